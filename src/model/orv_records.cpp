@@ -1,0 +1,98 @@
+#include "model/orv_records.h"
+
+QString PlanScope::rawValue() const
+{
+    switch (m_value) {
+    case month:
+        return QStringLiteral("month");
+    case week:
+        return QStringLiteral("week");
+    case daily:
+        break;
+    }
+    return QStringLiteral("daily");
+}
+
+QString PlanScope::title() const
+{
+    switch (m_value) {
+    case month:
+        return QStringLiteral("本月计划");
+    case week:
+        return QStringLiteral("本周计划");
+    case daily:
+        break;
+    }
+    return QStringLiteral("今日安排");
+}
+
+std::optional<PlanScope> PlanScope::fromRawValue(QStringView raw)
+{
+    for (Value value : allCases()) {
+        if (raw == PlanScope(value).rawValue())
+            return PlanScope(value);
+    }
+    return std::nullopt;
+}
+
+QList<QPair<QString, QString>> NativeRepeatRule::options(PlanScope scope)
+{
+    const QPair<QString, QString> none{QStringLiteral("none"), QStringLiteral("不循环")};
+    switch (scope.value()) {
+    case PlanScope::month:
+        return {none, {QStringLiteral("monthly"), QStringLiteral("月")}};
+    case PlanScope::week:
+        return {none, {QStringLiteral("weekly"), QStringLiteral("周")}};
+    case PlanScope::daily:
+        break;
+    }
+    return {none,
+            {QStringLiteral("daily"), QStringLiteral("天")},
+            {QStringLiteral("weekly"), QStringLiteral("周")},
+            {QStringLiteral("monthly"), QStringLiteral("月")},
+            {QStringLiteral("quarterly"), QStringLiteral("季度")},
+            {QStringLiteral("yearly"), QStringLiteral("年")}};
+}
+
+bool OrvTask::isGeneratedAnniversary() const
+{
+    return id.contains(QLatin1Char('-') + day + QLatin1String("-a"));
+}
+
+QColor NativeCalendar::tint(QStringView from)
+{
+    constexpr quint32 fallback = 0x0071E3;
+    quint32 value = fallback;
+    // Drop the first character (one code point), whatever it is.
+    qsizetype start = 0;
+    if (!from.isEmpty())
+        start = (from.size() > 1 && from.at(0).isHighSurrogate() && from.at(1).isLowSurrogate()) ? 2 : 1;
+    const QStringView digits = from.mid(start);
+    if (!digits.isEmpty()) {
+        quint64 parsed = 0;
+        bool ok = true;
+        for (QChar c : digits) {
+            const char16_t u = c.unicode();
+            int digit = -1;
+            if (u >= u'0' && u <= u'9')
+                digit = u - u'0';
+            else if (u >= u'a' && u <= u'f')
+                digit = u - u'a' + 10;
+            else if (u >= u'A' && u <= u'F')
+                digit = u - u'A' + 10;
+            if (digit < 0) {
+                ok = false;
+                break;
+            }
+            parsed = parsed * 16 + quint64(digit);
+            if (parsed > 0xFFFFFFFFull) {
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            value = quint32(parsed);
+    }
+    // Each channel is masked to 8 bits, so texts longer than six digits stay in range.
+    return QColor::fromRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+}
