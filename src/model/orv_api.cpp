@@ -1,0 +1,137 @@
+#include "model/orv_api.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoroNetworkReply>
+
+#ifndef ORV_SERVICE_BASE_URL
+#define ORV_SERVICE_BASE_URL "http://127.0.0.1:8787/public-beta/"
+#endif
+
+namespace {
+
+const QString noResponseText = QStringLiteral("服务暂时无响应，请稍后重试。");
+const QString requestFailedText = QStringLiteral("请求失败");
+const QString legacyBackupServiceText = QStringLiteral("不是可识别的旧版 ORV 备份");
+const QString legacyBackupShownText = QStringLiteral("无法识别这份日程备份。");
+
+// Authentication is by bearer token only: no cookie is ever kept or sent.
+class NoCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Network-layer and proxy errors: no usable HTTP reply, even when a status line arrived.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+QString failureDetail(const QByteArray &body)
+{
+    QString detail = requestFailedText;
+    try {
+        detail = orv::decodeReply<OrvFailure>(body).error;
+    } catch (const DecodeError &) {
+    }
+    return detail == legacyBackupServiceText ? legacyBackupShownText : detail;
+}
+
+} // namespace
+
+QUrl OrvAPI::defaultBaseUrl()
+{
+    return QUrl(QStringLiteral(ORV_SERVICE_BASE_URL));
+}
+
+bool OrvAPI::isAllowedBase(const QUrl &base)
+{
+    if (!base.isValid() || base.host().isEmpty())
+        return false;
+    if (base.scheme() == QLatin1String("https"))
+        return true;
+    return base.scheme() == QLatin1String("http") && isLoopbackHost(base.host());
+}
+
+QString OrvAPI::pathWithID(const QString &prefix, const QString &id)
+{
+    return prefix + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+OrvAPI::OrvAPI() : OrvAPI(defaultBaseUrl(), Timeouts{}) {}
+
+OrvAPI::OrvAPI(const QUrl &base) : OrvAPI(base, Timeouts{}) {}
+
+OrvAPI::OrvAPI(const QUrl &base, Timeouts timeouts)
+    : m_base(base), m_timeouts(timeouts), m_network(std::make_shared<QNetworkAccessManager>())
+{
+    if (!m_base.path().endsWith(QLatin1Char('/')))
+        m_base.setPath(m_base.path() + QLatin1Char('/'));
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_network->setCookieJar(new NoCookieJar(m_network.get()));
+}
+
+QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::optional<QString> token,
+                                         std::optional<QJsonObject> data,
+                                         std::optional<QByteArray> rawJSON) const
+{
+    if (!isAllowedBase(m_base))
+        throw TransportError(QNetworkReply::ProtocolUnknownError,
+                             QStringLiteral("refusing a service address that is neither HTTPS nor loopback"));
+
+    // The path is appended to the base path as it stands; ids in it are already encoded.
+    QUrl url = m_base;
+    url.setPath(m_base.path(QUrl::FullyEncoded) + path, QUrl::StrictMode);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int((rawJSON ? m_timeouts.upload : m_timeouts.standard).count()));
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+
+    std::optional<QByteArray> body;
+    if (rawJSON)
+        body = *rawJSON;
+    else if (data)
+        body = QJsonDocument(*data).toJson(QJsonDocument::Compact);
+    if (body)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+    const QByteArray verb = method.toLatin1();
+    QNetworkReply *sent = nullptr;
+    if (verb == "GET" && !body)
+        sent = m_network->get(request);
+    else
+        sent = m_network->sendCustomRequest(request, verb, body.value_or(QByteArray()));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) { r->deleteLater(); });
+
+    co_await reply.get();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportFailure(reply->error()) || (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError))
+        throw TransportError(reply->error(), reply->errorString());
+    if (!statusAttribute.isValid())
+        throw OrvError(0, noResponseText);
+
+    const int status = statusAttribute.toInt();
+    QByteArray replyBody = reply->readAll();
+    if (status >= 200 && status <= 299)
+        co_return replyBody;
+    throw OrvError(status, failureDetail(replyBody));
+}

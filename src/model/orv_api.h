@@ -1,0 +1,93 @@
+#pragma once
+
+// The service client: builds one JSON HTTP request on the service base URL, never follows a
+// redirect, decodes a 2xx reply on a worker thread and maps every other outcome to OrvError.
+
+#include "model/orv_json.h"
+#include "model/orv_records.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QNetworkAccessManager;
+
+class OrvAPI
+{
+public:
+    struct Timeouts
+    {
+        std::chrono::milliseconds standard{8000};
+        std::chrono::milliseconds upload{25000}; // requests that carry raw bytes
+    };
+
+    // The service base URL fixed at build time.
+    static QUrl defaultBaseUrl();
+    // HTTPS, or plain HTTP to a loopback host only: a bearer token never crosses a network in clear.
+    static bool isAllowedBase(const QUrl &base);
+    // prefix + id, the id percent-encoded as one path segment ("v1/tasks/" + "a/b" -> "v1/tasks/a%2Fb").
+    static QString pathWithID(const QString &prefix, const QString &id);
+
+    OrvAPI();
+    explicit OrvAPI(const QUrl &base);
+    OrvAPI(const QUrl &base, Timeouts timeouts);
+
+    QUrl base() const { return m_base; }
+
+    // Sends one request and decodes its 2xx reply as T. Throws OrvError for a non-2xx reply,
+    // TransportError when no usable reply arrived and DecodeError for an undecodable 2xx body.
+    // rawJSON wins over data when both are given.
+    template <typename T>
+    QCoro::Task<T> send(QString path, QString method = QStringLiteral("GET"),
+                        std::optional<QString> token = std::nullopt,
+                        std::optional<QJsonObject> data = std::nullopt,
+                        std::optional<QByteArray> rawJSON = std::nullopt) const;
+
+    // The exchange without decoding: the body of a 2xx reply. Throws as send() does.
+    QCoro::Task<QByteArray> exchange(QString path, QString method, std::optional<QString> token,
+                                     std::optional<QJsonObject> data,
+                                     std::optional<QByteArray> rawJSON) const;
+
+private:
+    template <typename T>
+    static QCoro::Task<T> decodeOffThread(QByteArray body);
+
+    QUrl m_base;
+    Timeouts m_timeouts;
+    std::shared_ptr<QNetworkAccessManager> m_network;
+};
+
+template <typename T>
+QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body)
+{
+    using Outcome = std::variant<std::monostate, T, std::string>;
+    const Outcome outcome = co_await QtConcurrent::run([body = std::move(body)]() -> Outcome {
+        try {
+            return Outcome(std::in_place_index<1>, orv::decodeReply<T>(body));
+        } catch (const DecodeError &error) {
+            return Outcome(std::in_place_index<2>, error.what());
+        }
+    });
+    if (outcome.index() == 2)
+        throw DecodeError(std::get<2>(outcome));
+    co_return std::get<1>(outcome);
+}
+
+template <typename T>
+QCoro::Task<T> OrvAPI::send(QString path, QString method, std::optional<QString> token,
+                            std::optional<QJsonObject> data, std::optional<QByteArray> rawJSON) const
+{
+    QByteArray body = co_await exchange(std::move(path), std::move(method), std::move(token), std::move(data),
+                                        std::move(rawJSON));
+    co_return co_await decodeOffThread<T>(std::move(body));
+}

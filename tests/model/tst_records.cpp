@@ -1,0 +1,180 @@
+#include "model/orv_json.h"
+#include "model/orv_records.h"
+
+#include <QTest>
+
+using orv::decodeReply;
+
+namespace {
+
+// A valid task with one field replaced by `field` (a JSON "key": value fragment) or removed.
+QByteArray task(const QByteArray &field = {}, const QByteArray &without = {})
+{
+    QList<QPair<QByteArray, QByteArray>> fields = {
+        {"id", "\"t1\""}, {"day", "\"2026-03-05\""}, {"title", "\"写周报\""},
+        {"done", "false"}, {"version", "3"},         {"scope", "\"daily\""},
+    };
+    QByteArray out = "{";
+    for (const auto &[key, value] : fields) {
+        if (key == without || (!field.isEmpty() && field.startsWith('"' + key + "\":")))
+            continue;
+        out += '"' + key + "\":" + value + ',';
+    }
+    if (!field.isEmpty())
+        out += field + ',';
+    out.chop(1);
+    return out + '}';
+}
+
+QByteArray taskList(const QByteArray &tasks, const QByteArray &extra = {})
+{
+    return "{\"tasks\":[" + tasks + "],\"profile\":{\"account\":\"alice\"}" + extra + "}";
+}
+
+} // namespace
+
+class TestRecords : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodesTaskList_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("decodes");
+
+        QTest::newRow("optional lists missing") << taskList(task()) << true;
+        QTest::newRow("hidden null is absent") << taskList(task("\"hidden\":null")) << true;
+        QTest::newRow("hidden as text fails") << taskList(task("\"hidden\":\"x\"")) << false;
+        QTest::newRow("unknown scope fails") << taskList(task("\"scope\":\"year\"")) << false;
+        QTest::newRow("required key missing") << taskList(task({}, "title")) << false;
+        QTest::newRow("required key null") << taskList(task("\"title\":null")) << false;
+        QTest::newRow("bad task after good ones")
+            << taskList(task() + ',' + task() + ',' + task("\"done\":1")) << false;
+        QTest::newRow("bool as number fails") << taskList(task("\"done\":0")) << false;
+        QTest::newRow("int as fraction fails") << taskList(task("\"version\":1.5")) << false;
+        QTest::newRow("int as text fails") << taskList(task("\"version\":\"1\"")) << false;
+        QTest::newRow("int past 64 bits fails") << taskList(task("\"version\":9223372036854775808")) << false;
+        QTest::newRow("int written 1.0 decodes") << taskList(task("\"version\":1.0")) << true;
+        QTest::newRow("int written 1e2 decodes") << taskList(task("\"version\":1e2")) << true;
+        QTest::newRow("occurrences as object fail")
+            << taskList(task(), ",\"anniversaryOccurrences\":{\"a\":{\"id\":\"a\",\"version\":1}}") << false;
+        QTest::newRow("bad advance deep in a list fails")
+            << taskList(task(), ",\"anniversaries\":[{\"id\":\"n\",\"version\":1,\"name\":\"生日\","
+                                "\"calendar\":\"solar\",\"month\":3,\"day\":8,\"advances\":[1,\"2\"],"
+                                "\"visible\":true}]")
+            << false;
+        QTest::newRow("recurrence missing interval fails")
+            << taskList(task("\"recurrence\":{\"unit\":\"daily\"}")) << false;
+        QTest::newRow("profile with extra keys")
+            << QByteArray("{\"tasks\":[],\"profile\":{\"account\":\"a\",\"plan\":\"pro\",\"x\":[1]}}") << true;
+        QTest::newRow("profile missing fails") << QByteArray("{\"tasks\":[]}") << false;
+        QTest::newRow("not json") << QByteArray("<html>oops</html>") << false;
+        QTest::newRow("top-level array") << QByteArray("[]") << false;
+    }
+
+    void decodesTaskList()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, decodes);
+        bool decoded = true;
+        try {
+            decodeReply<OrvTaskList>(body);
+        } catch (const DecodeError &) {
+            decoded = false;
+        }
+        QCOMPARE(decoded, decodes);
+    }
+
+    void keepsValuesExactly()
+    {
+        const OrvTaskList list = decodeReply<OrvTaskList>(taskList(
+            task("\"version\":9007199254740993") + ',' + task("\"hidden\":null"),
+            ",\"summaries\":[],\"preferences\":{\"version\":2,\"repeatColor\":\"#FF0000\"}"));
+        QCOMPARE(list.tasks.size(), 2);
+        QCOMPARE(list.tasks[0].version, Q_INT64_C(9007199254740993));
+        QCOMPARE(list.tasks[0].title, QStringLiteral("写周报"));
+        QCOMPARE(list.tasks[1].hidden, std::nullopt);
+        QVERIFY(list.summaries && list.summaries->isEmpty());
+        QCOMPARE(list.calendars, std::nullopt);
+        QCOMPARE(list.anniversaryOccurrences, std::nullopt);
+        QCOMPARE(list.preferences->repeatColor, std::optional<QString>(QStringLiteral("#FF0000")));
+    }
+
+    void phoneProofNullIsNone()
+    {
+        QCOMPARE(decodeReply<std::optional<OrvPhoneProof>>("null"), std::nullopt);
+        QCOMPARE(decodeReply<std::optional<OrvPhoneProof>>("{\"proof\":\"p\",\"expiresIn\":300}")->expiresIn, 300);
+        QVERIFY_THROWS_EXCEPTION(DecodeError, decodeReply<OrvPhoneProof>("null"));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, decodeReply<OrvOK>("null"));
+    }
+
+    void equalityTellsAbsentFromFalse()
+    {
+        OrvTask a{QStringLiteral("t"), QStringLiteral("2026-03-05"), QStringLiteral("x"), false, 1, PlanScope::daily};
+        OrvTask b = a;
+        QCOMPARE(a, b);
+        b.hidden = false;
+        QVERIFY(a != b);
+        a.hidden = false;
+        QCOMPARE(a, b);
+    }
+
+    void tint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        const QColor blue(0, 113, 227);
+        QTest::newRow("six digits") << "#FF8000" << QColor(255, 128, 0);
+        QTest::newRow("lower case") << "#0071e3" << blue;
+        QTest::newRow("empty") << "" << blue;
+        QTest::newRow("only the hash") << "#" << blue;
+        QTest::newRow("first character dropped whatever it is") << "x00FF00" << QColor(0, 255, 0);
+        QTest::newRow("three digits read as a number") << "#fff" << QColor(0, 15, 255);
+        QTest::newRow("not hex") << "#zz" << blue;
+        QTest::newRow("0x prefix") << "#0x12" << blue;
+        QTest::newRow("blank") << "# 12" << blue;
+        QTest::newRow("sign") << "#+12" << blue;
+        QTest::newRow("above 32 bits") << "#1FFFFFFFF" << blue;
+        QTest::newRow("eight digits masked") << "#FF0071E3" << blue;
+    }
+
+    void tint()
+    {
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QCOMPARE(NativeCalendar::tint(text), colour);
+    }
+
+    void scopesAndRules()
+    {
+        QCOMPARE(PlanScope::fromRawValue(u"week"), std::optional<PlanScope>(PlanScope::week));
+        QCOMPARE(PlanScope::fromRawValue(u"Week"), std::nullopt);
+        QCOMPARE(PlanScope(PlanScope::month).title(), QStringLiteral("本月计划"));
+        const auto week = NativeRepeatRule::options(PlanScope::week);
+        QCOMPARE(week.size(), 2);
+        QCOMPARE(week.first().first, QStringLiteral("none"));
+        QCOMPARE(NativeRepeatRule::options(PlanScope::daily).last().second, QStringLiteral("年"));
+    }
+
+    void generatedAnniversaryIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("generated");
+        QTest::newRow("row id") << "ann1-2025-03-08-a0" << true;
+        QTest::newRow("reminder row") << "ann1-2025-03-08-a2" << true;
+        QTest::newRow("-a without the day") << "task-abc" << false;
+        QTest::newRow("another day") << "ann1-2025-03-09-a0" << false;
+    }
+
+    void generatedAnniversaryIds()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, generated);
+        OrvTask t{id, QStringLiteral("2025-03-08"), QStringLiteral("x"), false, 0, PlanScope::daily};
+        QCOMPARE(t.isGeneratedAnniversary(), generated);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"
