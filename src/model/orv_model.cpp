@@ -1,0 +1,308 @@
+#include "model/orv_model.h"
+
+#include "model/cancellable_sleep.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString connectionFailedText = QStringLiteral("暂时无法连接，请稍后重试。");
+
+// One text per repeating task: id, unit, interval and version, sorted.
+QStringList recurrenceSignatureOf(const QList<OrvTask> &tasks)
+{
+    QStringList signature;
+    for (const OrvTask &task : tasks) {
+        if (!task.recurrence)
+            continue;
+        signature.append(task.id + QLatin1Char(':') + task.recurrence->unit + QLatin1Char(':')
+                         + QString::number(task.recurrence->interval) + QLatin1Char(':')
+                         + QString::number(task.version));
+    }
+    std::sort(signature.begin(), signature.end());
+    return signature;
+}
+
+} // namespace
+
+QString OrvModel::rawValue(RecordKind kind)
+{
+    switch (kind) {
+    case RecordKind::calendar:
+        return QStringLiteral("calendar");
+    case RecordKind::anniversary:
+        return QStringLiteral("anniversary");
+    case RecordKind::preferences:
+        return QStringLiteral("preferences");
+    case RecordKind::summary:
+        return QStringLiteral("summary");
+    case RecordKind::anniversaryOccurrence:
+        break;
+    }
+    return QStringLiteral("anniversary-occurrence");
+}
+
+OrvModel::OrvModel(QObject *parent)
+    : OrvModel(std::make_unique<KeychainSessionStore>(), OrvAPI(), Timing{}, parent)
+{
+}
+
+OrvModel::OrvModel(std::unique_ptr<SavedSessionStore> store, OrvAPI api, QObject *parent)
+    : OrvModel(std::move(store), std::move(api), Timing{}, parent)
+{
+}
+
+OrvModel::OrvModel(std::unique_ptr<SavedSessionStore> store, OrvAPI api, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_desktopSyncClock(new NativeDesktopSyncClock(this))
+    , m_api(std::move(api))
+    , m_store(std::move(store))
+    , m_timing(timing)
+{
+}
+
+OrvModel::~OrvModel() = default;
+
+// MARK: Published state
+
+void OrvModel::setMessage(std::optional<QString> message)
+{
+    m_message = std::move(message);
+    Q_EMIT messageChanged();
+}
+
+void OrvModel::setProfile(std::optional<OrvProfile> profile)
+{
+    m_profile = std::move(profile);
+    Q_EMIT profileChanged();
+}
+
+void OrvModel::setRestoringSession(bool restoring)
+{
+    m_restoringSession = restoring;
+    Q_EMIT restoringSessionChanged();
+}
+
+void OrvModel::setTasks(QList<OrvTask> tasks)
+{
+    m_tasks = std::move(tasks);
+    ++m_scheduleTaskRevision;
+    Q_EMIT tasksChanged();
+}
+
+void OrvModel::setSummaries(QList<NativeSummary> summaries)
+{
+    m_summaries = std::move(summaries);
+    Q_EMIT summariesChanged();
+}
+
+void OrvModel::setCalendars(QList<NativeCalendar> calendars)
+{
+    m_calendars = std::move(calendars);
+    Q_EMIT calendarsChanged();
+}
+
+void OrvModel::setAnniversaries(QList<NativeAnniversary> anniversaries)
+{
+    m_anniversaries = std::move(anniversaries);
+    ++m_anniversaryRevision;
+    Q_EMIT anniversariesChanged();
+}
+
+void OrvModel::setAnniversaryOccurrences(QHash<QString, NativeAnniversaryOccurrence> occurrences)
+{
+    m_anniversaryOccurrences = std::move(occurrences);
+    ++m_anniversaryRevision;
+    Q_EMIT anniversaryOccurrencesChanged();
+}
+
+void OrvModel::setPreferences(std::optional<NativeSchedulePreferences> preferences)
+{
+    m_preferences = std::move(preferences);
+    Q_EMIT preferencesChanged();
+}
+
+void OrvModel::setBusy(bool busy)
+{
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+std::optional<NativeCalendar> OrvModel::defaultCalendar() const
+{
+    const auto find = [this](const QString &id) -> std::optional<NativeCalendar> {
+        for (const NativeCalendar &calendar : m_calendars) {
+            if (calendar.id == id)
+                return calendar;
+        }
+        return std::nullopt;
+    };
+    if (m_preferences && m_preferences->defaultCalendarID) {
+        if (auto preferred = find(*m_preferences->defaultCalendarID))
+            return preferred;
+    }
+    if (auto work = find(QStringLiteral("cal-work-default")))
+        return work;
+    if (!m_calendars.isEmpty())
+        return m_calendars.first();
+    return std::nullopt;
+}
+
+// MARK: The gate
+
+QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
+{
+    if (m_busy)
+        co_return;
+    if (report) {
+        setBusy(true);
+        while (m_requestInFlight) {
+            if (!co_await orv::sleepFor(m_timing.gatePoll, stop)) {
+                setBusy(false);
+                co_return;
+            }
+        }
+    } else if (m_requestInFlight) {
+        co_return;
+    }
+
+    m_requestInFlight = true;
+    std::optional<OrvError> serviceError;
+    bool otherError = false;
+    try {
+        co_await body();
+    } catch (const OrvError &error) {
+        serviceError = error;
+    } catch (...) {
+        otherError = true;
+    }
+    if (serviceError) {
+        if (serviceError->status == 409 && m_token) {
+            try {
+                co_await readTasks();
+            } catch (...) {
+            }
+        }
+        if (serviceError->status == 401 && m_token)
+            clearSession();
+        if (report || serviceError->status == 401)
+            setMessage(serviceError->detail);
+    } else if (otherError && report) {
+        setMessage(connectionFailedText);
+    }
+    m_requestInFlight = false;
+    if (report)
+        setBusy(false);
+}
+
+QCoro::Task<bool> OrvModel::waitUntilIdle(std::stop_token stop)
+{
+    while (m_busy || m_requestInFlight) {
+        if (stop.stop_requested())
+            co_return false;
+        if (!co_await orv::sleepFor(m_timing.idlePoll, stop))
+            co_return false;
+    }
+    co_return !stop.stop_requested();
+}
+
+// MARK: Snapshots
+
+QCoro::Task<> OrvModel::readTasks()
+{
+    if (!m_token)
+        co_return;
+    const OrvTaskList snapshot = co_await request<OrvTaskList>(u"v1/tasks"_s, u"GET"_s, m_token);
+    apply(snapshot);
+}
+
+void OrvModel::apply(const OrvTaskList &snapshot)
+{
+    QStringList signature = recurrenceSignatureOf(snapshot.tasks);
+    if (signature != m_recurrenceSignature) {
+        m_recurrenceSignature = std::move(signature);
+        m_materializedMonths.clear();
+    }
+
+    QHash<QString, NativeAnniversaryOccurrence> occurrences;
+    if (snapshot.anniversaryOccurrences) {
+        occurrences.reserve(snapshot.anniversaryOccurrences->size());
+        for (const NativeAnniversaryOccurrence &occurrence : *snapshot.anniversaryOccurrences)
+            occurrences.insert(occurrence.id, occurrence);
+    }
+
+    if (m_tasks != snapshot.tasks)
+        setTasks(snapshot.tasks);
+    const QList<NativeSummary> summaries = snapshot.summaries.value_or(QList<NativeSummary>());
+    if (m_summaries != summaries)
+        setSummaries(summaries);
+    const QList<NativeCalendar> calendars = snapshot.calendars.value_or(QList<NativeCalendar>());
+    if (m_calendars != calendars)
+        setCalendars(calendars);
+    const QList<NativeAnniversary> anniversaries = snapshot.anniversaries.value_or(QList<NativeAnniversary>());
+    if (m_anniversaries != anniversaries)
+        setAnniversaries(anniversaries);
+    if (m_anniversaryOccurrences != occurrences)
+        setAnniversaryOccurrences(std::move(occurrences));
+    if (m_preferences != snapshot.preferences)
+        setPreferences(snapshot.preferences);
+    if (m_profile != snapshot.profile)
+        setProfile(snapshot.profile);
+    m_desktopSyncClock->recordSuccess();
+}
+
+void OrvModel::clearSession()
+{
+    m_store->remove();
+    setRestoringSession(false);
+    m_token.reset();
+    m_desktopSyncClock->clear();
+    setProfile(std::nullopt);
+    setTasks({});
+    setSummaries({});
+    setCalendars({});
+    setAnniversaries({});
+    setAnniversaryOccurrences({});
+    setPreferences(std::nullopt);
+    m_materializedMonths.clear();
+    m_recurrenceSignature.clear();
+}
+
+QCoro::Task<bool> OrvModel::refresh(bool quiet)
+{
+    bool succeeded = false;
+    co_await perform(!quiet, [this, &succeeded]() -> QCoro::Task<> {
+        if (!m_token)
+            co_return;
+        co_await readTasks();
+        succeeded = true;
+    });
+    co_return succeeded;
+}
+
+// MARK: Month cache
+
+QCoro::Task<> OrvModel::prepareMonth(QString month, std::stop_token stop)
+{
+    if (m_materializedMonths.contains(month))
+        co_return;
+    for (int pass = 0; pass < m_timing.monthPasses; ++pass) {
+        if (stop.stop_requested())
+            co_return;
+        if (!m_busy && !m_requestInFlight)
+            break;
+        if (!co_await orv::sleepFor(m_timing.monthPoll, stop))
+            co_return;
+    }
+    co_await perform(false, [this, month]() -> QCoro::Task<> {
+        if (!m_token || m_materializedMonths.contains(month))
+            co_return;
+        QJsonObject body;
+        body.insert(u"month"_s, month);
+        const OrvTaskList snapshot = co_await request<OrvTaskList>(u"v1/schedule/range"_s, u"POST"_s, m_token, body);
+        apply(snapshot);
+        m_materializedMonths.insert(month);
+    });
+}

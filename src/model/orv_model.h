@@ -1,0 +1,183 @@
+#pragma once
+
+// The one observable model of the app: the signed-in profile, every record of the last
+// snapshot, the session token and the one message line, plus every service operation. All of it
+// lives on the main thread. Operations run one at a time through the gate `perform`.
+
+#include "model/native_desktop_sync_clock.h"
+#include "model/orv_api.h"
+#include "model/orv_records.h"
+#include "model/saved_session_store.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class OrvModel final : public QObject
+{
+    Q_OBJECT
+public:
+    using SavedSession = SavedSessionStore;
+
+    // The kinds of schedule record that are not tasks; each maps to "v1/schedule/" + its raw value.
+    enum class RecordKind { calendar, anniversary, preferences, summary, anniversaryOccurrence };
+    static QString rawValue(RecordKind kind);
+
+    // Poll intervals of the gate and the waits; tests may shorten them.
+    struct Timing
+    {
+        std::chrono::milliseconds gatePoll{50};
+        std::chrono::milliseconds idlePoll{90};
+        std::chrono::milliseconds monthPoll{200};
+        int monthPasses = 20;
+    };
+
+    // The app's model: the keychain store and the service at the build's base URL.
+    explicit OrvModel(QObject *parent = nullptr);
+    OrvModel(std::unique_ptr<SavedSessionStore> store, OrvAPI api, QObject *parent = nullptr);
+    OrvModel(std::unique_ptr<SavedSessionStore> store, OrvAPI api, Timing timing, QObject *parent = nullptr);
+    ~OrvModel() override;
+
+    // Published state. Every assignment emits the property's change signal.
+    const std::optional<OrvProfile> &profile() const { return m_profile; }
+    bool restoringSession() const { return m_restoringSession; }
+    const QList<OrvTask> &tasks() const { return m_tasks; }
+    const QList<NativeSummary> &summaries() const { return m_summaries; }
+    const QList<NativeCalendar> &calendars() const { return m_calendars; }
+    const QList<NativeAnniversary> &anniversaries() const { return m_anniversaries; }
+    const QHash<QString, NativeAnniversaryOccurrence> &anniversaryOccurrences() const
+    {
+        return m_anniversaryOccurrences;
+    }
+    const std::optional<NativeSchedulePreferences> &preferences() const { return m_preferences; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString> &message() const { return m_message; }
+    void setMessage(std::optional<QString> message);
+
+    // Counters of assignments to the task list and to the anniversaries and their occurrences.
+    qint64 scheduleTaskRevision() const { return m_scheduleTaskRevision; }
+    qint64 anniversaryRevision() const { return m_anniversaryRevision; }
+
+    NativeDesktopSyncClock *desktopSyncClock() const { return m_desktopSyncClock; }
+
+    // The category new tasks go into: the preferred one, else "cal-work-default", else the first.
+    std::optional<NativeCalendar> defaultCalendar() const;
+
+    // Waits until no operation holds the gate and no request is in flight; false only when stopped.
+    QCoro::Task<bool> waitUntilIdle(std::stop_token stop = {});
+    // A full reload; quiet reloads are background ones and report nothing but a 401.
+    QCoro::Task<bool> refresh(bool quiet = false);
+    // Fetches the month (its key, "YYYY-MM-01") once, so that repeating tasks are expanded into it.
+    QCoro::Task<> prepareMonth(QString month, std::stop_token stop = {});
+
+    // Session
+    QCoro::Task<> restoreSavedSession();
+    QCoro::Task<> authenticate(QString path, QJsonObject data);
+    QCoro::Task<bool> sendCode(QString phone, QString purpose);
+    QCoro::Task<bool> resetPassword(QString phone, QString code, QString password);
+    QCoro::Task<> logOut();
+
+    // Tasks
+    QCoro::Task<bool> add(QString title, QString day, PlanScope scope, std::stop_token stop = {});
+    QCoro::Task<bool> update(OrvTask task, std::optional<QString> title, std::optional<bool> done);
+    QCoro::Task<bool> deleteTask(OrvTask task, std::stop_token stop = {});
+    QCoro::Task<bool> saveSettings(OrvTask task, bool hidden, std::optional<QString> calendarID,
+                                   std::optional<NativeRepeatRule> recurrence, QString month,
+                                   bool stopRecurrence = false, std::stop_token stop = {});
+    QCoro::Task<bool> changeAnniversaryOccurrence(OrvTask row, QJsonObject fields, std::stop_token stop = {});
+
+    // Records that are not tasks
+    QCoro::Task<bool> changeRecord(RecordKind kind, QJsonObject fields, bool remove = false);
+
+    // Legacy backup upload
+    QCoro::Task<bool> importLegacy(QByteArray bytes);
+
+    // Account
+    QCoro::Task<bool> updateDisplayName(QString name, std::stop_token stop = {});
+    QCoro::Task<bool> updateLogin(QString account, QString current, QString password, std::stop_token stop = {});
+    QCoro::Task<bool> sendPhoneChangeCode(QString side, std::optional<QString> newPhone,
+                                          std::optional<QString> proof, std::stop_token stop = {});
+    QCoro::Task<std::optional<OrvPhoneProof>> verifyOriginalPhone(QString code, std::stop_token stop = {});
+    QCoro::Task<bool> changeBoundPhone(QString newPhone, QString proof, QString newCode, std::stop_token stop = {});
+    QCoro::Task<bool> deleteAccount(QString password, QString account, std::stop_token stop = {});
+
+Q_SIGNALS:
+    void profileChanged();
+    void restoringSessionChanged();
+    void tasksChanged();
+    void summariesChanged();
+    void calendarsChanged();
+    void anniversariesChanged();
+    void anniversaryOccurrencesChanged();
+    void preferencesChanged();
+    void busyChanged();
+    void messageChanged();
+    // The shared restore finished (restoreSavedSession callers that joined it wake on this).
+    void sessionRestoreFinished();
+
+private:
+    using Body = std::function<QCoro::Task<>()>;
+
+    // The gate: one request of the model at a time; failures turned into the shared reactions.
+    QCoro::Task<> perform(bool report, Body body, std::stop_token stop = {});
+
+    template <typename T>
+    QCoro::Task<T> request(QString path, QString method, std::optional<QString> token,
+                           std::optional<QJsonObject> data = std::nullopt,
+                           std::optional<QByteArray> rawJSON = std::nullopt)
+    {
+        co_return co_await m_api.send<T>(std::move(path), std::move(method), std::move(token), std::move(data),
+                                         std::move(rawJSON));
+    }
+
+    QCoro::Task<> readTasks();
+    void apply(const OrvTaskList &snapshot);
+    void clearSession();
+    QCoro::Task<> loadSavedSession();
+    // Takes a new session: the token in memory first, then in the store, and its profile.
+    void adoptSession(const OrvSession &session);
+
+    void setProfile(std::optional<OrvProfile> profile);
+    void setRestoringSession(bool restoring);
+    void setTasks(QList<OrvTask> tasks);
+    void setSummaries(QList<NativeSummary> summaries);
+    void setCalendars(QList<NativeCalendar> calendars);
+    void setAnniversaries(QList<NativeAnniversary> anniversaries);
+    void setAnniversaryOccurrences(QHash<QString, NativeAnniversaryOccurrence> occurrences);
+    void setPreferences(std::optional<NativeSchedulePreferences> preferences);
+    void setBusy(bool busy);
+
+    std::optional<OrvProfile> m_profile;
+    bool m_restoringSession = true;
+    bool m_restoreRunning = false;
+    QList<OrvTask> m_tasks;
+    QList<NativeSummary> m_summaries;
+    QList<NativeCalendar> m_calendars;
+    QList<NativeAnniversary> m_anniversaries;
+    QHash<QString, NativeAnniversaryOccurrence> m_anniversaryOccurrences;
+    qint64 m_scheduleTaskRevision = 0;
+    qint64 m_anniversaryRevision = 0;
+    std::optional<NativeSchedulePreferences> m_preferences;
+    NativeDesktopSyncClock *m_desktopSyncClock;
+    bool m_busy = false;
+    bool m_requestInFlight = false;
+    std::optional<QString> m_message;
+    std::optional<QString> m_token;
+    QSet<QString> m_materializedMonths;
+    QStringList m_recurrenceSignature;
+    OrvAPI m_api;
+    std::unique_ptr<SavedSessionStore> m_store;
+    Timing m_timing;
+};

@@ -1,0 +1,112 @@
+#include "model/orv_model.h"
+
+#include <QCoroSignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject stringFields(std::initializer_list<std::pair<QString, QString>> fields)
+{
+    QJsonObject object;
+    for (const auto &[key, value] : fields)
+        object.insert(key, value);
+    return object;
+}
+
+} // namespace
+
+QCoro::Task<> OrvModel::restoreSavedSession()
+{
+    if (m_restoreRunning) {
+        co_await qCoro(this, &OrvModel::sessionRestoreFinished);
+        co_return;
+    }
+    if (m_profile || m_busy)
+        co_return;
+    m_restoreRunning = true;
+    co_await loadSavedSession();
+    m_restoreRunning = false;
+    Q_EMIT sessionRestoreFinished();
+}
+
+QCoro::Task<> OrvModel::loadSavedSession()
+{
+    std::optional<QString> token = m_token;
+    if (!token)
+        token = co_await m_store->read();
+    if (m_profile || m_busy)
+        co_return;
+    if (!token) {
+        setRestoringSession(false);
+        co_return;
+    }
+    setRestoringSession(true);
+    setMessage(std::nullopt);
+    co_await perform(true, [this, token]() -> QCoro::Task<> {
+        m_token = token;
+        co_await readTasks();
+    });
+    if (!m_profile && m_token)
+        co_return; // the restore failed; the token is kept for a retry
+    setRestoringSession(false);
+}
+
+QCoro::Task<> OrvModel::authenticate(QString path, QJsonObject data)
+{
+    co_await perform(true, [this, path, data]() -> QCoro::Task<> {
+        const OrvSession session = co_await request<OrvSession>(path, u"POST"_s, std::nullopt, data);
+        m_token = session.token;
+        setMessage(std::nullopt);
+        m_store->store(session.token);
+        setRestoringSession(true);
+        co_await readTasks();
+        setRestoringSession(false);
+    });
+}
+
+QCoro::Task<bool> OrvModel::sendCode(QString phone, QString purpose)
+{
+    bool accepted = false;
+    const QJsonObject body = stringFields({{u"phone"_s, phone}, {u"purpose"_s, purpose}});
+    co_await perform(true, [this, &accepted, body]() -> QCoro::Task<> {
+        const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/challenges"_s, u"POST"_s, std::nullopt, body);
+        accepted = reply.ok;
+        if (reply.ok)
+            setMessage(u"验证码请求已提交，请以手机实际收到的短信为准。"_s);
+    });
+    co_return accepted;
+}
+
+QCoro::Task<bool> OrvModel::resetPassword(QString phone, QString code, QString password)
+{
+    bool accepted = false;
+    const QJsonObject body =
+        stringFields({{u"phone"_s, phone}, {u"code"_s, code}, {u"password"_s, password}});
+    co_await perform(true, [this, &accepted, body]() -> QCoro::Task<> {
+        const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/password/reset"_s, u"POST"_s, std::nullopt, body);
+        accepted = reply.ok;
+        if (reply.ok)
+            setMessage(u"密码已重设，请用原账号和新密码登录。其他设备需要重新登录。"_s);
+    });
+    co_return accepted;
+}
+
+QCoro::Task<> OrvModel::logOut()
+{
+    co_await perform(true, [this]() -> QCoro::Task<> {
+        if (!m_token)
+            co_return;
+        // Any readable acknowledgement ends the session, whatever its `ok` says.
+        co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
+        clearSession();
+        setMessage(std::nullopt);
+    });
+}
+
+void OrvModel::adoptSession(const OrvSession &session)
+{
+    m_token = session.token;
+    m_store->store(session.token);
+    setProfile(session.profile);
+}
