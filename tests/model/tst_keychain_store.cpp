@@ -1,0 +1,38 @@
+// Runs against a real Secret Service (scripts/with-keyring starts one on a private bus).
+#include "model/saved_session_store.h"
+
+#include <QTest>
+
+#include <QCoroTask>
+
+class TestKeychainStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        KeychainSessionStore().remove();
+    }
+
+    void storesReadsUpdatesAndDeletes()
+    {
+        KeychainSessionStore store;
+        QCOMPARE(QCoro::waitFor(store.read()), std::nullopt);
+
+        const QString token = QStringLiteral("tok-令牌-é-\U0001F511");
+        store.store(token);
+        QCOMPARE(QCoro::waitFor(store.read()), std::optional<QString>(token));
+
+        store.store(QStringLiteral("second"));
+        QCOMPARE(QCoro::waitFor(KeychainSessionStore().read()), std::optional<QString>(QStringLiteral("second")));
+
+        // A delete asked after a store never overtakes it.
+        store.store(QStringLiteral("third"));
+        store.remove();
+        QCOMPARE(QCoro::waitFor(store.read()), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainStore)
+#include "tst_keychain_store.moc"
