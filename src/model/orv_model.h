@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <tuple>
 
 class OrvModel final : public QObject
 {
@@ -128,6 +129,8 @@ Q_SIGNALS:
     void sessionRestoreFinished();
 
 private:
+    friend class OrvModelTestAccess; // benchmarks and tests drive apply() directly
+
     using Body = std::function<QCoro::Task<>()>;
 
     // The gate: one request of the model at a time; failures turned into the shared reactions.
@@ -176,7 +179,8 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_token;
     QSet<QString> m_materializedMonths;
-    QStringList m_recurrenceSignature;
+    // The repeating tasks of the last snapshot: id, unit, interval and version, sorted.
+    QList<std::tuple<QString, QString, qint64, qint64>> m_recurrenceSignature;
     OrvAPI m_api;
     std::unique_ptr<SavedSessionStore> m_store;
     Timing m_timing;
