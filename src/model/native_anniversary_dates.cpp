@@ -3,24 +3,27 @@
 #include "model/day_keys.h"
 
 #include <QStringBuilder>
+#include <QtNumeric>
 #include <QVarLengthArray>
 
 #include <algorithm>
 
 namespace {
 
-// Optional "+" and decimal digits, nothing else.
+// Optional "+" and decimal digits, nothing else, within the range of qint64.
 std::optional<qint64> readDecimal(QStringView text)
 {
     if (text.startsWith(u'+'))
         text = text.mid(1);
-    if (text.isEmpty() || text.size() > 18)
+    if (text.isEmpty())
         return std::nullopt;
     qint64 value = 0;
     for (QChar c : text) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
+        const qint64 digit = c.unicode() - u'0';
+        if (qMulOverflow(value, qint64(10), &value) || qAddOverflow(value, digit, &value))
+            return std::nullopt;
     }
     return value;
 }
