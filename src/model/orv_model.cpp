@@ -1,6 +1,7 @@
 #include "model/orv_model.h"
 
 #include "model/cancellable_sleep.h"
+#include "model/native_anniversary_dates.h"
 
 #include <algorithm>
 
@@ -147,6 +148,18 @@ std::optional<NativeCalendar> OrvModel::defaultCalendar() const
     if (!m_calendars.isEmpty())
         return m_calendars.first();
     return std::nullopt;
+}
+
+QList<OrvTask> OrvModel::dailyScheduleRows(QDate on, const QList<OrvTask> &scheduled,
+                                           const QSet<QString> &excluding) const
+{
+    return ::dailyScheduleRows(on, scheduled, m_anniversaries, m_anniversaryOccurrences, excluding);
+}
+
+QList<OrvTask> OrvModel::dailyScheduleRows(const QDateTime &on, const QList<OrvTask> &scheduled,
+                                           const QTimeZone &calendar, const QSet<QString> &excluding) const
+{
+    return ::dailyScheduleRows(on, calendar, scheduled, m_anniversaries, m_anniversaryOccurrences, excluding);
 }
 
 // MARK: The gate

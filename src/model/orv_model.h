@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <QCoroTask>
 
@@ -75,6 +76,13 @@ public:
 
     // The category new tasks go into: the preferred one, else "cal-work-default", else the first.
     std::optional<NativeCalendar> defaultCalendar() const;
+
+    // The rows of one day: its scheduled daily tasks, then the anniversary rows generated for it,
+    // leaving out deleted rows, rows a scheduled task already carries and the excluded ids.
+    QList<OrvTask> dailyScheduleRows(QDate on, const QList<OrvTask> &scheduled,
+                                     const QSet<QString> &excluding = {}) const;
+    QList<OrvTask> dailyScheduleRows(const QDateTime &on, const QList<OrvTask> &scheduled,
+                                     const QTimeZone &calendar, const QSet<QString> &excluding = {}) const;
 
     // Waits until no operation holds the gate and no request is in flight; false only when stopped.
     QCoro::Task<bool> waitUntilIdle(std::stop_token stop = {});
