@@ -61,9 +61,15 @@ void NativeDateTileHoverSurface::attach()
     if (feedback == m_feedback)
         return;
     disconnect(m_changed);
+    disconnect(m_replaced);
     m_feedback = feedback;
-    if (feedback)
+    if (feedback) {
         m_changed = connect(feedback, &NativePointerFeedback::changed, this, qOverload<>(&QWidget::update));
+        // A tile that changes its form replaces its feedback: look again once
+        // the new one is in place.
+        m_replaced = connect(feedback, &QObject::destroyed, this, &NativeDateTileHoverSurface::attach,
+                             Qt::QueuedConnection);
+    }
     update();
 }
 

@@ -42,4 +42,5 @@ private:
     QPointer<NativePointerFeedback> m_feedback;
     QPointer<QWidget> m_watchedParent;
     QMetaObject::Connection m_changed;
+    QMetaObject::Connection m_replaced;
 };

@@ -83,6 +83,9 @@ private slots:
     void dateTileLiftsWithoutMovingItsNeighbours();
     void dateTileWithReduceMotionDoesNotLift();
     void hoverSurfaceOutsideADateTileStaysInvisible();
+    void hoverSurfaceFollowsATileThatBecomesADateTile();
+
+    void colorSchemeFollowsThePalette();
 
     void compactEditorLayout_data();
     void compactEditorLayout();
@@ -394,6 +397,56 @@ void TestSharedControls::hoverSurfaceOutsideADateTileStaysInvisible()
     QCOMPARE(button->pointerFeedback()->opacity(), 0.085);
     QCOMPARE(surface->highlight(), NativeDateTileHighlight{});
     QCOMPARE(surface->opacity(), 0.0);
+}
+
+void TestSharedControls::hoverSurfaceFollowsATileThatBecomesADateTile()
+{
+    NativeAppearance::setReduceMotionForTesting(true);
+    auto *tile = new NativeInteractivePlainButtonStyle(m_window.get());
+    tile->resize(40, 40);
+    tile->setDateTile(true);
+    auto *surface = new NativeDateTileHoverSurface(tile);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    // Switching forms while shown replaces the feedback under the surface.
+    tile->setDateTile(false);
+    tile->setDateTile(true);
+    QCOMPARE(tile->findChildren<NativePointerFeedback *>().size(), 1);
+    hover(tile);
+    QTRY_COMPARE(surface->opacity(), 0.085);
+}
+
+void TestSharedControls::colorSchemeFollowsThePalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor::fromRgbF(0.075f, 0.075f, 0.075f));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor::fromRgbF(0.96f, 0.96f, 0.96f));
+    QCOMPARE(NativeAppearance::colorSchemeOf(dark), NativeAppearance::ColorScheme::Dark);
+    QCOMPARE(NativeAppearance::colorSchemeOf(light), NativeAppearance::ColorScheme::Light);
+
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(light);
+    QSignalSpy changed(NativeAppearance::instance(), &NativeAppearance::colorSchemeChanged);
+    QApplication::setPalette(dark);
+    QCOMPARE(NativeAppearance::colorScheme(), NativeAppearance::ColorScheme::Dark);
+    QVERIFY(NativeAppearance::isDark());
+    QCOMPARE(changed.count(), 1);
+
+    // A pinned scheme wins over the palette until released.
+    NativeAppearance::setColorSchemeForTesting(NativeAppearance::ColorScheme::Light);
+    QCOMPARE(NativeAppearance::colorScheme(), NativeAppearance::ColorScheme::Light);
+    QCOMPARE(changed.count(), 2);
+    NativeAppearance::setColorSchemeForTesting(std::nullopt);
+    QCOMPARE(NativeAppearance::colorScheme(), NativeAppearance::ColorScheme::Dark);
+    QApplication::setPalette(original);
+
+    QVERIFY(!NativeAppearance::reduceMotion());
+    QSignalSpy reduce(NativeAppearance::instance(), &NativeAppearance::reduceMotionChanged);
+    NativeAppearance::setReduceMotionForTesting(true);
+    QVERIFY(NativeAppearance::reduceMotion());
+    QCOMPARE(reduce.count(), 1);
 }
 
 void TestSharedControls::compactEditorLayout_data()
