@@ -252,6 +252,10 @@ const QList<LocalService::Route> &LocalService::routes()
 {
     static const QList<Route> table{
         {"GET", QStringLiteral("v1/tasks"), true, false, &LocalService::listTasks},
+        {"POST", QStringLiteral("v1/tasks"), true, true, &LocalService::addTask},
+        {"PATCH", QStringLiteral("v1/tasks/*"), true, true, &LocalService::patchTask},
+        {"DELETE", QStringLiteral("v1/tasks/*"), true, true, &LocalService::deleteTask},
+        {"POST", QStringLiteral("v1/schedule/range"), true, true, &LocalService::monthRange},
         {"POST", QStringLiteral("v1/login/password"), false, true, &LocalService::passwordLogin},
         {"POST", QStringLiteral("v1/login/code"), false, true, &LocalService::codeLogin},
         {"POST", QStringLiteral("v1/register"), false, true, &LocalService::registerAccount},

@@ -206,8 +206,12 @@ private:
     Reply patchTask(Call &call);
     Reply deleteTask(Call &call);
     void expandMonth(Account &account, const QDate &month);
-    void endSeries(Account &account, const QString &seriesId, const QString &lastDay);
-    static QString newId(Account &account, const QString &prefix);
+    // Ends a series after the given period: the series loses its rule, its open occurrences
+    // after that period go, and the remaining ones are marked as no longer repeating.
+    static void endSeries(Account &account, const QString &seriesId, const QString &lastDay);
+    // Drops the open occurrences of a series whose rule changed, so that months expand anew.
+    static void restartSeries(Account &account, const QString &seriesId);
+    static QString newId(Account &account, const QString &prefix, const QList<QJsonObject> &taken);
 
     // Records by kind and the legacy import (local_service_records.cpp)
     Reply changeCalendar(Call &call);

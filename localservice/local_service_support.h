@@ -5,7 +5,9 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <optional>
@@ -74,6 +76,37 @@ inline bool isHexColor(const QString &text)
 inline qsizetype scalarCount(const QString &text)
 {
     return text.toUcs4().size();
+}
+
+// Characters as typed (grapheme clusters) of the text.
+inline qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// The position of the record with the id in the list, or -1.
+inline qsizetype indexOfId(const QList<QJsonObject> &records, const QString &id)
+{
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records.at(i).value(QStringLiteral("id")).toString() == id)
+            return i;
+    }
+    return -1;
+}
+
+inline qint64 versionOf(const QJsonObject &record)
+{
+    return record.value(QStringLiteral("version")).toInteger();
+}
+
+// The record with its version raised by one.
+inline void raiseVersion(QJsonObject &record)
+{
+    record.insert(QStringLiteral("version"), versionOf(record) + 1);
 }
 
 } // namespace LocalServiceSupport

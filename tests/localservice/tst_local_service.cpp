@@ -1,31 +1,11 @@
-// The local service as a client sees it: plain QNetworkAccessManager requests on 127.0.0.1.
+// The local service's HTTP side and sessions, as a client sees them: plain QNetworkAccessManager
+// requests on 127.0.0.1.
 
-#include "localservice/local_service.h"
+#include "local_service_test_base.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSignalSpy>
-#include <QTest>
 
-namespace {
-
-struct Result
-{
-    int status = 0;                                     // 0 when no HTTP reply arrived
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QByteArray body;
-    QHash<QByteArray, QByteArray> headers;
-
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-    QString errorText() const { return json().value(QStringLiteral("error")).toString(); }
-};
-
-} // namespace
-
-class TestLocalService : public QObject
+class TestLocalService : public LocalServiceTestBase
 {
     Q_OBJECT
 
@@ -49,71 +29,16 @@ private Q_SLOTS:
     void passwordReset();
     void logoutRevokesToken();
 
-private:
-    Result send(const QByteArray &method, const QString &path, const QByteArray &body = {},
-                const QString &token = {});
-    Result post(const QString &path, const QJsonObject &body, const QString &token = {});
-    QNetworkReply *start(const QByteArray &method, const QString &path, const QByteArray &body = {},
-                         const QString &token = {});
-    static Result collect(QNetworkReply *reply);
-
-    LocalService *m_service = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
 };
 
 void TestLocalService::init()
 {
-    m_service = new LocalService(this);
-    QVERIFY(m_service->listen());
-    m_network = new QNetworkAccessManager(this);
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_service->createAccount(QStringLiteral("alice"), QStringLiteral("secret-123"),
-                             QStringLiteral("13800001111"));
+    startService();
 }
 
 void TestLocalService::cleanup()
 {
-    delete m_network;
-    delete m_service;
-}
-
-QNetworkReply *TestLocalService::start(const QByteArray &method, const QString &path,
-                                       const QByteArray &body, const QString &token)
-{
-    QNetworkRequest request(m_service->baseUrl().resolved(QUrl(path)));
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setTransferTimeout(5000);
-    return m_network->sendCustomRequest(request, method, body);
-}
-
-Result TestLocalService::collect(QNetworkReply *reply)
-{
-    if (!reply->isFinished()) {
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        finished.wait(6000);
-    }
-    Result result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.error = reply->error();
-    result.body = reply->readAll();
-    for (const auto &[name, value] : reply->rawHeaderPairs())
-        result.headers.insert(name.toLower(), value);
-    reply->deleteLater();
-    return result;
-}
-
-Result TestLocalService::send(const QByteArray &method, const QString &path, const QByteArray &body,
-                              const QString &token)
-{
-    return collect(start(method, path, body, token));
-}
-
-Result TestLocalService::post(const QString &path, const QJsonObject &body, const QString &token)
-{
-    return send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
+    stopService();
 }
 
 void TestLocalService::bearerCheck_data()
@@ -153,9 +78,9 @@ void TestLocalService::bearerCheck()
 
 void TestLocalService::snapshotOfSeededAccount()
 {
-    LocalService::Account *alice = m_service->findAccount(QStringLiteral("alice"));
-    QVERIFY(alice);
-    alice->tasks.append(QJsonObject{{"id", "t1"}, {"day", "2025-03-08"}, {"title", "买菜"},
+    LocalService::Account *account = m_service->findAccount(QStringLiteral("alice"));
+    QVERIFY(account);
+    account->tasks.append(QJsonObject{{"id", "t1"}, {"day", "2025-03-08"}, {"title", "买菜"},
                                     {"done", false}, {"version", 1}, {"scope", "daily"}});
 
     Result result = send("GET", QStringLiteral("v1/tasks"), {},
@@ -173,8 +98,8 @@ void TestLocalService::snapshotOfSeededAccount()
     QVERIFY(!profile.contains("customDisplayName"));
     QCOMPARE(profile.value("maskedPhone").toString(), QString("138****1111"));
 
-    alice->customDisplayName = QStringLiteral("小艾");
-    alice->preferences = QJsonObject{{"version", 2}};
+    account->customDisplayName = QStringLiteral("小艾");
+    account->preferences = QJsonObject{{"version", 2}};
     result = send("GET", QStringLiteral("v1/tasks"), {}, m_service->issueToken(QStringLiteral("alice")));
     list = result.json();
     QCOMPARE(list.value("profile").toObject().value("displayName").toString(), QString("小艾"));
