@@ -70,7 +70,9 @@ void KeychainSessionStore::remove()
 QCoro::Task<std::optional<QString>> MemorySessionStore::read()
 {
     ++reads;
-    co_return token;
+    // A copy: GCC 12 moves from a data member named in co_return.
+    std::optional<QString> saved = token;
+    co_return saved;
 }
 
 void MemorySessionStore::store(const QString &value)
