@@ -10,6 +10,7 @@
 // the cool-downs survive sign-ins and the form being rebuilt. Main thread only.
 
 #include "app/login_mode.h"
+#include "model/orv_model.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,7 +24,7 @@
 #include <functional>
 #include <optional>
 
-class OrvModel;
+
 
 class SignInFlow final : public QObject
 {
