@@ -1,4 +1,5 @@
 #include "app/sign_in_flow.h"
+#include "sign_in_test_fixture.h"
 
 #include "model/orv_model.h"
 #include "model/saved_session_store.h"
@@ -15,6 +16,7 @@ using Place = SignInFlow::AuthNoticePlacement;
 Q_DECLARE_METATYPE(LoginMode)
 Q_DECLARE_METATYPE(std::optional<SignInFlow::AuthFocus>)
 Q_DECLARE_METATYPE(std::optional<SignInFlow::AuthNoticePlacement>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -75,6 +77,21 @@ private Q_SLOTS:
 
     void columnTopInset_data();
     void columnTopInset();
+
+    // Against the local service
+    void submissionSendsFieldsAsTyped_data();
+    void submissionSendsFieldsAsTyped();
+    void successfulSignInsEmptyTheSecrets_data();
+    void successfulSignInsEmptyTheSecrets();
+    void returnSubmitsInPasswordMode();
+    void resetLandsInPasswordModeWithItsNotice();
+    void failedResetKeepsEverything();
+    void coolDownPerNumberAcrossModes_data();
+    void coolDownPerNumberAcrossModes();
+    void failedCodeRequestsSetNoDeadline_data();
+    void failedCodeRequestsSetNoDeadline();
+    void expiredDeadlinesArePrunedOnTheNextSuccess();
+    void busyModelRefusesEverything();
 };
 
 void TestSignInFlow::loginModes()
@@ -444,6 +461,318 @@ void TestSignInFlow::columnTopInset()
     OfflineFlow f(mode);
     f.flow.setDesktopLoginHeight(height);
     QCOMPARE(f.flow.columnTopInset(), inset);
+}
+
+using signintest::ServiceFixture;
+using signintest::alicePassword;
+using signintest::alicePhone;
+
+void TestSignInFlow::submissionSendsFieldsAsTyped_data()
+{
+    QTest::addColumn<LoginMode>("mode");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Place>("place");
+
+    QTest::newRow("password") << LoginMode(LoginMode::password) << u"v1/login/password"_s
+                              << QStringList{u"account"_s, u"password"_s} << u"账号或密码不正确。"_s
+                              << Place::credentials;
+    QTest::newRow("code") << LoginMode(LoginMode::code) << u"v1/login/code"_s
+                          << QStringList{u"phone"_s, u"code"_s} << u"请输入有效的中国大陆手机号。"_s << Place::phone;
+    QTest::newRow("register") << LoginMode(LoginMode::register_) << u"v1/register"_s
+                              << QStringList{u"phone"_s, u"code"_s, u"account"_s, u"password"_s}
+                              << u"请输入有效的中国大陆手机号。"_s << Place::phone;
+}
+
+// Nothing is trimmed or checked on the way out; a refusal keeps every field as typed.
+void TestSignInFlow::submissionSendsFieldsAsTyped()
+{
+    QFETCH(LoginMode, mode);
+    QFETCH(QString, path);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, message);
+    QFETCH(Place, place);
+
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->switchAuthMode(mode, true);
+    const QHash<QString, QString> typed = {{u"phone"_s, u" 138 0000 1111 "_s},
+                                           {u"code"_s, u" 12345 "_s},
+                                           {u"account"_s, u" alice "_s},
+                                           {u"password"_s, u" wrong "_s}};
+    flow->setPhone(typed[u"phone"_s]);
+    flow->setCode(typed[u"code"_s]);
+    flow->setAccount(typed[u"account"_s]);
+    flow->setPassword(typed[u"password"_s]);
+
+    ServiceFixture::await(flow->submitAuthentication());
+
+    const auto sent = fixture.requestsTo(path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].method, QByteArray("POST"));
+    QVERIFY(!sent[0].hasHeader("authorization"));
+    const QJsonObject body = sent[0].json();
+    QCOMPARE(body.keys().size(), keys.size());
+    for (const QString &key : keys)
+        QCOMPARE(body.value(key).toString(), typed[key]);
+
+    QVERIFY(!fixture.model->profile());
+    QCOMPARE(fixture.model->message(), std::optional<QString>(message));
+    QCOMPARE(flow->authNotice(place), std::optional<QString>(message));
+    QCOMPARE(flow->mode(), mode);
+    QCOMPARE(flow->phone(), typed[u"phone"_s]);
+    QCOMPARE(flow->code(), typed[u"code"_s]);
+    QCOMPARE(flow->account(), typed[u"account"_s]);
+    QCOMPARE(flow->password(), typed[u"password"_s]);
+}
+
+void TestSignInFlow::successfulSignInsEmptyTheSecrets_data()
+{
+    QTest::addColumn<LoginMode>("mode");
+    QTest::newRow("password") << LoginMode(LoginMode::password);
+    QTest::newRow("code") << LoginMode(LoginMode::code);
+    QTest::newRow("register") << LoginMode(LoginMode::register_);
+}
+
+void TestSignInFlow::successfulSignInsEmptyTheSecrets()
+{
+    QFETCH(LoginMode, mode);
+
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->switchAuthMode(mode, true);
+    const QString phone = mode == LoginMode::register_ ? u"13900002222"_s : alicePhone;
+    const QString account = mode == LoginMode::register_ ? u"bob"_s : u"alice"_s;
+    const QString password = mode == LoginMode::register_ ? u"bob-password"_s : alicePassword;
+    flow->setPhone(phone);
+    flow->setAccount(account);
+    flow->setPassword(password);
+    if (mode != LoginMode::password) {
+        ServiceFixture::await(flow->requestAuthCode(flow->phone(), mode.challengePurpose()));
+        QCOMPARE(fixture.model->message(), std::optional<QString>(codeRequested));
+        const QString code = fixture.service.lastCode(phone, mode.challengePurpose());
+        QCOMPARE(code.size(), 6);
+        flow->setCode(code);
+        QVERIFY(fixture.model->message()); // the code-request notice survives typing the code
+    }
+
+    ServiceFixture::await(flow->submitAuthentication());
+
+    QVERIFY(fixture.model->profile());
+    QCOMPARE(fixture.model->profile()->account, account);
+    QVERIFY(!fixture.model->restoringSession());
+    QVERIFY(!fixture.model->message());
+    QCOMPARE(fixture.store->token.has_value(), true);
+    QCOMPARE(flow->password(), QString());
+    QCOMPARE(flow->code(), QString());
+    QCOMPARE(flow->phone(), phone);
+    QCOMPARE(flow->account(), account);
+}
+
+void TestSignInFlow::returnSubmitsInPasswordMode()
+{
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->setAccount(u"alice"_s);
+    flow->setPassword(alicePassword);
+    flow->setNativeAuthFocus(AuthFocus::password);
+    QSignalSpy endEditing(flow.get(), &SignInFlow::endEditingRequested);
+    flow->submitDesktopCredentialField(AuthFocus::password);
+    QCOMPARE(endEditing.count(), 1);
+    QCOMPARE(flow->nativeAuthFocus(), none());
+    QTRY_VERIFY(fixture.model->profile());
+    QCOMPARE(fixture.requestsTo(u"v1/login/password"_s).size(), 1);
+}
+
+void TestSignInFlow::resetLandsInPasswordModeWithItsNotice()
+{
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->setAccount(u"alice"_s);
+    flow->switchAuthMode(LoginMode::reset, true);
+    flow->setPhone(u"+86"_s + alicePhone);
+    ServiceFixture::await(flow->requestAuthCode(flow->phone(), u"reset"_s));
+    flow->setCode(fixture.service.lastCode(alicePhone, u"reset"_s));
+    flow->setPassword(u"new-password"_s);
+    QVERIFY(flow->authActionDisabled());
+    flow->setConfirmPassword(u"new-password"_s);
+    QVERIFY(!flow->authActionDisabled());
+
+    ServiceFixture::await(flow->submitAuthentication());
+
+    const auto sent = fixture.requestsTo(u"v1/password/reset"_s);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].json().value(u"phone"_s).toString(), u"+86"_s + alicePhone);
+    QCOMPARE(sent[0].json().value(u"password"_s).toString(), u"new-password"_s);
+    QCOMPARE(flow->mode(), LoginMode(LoginMode::password));
+    QCOMPARE(flow->password(), QString());
+    QCOMPARE(flow->confirmPassword(), QString());
+    QCOMPARE(flow->code(), QString());
+    QCOMPARE(flow->account(), u"alice"_s);
+    QCOMPARE(flow->authNotice(Place::general), std::optional<QString>(passwordReset));
+    QVERIFY(SignInFlow::isInformationNotice(passwordReset));
+    QVERIFY(!fixture.model->profile()); // a reset does not sign in
+
+    flow->setPassword(u"new-password"_s); // the reset notice is not the password's to clear
+    QCOMPARE(fixture.model->message(), std::optional<QString>(passwordReset));
+    ServiceFixture::await(flow->submitAuthentication());
+    QVERIFY(fixture.model->profile());
+}
+
+void TestSignInFlow::failedResetKeepsEverything()
+{
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->switchAuthMode(LoginMode::reset, true);
+    flow->setPhone(alicePhone);
+    flow->setCode(u"000000"_s);
+    flow->setPassword(u"new-password"_s);
+    flow->setConfirmPassword(u"new-password"_s);
+    ServiceFixture::await(flow->submitAuthentication());
+    QCOMPARE(flow->mode(), LoginMode(LoginMode::reset));
+    QCOMPARE(flow->code(), u"000000"_s);
+    QCOMPARE(flow->password(), u"new-password"_s);
+    QCOMPARE(flow->confirmPassword(), u"new-password"_s);
+    QVERIFY(fixture.model->message());
+    QCOMPARE(flow->authNotice(Place::code), fixture.model->message());
+    QVERIFY(!SignInFlow::isInformationNotice(*fixture.model->message()));
+}
+
+void TestSignInFlow::coolDownPerNumberAcrossModes_data()
+{
+    QTest::addColumn<LoginMode>("laterMode");
+    QTest::addColumn<QString>("laterPhone");
+    QTest::addColumn<qint64>("laterAfterMs");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("same number, register mode") << LoginMode(LoginMode::register_) << alicePhone << 1000ll
+                                                << false;
+    QTest::newRow("same number, reset mode") << LoginMode(LoginMode::reset) << alicePhone << 59'999ll << false;
+    QTest::newRow("+86 and blanks, same key") << LoginMode(LoginMode::reset) << u" +86"_s + alicePhone + u"\n"_s
+                                              << 30'000ll << false;
+    QTest::newRow("inner spaces, own key") << LoginMode(LoginMode::reset) << u"138 0000 1111"_s << 1000ll << true;
+    QTest::newRow("other number") << LoginMode(LoginMode::code) << u"13900002222"_s << 0ll << true;
+    QTest::newRow("after 60 seconds") << LoginMode(LoginMode::reset) << alicePhone << 60'000ll << true;
+}
+
+void TestSignInFlow::coolDownPerNumberAcrossModes()
+{
+    QFETCH(LoginMode, laterMode);
+    QFETCH(QString, laterPhone);
+    QFETCH(qint64, laterAfterMs);
+    QFETCH(bool, sent);
+
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->switchAuthMode(LoginMode::code, true);
+    ServiceFixture::await(flow->requestAuthCode(alicePhone, u"login"_s));
+    QCOMPARE(flow->remainingCooldownSeconds(alicePhone), 60);
+    fixture.advance(1);
+    QCOMPARE(flow->remainingCooldownSeconds(alicePhone), 60); // rounded up
+    fixture.advance(999);
+    QCOMPARE(flow->remainingCooldownSeconds(alicePhone), 59);
+    fixture.advance(laterAfterMs - 1000);
+
+    flow->switchAuthMode(laterMode, true);
+    const auto before = fixture.requestsTo(u"v1/challenges"_s).size();
+    ServiceFixture::await(flow->requestAuthCode(laterPhone, laterMode.challengePurpose()));
+    const auto after = fixture.requestsTo(u"v1/challenges"_s);
+    QCOMPARE(after.size() - before, sent ? 1 : 0);
+    if (sent) {
+        // The number goes out as typed; the purpose is the mode's.
+        QCOMPARE(after.last().json().value(u"phone"_s).toString(), laterPhone);
+        QCOMPARE(after.last().json().value(u"purpose"_s).toString(), laterMode.challengePurpose());
+        // A request the service refuses (it reads no number in "138 0000 1111") starts no cool-down.
+        const bool accepted = fixture.model->message() == std::optional<QString>(codeRequested);
+        QCOMPARE(flow->remainingCooldownSeconds(laterPhone), accepted ? 60 : 0);
+        QCOMPARE(accepted, !laterPhone.contains(u' '));
+    }
+}
+
+void TestSignInFlow::failedCodeRequestsSetNoDeadline_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<std::optional<QString>>("message");
+
+    QTest::newRow("service error") << 400 << QByteArray(R"({"error":"请输入有效的中国大陆手机号。"})")
+                                   << std::optional<QString>(badPhone + u"。"_s);
+    QTest::newRow("ok false") << 200 << QByteArray(R"({"ok":false})") << std::optional<QString>();
+    QTest::newRow("unreadable") << 200 << QByteArray("<html>") << std::optional<QString>(u"暂时无法连接，请稍后重试。"_s);
+}
+
+void TestSignInFlow::failedCodeRequestsSetNoDeadline()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(std::optional<QString>, message);
+
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->switchAuthMode(LoginMode::code, true);
+    LocalService::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    fixture.service.scriptNext("POST", u"v1/challenges"_s, reply);
+    ServiceFixture::await(flow->requestAuthCode(alicePhone, u"login"_s));
+    QVERIFY(flow->authCodeDeadlines().isEmpty());
+    QCOMPARE(flow->remainingCooldownSeconds(alicePhone), 0);
+    QCOMPARE(fixture.model->message(), message);
+
+    ServiceFixture::await(flow->requestAuthCode(alicePhone, u"login"_s)); // offered again at once
+    QCOMPARE(fixture.requestsTo(u"v1/challenges"_s).size(), 2);
+    QCOMPARE(flow->remainingCooldownSeconds(alicePhone), 60);
+}
+
+void TestSignInFlow::expiredDeadlinesArePrunedOnTheNextSuccess()
+{
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    ServiceFixture::await(flow->requestAuthCode(alicePhone, u"login"_s));
+    fixture.advance(30'000);
+    ServiceFixture::await(flow->requestAuthCode(u"13900002222"_s, u"register"_s));
+    QCOMPARE(flow->authCodeDeadlines().size(), 2);
+    fixture.advance(30'000); // the first deadline has passed, the second has not
+    ServiceFixture::await(flow->requestAuthCode(u"13900003333"_s, u"register"_s));
+    QCOMPARE(flow->authCodeDeadlines().size(), 2);
+    QVERIFY(!flow->authCodeDeadlines().contains(alicePhone));
+    QVERIFY(flow->authCodeDeadlines().contains(u"13900002222"_s));
+    QVERIFY(flow->authCodeDeadlines().contains(u"13900003333"_s));
+}
+
+void TestSignInFlow::busyModelRefusesEverything()
+{
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->switchAuthMode(LoginMode::reset, true);
+    flow->setPhone(alicePhone);
+    flow->setPassword(u"new-password"_s);
+    flow->setConfirmPassword(u"new-password"_s);
+    QVERIFY(!flow->authActionDisabled());
+
+    LocalService::Reply held;
+    held.hold = true;
+    held.passThrough = true;
+    fixture.service.scriptNext("POST", u"v1/challenges"_s, held);
+    auto running = flow->requestAuthCode(alicePhone, u"reset"_s);
+    QTRY_COMPARE(fixture.service.heldCount(), 1);
+    QVERIFY(fixture.model->busy());
+    QVERIFY(flow->authActionDisabled());
+
+    // A second request is refused by the model: nothing sent, no deadline.
+    ServiceFixture::await(flow->requestAuthCode(u"13900002222"_s, u"register"_s));
+    QVERIFY(!flow->authCodeDeadlines().contains(u"13900002222"_s));
+    // Return is ignored while busy, even where it would move the focus.
+    flow->submitDesktopCredentialField(AuthFocus::password);
+    QCOMPARE(flow->nativeAuthFocus(), none());
+
+    fixture.service.releaseHeld();
+    ServiceFixture::await(std::move(running));
+    QVERIFY(!fixture.model->busy());
+    QCOMPARE(fixture.requestsTo(u"v1/challenges"_s).size(), 1);
+    QCOMPARE(flow->remainingCooldownSeconds(alicePhone), 60);
+    QVERIFY(!flow->authActionDisabled());
 }
 
 QTEST_GUILESS_MAIN(TestSignInFlow)
