@@ -80,10 +80,13 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nul
     return label;
 }
 
+// A label inside a button draws with ButtonText (its background role is the button's), any
+// other with WindowText: both are set.
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
 }

@@ -293,12 +293,18 @@ void TestSignInForm::resetPasswordThenSignIn()
     screen.type(screen.secure(u"authPasswordField"_s), u"new-pass"_s);
     QVERIFY(!submit->isEnabled());
     QCOMPARE(screen.text(u"authSubmitLabel"_s), u"重设密码"_s);
-    QVERIFY(qAbs(screen.find<QLabel>(u"authSubmitLabel"_s)->palette().color(QPalette::WindowText).alphaF() - 0.45) < 0.01);
+    // The colour the label really draws with (inside a button that is ButtonText).
+    const auto submitInk = [&screen] {
+        QLabel *label = screen.find<QLabel>(u"authSubmitLabel"_s);
+        return label->palette().color(label->foregroundRole());
+    };
+    QVERIFY(qAbs(submitInk().alphaF() - 0.45) < 0.01);
+    QCOMPARE(submitInk().red(), 255); // white on black in the light appearance
     screen.type(screen.secure(u"authConfirmField"_s), u"new-pas"_s);
     QVERIFY(!submit->isEnabled());
     QTest::keyClicks(screen.secure(u"authConfirmField"_s), u"s"_s);
     QVERIFY(submit->isEnabled());
-    QCOMPARE(screen.find<QLabel>(u"authSubmitLabel"_s)->palette().color(QPalette::WindowText).alphaF(), 1.0);
+    QCOMPARE(submitInk().alphaF(), 1.0);
 
     screen.click(u"authSubmitButton"_s);
     QTRY_COMPARE(screen.flow->mode(), LoginMode(LoginMode::password));
