@@ -214,6 +214,12 @@ private:
     static QString newId(Account &account, const QString &prefix, const QList<QJsonObject> &taken);
 
     // Records by kind and the legacy import (local_service_records.cpp)
+    // Finds the record a change aims at: the refusal when the change cannot go ahead, else the
+    // record's position in index, or -1 for a new record (no id, or an id not stored yet where
+    // createUnknownIds allows it; a new record carries version 0).
+    static std::optional<Reply> findForChange(const QList<QJsonObject> &records, const QString &id,
+                                              std::optional<qint64> version, bool createUnknownIds,
+                                              qsizetype &index);
     Reply changeCalendar(Call &call);
     Reply deleteCalendar(Call &call);
     Reply changePreferences(Call &call);
