@@ -3,10 +3,13 @@
 #include "localservice/local_service_support.h"
 #include "localservice/recurrence_expansion.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace LocalServiceSupport;
 

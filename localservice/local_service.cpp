@@ -126,13 +126,8 @@ void LocalService::scriptNext(const QByteArray &method, const QString &path, con
 void LocalService::releaseHeld()
 {
     const QList<Waiting> held = std::exchange(m_held, {});
-    for (Waiting waiting : held) {
-        waiting.held = false;
-        if (waiting.reply.delayMs > 0)
-            QTimer::singleShot(waiting.reply.delayMs, this, [this, waiting] { finish(waiting); });
-        else
-            finish(waiting);
-    }
+    for (const Waiting &waiting : held)
+        finishAfterDelay(waiting);
 }
 
 int LocalService::heldCount() const
@@ -183,17 +178,23 @@ void LocalService::receive(const Request &request, QTcpSocket *socket)
         write(socket, answer(request));
         return;
     }
-    Waiting waiting{socket, request, scripted->reply, scripted->reply.hold};
+    const Waiting waiting{socket, request, scripted->reply};
     m_scripted.erase(scripted);
-    if (waiting.held)
+    if (waiting.reply.hold)
         m_held.append(waiting);
-    else if (waiting.reply.delayMs > 0)
+    else
+        finishAfterDelay(waiting);
+}
+
+void LocalService::finishAfterDelay(const Waiting &waiting)
+{
+    if (waiting.reply.delayMs > 0)
         QTimer::singleShot(waiting.reply.delayMs, this, [this, waiting] { finish(waiting); });
     else
         finish(waiting);
 }
 
-void LocalService::finish(Waiting waiting)
+void LocalService::finish(const Waiting &waiting)
 {
     // A passed-through request reaches its endpoint even when the client has gone meanwhile,
     // as a real service would still carry out a request whose reply got lost.

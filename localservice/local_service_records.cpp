@@ -323,6 +323,7 @@ LocalService::Reply LocalService::importLegacy(Call &call)
     const auto taskKey = [](const QString &scope, const QString &day, const QString &title) {
         return scope + QLatin1Char('\n') + day + QLatin1Char('\n') + title.trimmed();
     };
+    QSet<QString> taskIds = idsOf(account.tasks);
     QSet<QString> existing;
     for (const QJsonObject &task : std::as_const(account.tasks)) {
         existing.insert(taskKey(task.value(QStringLiteral("scope")).toString(),
@@ -337,7 +338,7 @@ LocalService::Reply LocalService::importLegacy(Call &call)
             continue;
         }
         existing.insert(key);
-        QJsonObject task{{QStringLiteral("id"), newId(account, QStringLiteral("t"), account.tasks)},
+        QJsonObject task{{QStringLiteral("id"), newId(account, QStringLiteral("t"), taskIds)},
                          {QStringLiteral("day"), item.day},
                          {QStringLiteral("title"), item.title},
                          {QStringLiteral("done"), item.done},
@@ -353,8 +354,11 @@ LocalService::Reply LocalService::importLegacy(Call &call)
         ++tasks;
     }
 
+    QHash<QString, qsizetype> summaryIndex;
+    for (qsizetype i = 0; i < account.summaries.size(); ++i)
+        summaryIndex.insert(account.summaries.at(i).value(QStringLiteral("id")).toString(), i);
     for (const LegacyImport::Summary &summary : backup->summaries) {
-        const qsizetype index = indexOfId(account.summaries, summary.day);
+        const qsizetype index = summaryIndex.value(summary.day, -1);
         if (index >= 0 && !isBlank(account.summaries.at(index).value(QStringLiteral("text")).toString())) {
             ++skipped;
             continue;
@@ -363,6 +367,7 @@ LocalService::Reply LocalService::importLegacy(Call &call)
             account.summaries[index].insert(QStringLiteral("text"), summary.text);
             raiseVersion(account.summaries[index]);
         } else {
+            summaryIndex.insert(summary.day, account.summaries.size());
             account.summaries.append({{QStringLiteral("id"), summary.day},
                                       {QStringLiteral("text"), summary.text},
                                       {QStringLiteral("version"), 1}});

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -129,6 +130,15 @@ inline qsizetype indexOfId(const QList<QJsonObject> &records, const QString &id)
             return i;
     }
     return -1;
+}
+
+inline QSet<QString> idsOf(const QList<QJsonObject> &records)
+{
+    QSet<QString> ids;
+    ids.reserve(records.size());
+    for (const QJsonObject &record : records)
+        ids.insert(record.value(QStringLiteral("id")).toString());
+    return ids;
 }
 
 inline qint64 versionOf(const QJsonObject &record)
