@@ -157,6 +157,9 @@ private:
     void apply(const OrvTaskList &snapshot);
     void clearSession();
     QCoro::Task<> loadSavedSession();
+    // A signed-out request answered with an acknowledgement; its text becomes the message when
+    // the service accepted it.
+    QCoro::Task<bool> postAcknowledged(QString path, QJsonObject body, QString acceptedText);
     // Takes a new session: the token in memory first, then in the store, and its profile.
     void adoptSession(const OrvSession &session);
 
