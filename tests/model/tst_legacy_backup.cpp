@@ -1,4 +1,5 @@
 #include "model/legacy_migration_preview.h"
+#include "test_support.h"
 
 #include <QBuffer>
 #include <QJsonDocument>
@@ -9,6 +10,10 @@
 #include <QCoroTask>
 
 using namespace Qt::StringLiterals;
+using orvtest::await;
+using orvtest::countRequests;
+using orvtest::ServiceFixture;
+using orvtest::waitForRequests;
 using Preview = LegacyMigrationPreview;
 using Failure = LegacyMigrationPreview::Failure;
 
@@ -405,6 +410,113 @@ private Q_SLOTS:
         QCOMPARE(Failure(Failure::invalid).errorDescription(),
                  QStringLiteral("这不是可识别的 ORV 备份，或其中有无法读取的记录。不会导入任何内容。"));
         QVERIFY(Failure(Failure::invalid) != Failure(Failure::tooLarge));
+    }
+
+    // The upload: the receipt's counts in words, every month to be fetched again, a full reload.
+    void importSummarisesTheReceipt()
+    {
+        ServiceFixture f;
+        f.signIn();
+        const QString month = u"2024-03-01"_s;
+        await(f.model->prepareMonth(month));
+        QCOMPARE(countRequests(f.service, "POST", u"v1/schedule/range"_s), 1);
+        f.service.clearRequests();
+
+        const QByteArray bytes =
+            backup("{\"2024-03\":[\"读完一本书\",{\"text\":\"整理照片\"}]}", "{\"2024-03-04\":[\"跑步三次\"]}",
+                   "{\"2024-03-05\":{\"plan\":[\"买菜\"],\"summary\":\"不错的一天\"}}",
+                   "\"scheduleCalendars\":{\"cal-home\":{\"name\":\"家务\",\"color\":\"#34C759\"}},"
+                   "\"specialDays\":[{\"name\":\"妈妈生日\",\"month\":5,\"day\":12}]");
+        QVERIFY(await(f.model->importLegacy(bytes)));
+        QCOMPARE(f.model->message(),
+                 std::optional(u"已导入 4 项安排、1 条总结、1 个日历分类、1 个纪念日；跳过 0 条已有记录。"_s));
+        QVERIFY(!f.model->busy());
+
+        const QList<LocalService::Request> sent = f.service.requests();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].method, QByteArray("POST"));
+        QCOMPARE(sent[0].path, u"v1/schedule/import"_s);
+        QCOMPARE(sent[0].body, bytes);
+        QCOMPARE(sent[0].headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(sent[0].headers.value("authorization"), "Bearer " + f.store->token->toUtf8());
+        QCOMPARE(sent[1].method, QByteArray("GET"));
+        QCOMPARE(sent[1].path, u"v1/tasks"_s);
+        QCOMPARE(f.model->tasks().size(), 4);
+        QCOMPARE(f.model->calendars().size(), 1);
+        QCOMPARE(f.model->anniversaries().size(), 1);
+
+        // The month set was emptied: the month is fetched again.
+        await(f.model->prepareMonth(month));
+        QCOMPARE(countRequests(f.service, "POST", u"v1/schedule/range"_s), 1);
+
+        // The same backup again: everything is already there.
+        QVERIFY(await(f.model->importLegacy(bytes)));
+        QCOMPARE(f.model->message(),
+                 std::optional(u"已导入 0 项安排、0 条总结、0 个日历分类、0 个纪念日；跳过 7 条已有记录。"_s));
+    }
+
+    void importRefusedByTheService_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the backup text") << QByteArray() << u"无法识别这份日程备份。"_s;
+        QTest::newRow("a near miss passes unchanged")
+            << QByteArray("{\"error\":\"不是可识别的旧版 ORV 备份 \"}") << u"不是可识别的旧版 ORV 备份 "_s;
+        QTest::newRow("no text") << QByteArray("{}") << u"请求失败"_s;
+    }
+
+    void importRefusedByTheService()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        ServiceFixture f;
+        f.signIn();
+        if (!reply.isEmpty()) {
+            LocalService::Reply scripted;
+            scripted.status = 400;
+            scripted.body = reply;
+            f.service.scriptNext("POST", u"v1/schedule/import"_s, scripted);
+        }
+        // Well-formed JSON that is no backup: the service refuses it in its own words.
+        QVERIFY(!await(f.model->importLegacy("{\"goals\":[]}")));
+        QCOMPARE(f.model->message(), std::optional(message));
+        QVERIFY(f.model->profile());
+        QCOMPARE(countRequests(f.service, "GET", u"v1/tasks"_s), 0);
+    }
+
+    void importStandsWhenTheReloadFails()
+    {
+        ServiceFixture f;
+        f.signIn();
+        LocalService::Reply failing;
+        failing.status = 503;
+        failing.body = "{\"error\":\"维护中\"}";
+        f.service.scriptNext("GET", u"v1/tasks"_s, failing);
+        QVERIFY(await(f.model->importLegacy(backup("{\"2024-03\":[\"a\"]}"))));
+        QCOMPARE(f.model->message(), std::optional(u"维护中"_s));
+        QVERIFY(f.model->profile());
+    }
+
+    void importSendsNothingWithoutATokenOrWhileBusy()
+    {
+        ServiceFixture f;
+        QVERIFY(!await(f.model->importLegacy(backup())));
+        QCOMPARE(f.service.requests().size(), 0);
+
+        f.signIn();
+        LocalService::Reply held;
+        held.hold = true;
+        held.passThrough = true;
+        f.service.scriptNext("GET", u"v1/tasks"_s, held);
+        auto running = f.model->refresh();
+        QVERIFY(waitForRequests(f.service, "GET", u"v1/tasks"_s));
+        f.model->setMessage(std::nullopt);
+        // No wait for idleness: refused at once, silently.
+        QVERIFY(!await(f.model->importLegacy(backup())));
+        QCOMPARE(f.model->message(), std::nullopt);
+        f.service.releaseHeld();
+        QVERIFY(await(std::move(running)));
+        QCOMPARE(countRequests(f.service, "POST", u"v1/schedule/import"_s), 0);
     }
 
 private:
