@@ -3,7 +3,9 @@
 #include "app/orv_root.h"
 
 #include "app/native_mac_text_focus_delegate.h"
+#include "app/native_pointer_feedback.h"
 #include "model/orv_model.h"
+#include "platform/native_appearance.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QFrame>
@@ -80,6 +82,7 @@ OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
                         &OrvModel::busyChanged})
         connect(m_model, signal, this, &OrvRoot::scheduleUpdate);
     connect(m_scene, &ScenePhase::phaseChanged, this, &OrvRoot::scenePhaseChanged);
+    connect(NativeAppearance::instance(), &NativeAppearance::colorSchemeChanged, this, &OrvRoot::applyColorScheme);
 
     applyColorScheme();
     updateFromModel();
@@ -108,6 +111,7 @@ QFrame *OrvRoot::makeMessageBanner()
     auto *close = new QPushButton(QStringLiteral("关闭"), banner);
     close->setObjectName(QStringLiteral("dismissMessageButton"));
     close->setFocusPolicy(Qt::TabFocus);
+    nativePointerFeedback(close);
     connect(close, &QPushButton::clicked, this, [this] { m_model->setMessage(std::nullopt); });
 
     auto *row = new QHBoxLayout(banner);

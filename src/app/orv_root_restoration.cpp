@@ -3,7 +3,9 @@
 
 #include "app/orv_root.h"
 
+#include "app/native_pointer_feedback.h"
 #include "model/orv_model.h"
+#include "platform/native_appearance.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -72,11 +74,6 @@ private:
     int m_timer = 0;
 };
 
-bool isDark(const QPalette &palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
-
 } // namespace
 
 QWidget *OrvRoot::makeRestorationScreen()
@@ -99,6 +96,7 @@ QWidget *OrvRoot::makeRestorationScreen()
     m_retryButton->setObjectName(QStringLiteral("retryConnectionButton"));
     m_retryButton->setFocusPolicy(Qt::TabFocus);
     m_retryButton->hide();
+    nativePointerFeedback(m_retryButton);
     connect(m_retryButton, &QPushButton::clicked, this, &OrvRoot::retryConnection);
 
     auto *layout = new QVBoxLayout(screen);
@@ -114,7 +112,7 @@ QWidget *OrvRoot::makeRestorationScreen()
 
 void OrvRoot::applyColorScheme()
 {
-    const bool dark = isDark(palette());
+    const bool dark = NativeAppearance::isDark();
 
     QPalette page = palette();
     const qreal white = dark ? 0.075 : 0.96;
