@@ -69,7 +69,10 @@ bool NativeMacTextFocusDelegate::applicationShouldHandleReopen()
         return false;
     }
     if (reopenMainWindow) {
-        reopenMainWindow();
+        // The action may replace itself while it runs (the root view hands over a new one each
+        // time it is shown).
+        const std::function<void()> reopen = reopenMainWindow;
+        reopen();
         return false;
     }
     return true;

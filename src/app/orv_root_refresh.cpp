@@ -38,14 +38,19 @@ void OrvRoot::showingHook()
     // Each showing replaces the action the delegate held.
     QPointer<QWidget> window = this->window();
     m_desktopDelegate->reopenMainWindow = [window] {
-        if (!window)
+        // Showing the window runs this hook again, which replaces this very action: work on a
+        // copy of the capture.
+        const QPointer<QWidget> target = window;
+        if (!target)
             return;
-        if (window->isMinimized())
-            window->showNormal();
+        if (target->isMinimized())
+            target->showNormal();
         else
-            window->show();
-        window->raise();
-        window->activateWindow();
+            target->show();
+        if (!target)
+            return;
+        target->raise();
+        target->activateWindow();
     };
     m_desktopWidget->connect(m_model);
 }
@@ -94,7 +99,9 @@ QCoro::Task<> OrvRoot::refreshLoop(std::stop_token stop)
     QPointer<OrvModel> model = m_model;
     const std::chrono::milliseconds interval = m_refreshInterval;
     while (true) {
-        if (!co_await orv::sleepFor(interval, stop))
+        // Stored first: GCC 12 miscompiles a co_await inside an if condition.
+        const bool slept = co_await orv::sleepFor(interval, stop);
+        if (!slept)
             co_return;
         if (!model)
             co_return;

@@ -70,7 +70,9 @@ void KeychainSessionStore::remove()
 QCoro::Task<std::optional<QString>> MemorySessionStore::read()
 {
     ++reads;
-    co_return token;
+    // A copy: QCoro moves from an lvalue handed to co_return, which would empty the store.
+    std::optional<QString> saved = token;
+    co_return saved;
 }
 
 void MemorySessionStore::store(const QString &value)

@@ -62,6 +62,16 @@ bool SingleInstance::listen()
 {
     if (isListening())
         return true;
+    // Listening with access options replaces whatever file is at the path, so first make sure
+    // that no instance answers there.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_socketPath);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return false;
+        }
+    }
     if (!m_server) {
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -71,14 +81,7 @@ bool SingleInstance::listen()
         return true;
     if (m_server->serverError() != QAbstractSocket::AddressInUseError)
         return false;
-    // The socket file exists: either another instance listens on it, or it was left by an
-    // instance that ended, and then it is replaced.
-    QLocalSocket probe;
-    probe.connectToServer(m_socketPath);
-    if (probe.waitForConnected(200)) {
-        probe.abort();
-        return false;
-    }
+    // Nobody answered: the file was left by an instance that ended.
     QLocalServer::removeServer(m_socketPath);
     return m_server->listen(m_socketPath);
 }
