@@ -17,6 +17,11 @@ NativeDesktopWidgetController::NativeDesktopWidgetController(QObject *parent)
 {
 }
 
+NativeDesktopWidgetController::~NativeDesktopWidgetController()
+{
+    delete m_window.data();
+}
+
 bool NativeDesktopWidgetController::enabledFromSetting(const QVariant &stored)
 {
     if (stored.typeId() == QMetaType::Bool)

@@ -42,6 +42,8 @@ public:
 
     // Reads the setting from the app's QSettings; keeps no model and shows nothing yet.
     explicit NativeDesktopWidgetController(QObject *parent = nullptr);
+    // Closes the widget window.
+    ~NativeDesktopWidgetController() override;
 
     // The setting's value as stored: a stored Bool wins (QSettings' INI files give one back as the
     // text "true" or "false"); anything else, a missing value included, means on.
