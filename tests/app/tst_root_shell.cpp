@@ -6,6 +6,7 @@
 #include "app/orv_root.h"
 #include "localservice/local_service.h"
 #include "model/orv_model.h"
+#include "platform/native_appearance.h"
 #include "platform/scene_phase.h"
 #include "platform/single_instance.h"
 
@@ -224,6 +225,25 @@ private Q_SLOTS:
         QTest::mouseClick(shell.find<QPushButton>(QStringLiteral("dismissMessageButton")), Qt::LeftButton);
         QCOMPARE(shell.model->message(), std::nullopt);
         QTRY_COMPARE(shell.bannerShown(), false);
+    }
+
+    void restorationBackgroundFollowsTheScheme_data()
+    {
+        QTest::addColumn<NativeAppearance::ColorScheme>("scheme");
+        QTest::addColumn<qreal>("white");
+        QTest::newRow("dark") << NativeAppearance::ColorScheme::Dark << 0.075;
+        QTest::newRow("light") << NativeAppearance::ColorScheme::Light << 0.96;
+    }
+
+    void restorationBackgroundFollowsTheScheme()
+    {
+        QFETCH(NativeAppearance::ColorScheme, scheme);
+        QFETCH(qreal, white);
+        Shell shell;
+        NativeAppearance::setColorSchemeForTesting(scheme);
+        const QColor page = shell.find<QWidget>(QStringLiteral("restorationScreen"))->palette().color(QPalette::Window);
+        NativeAppearance::setColorSchemeForTesting(std::nullopt);
+        QCOMPARE(page, QColor::fromRgbF(white, white, white));
     }
 
     void retryOnlyWhenIdleWithAMessage()
