@@ -71,16 +71,16 @@ template <typename T>
 QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body)
 {
     using Outcome = std::variant<std::monostate, T, std::string>;
-    // The future is made outside the co_await: GCC 12 destroys a lambda made inside a co_await
-    // expression twice.
-    auto decoding = QtConcurrent::run([body = std::move(body)]() -> Outcome {
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such a capturing lambda
+    // temporary twice, which would release the body while the worker still reads it.
+    auto decode = [body = std::move(body)]() -> Outcome {
         try {
             return Outcome(std::in_place_index<1>, orv::decodeReply<T>(body));
         } catch (const DecodeError &error) {
             return Outcome(std::in_place_index<2>, error.what());
         }
-    });
-    const Outcome outcome = co_await decoding;
+    };
+    const Outcome outcome = co_await QtConcurrent::run(std::move(decode));
     if (outcome.index() == 2)
         throw DecodeError(std::get<2>(outcome));
     co_return std::get<1>(outcome);
