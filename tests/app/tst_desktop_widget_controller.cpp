@@ -1,8 +1,7 @@
 // The desktop widget controller: its setting in the user's settings, the visibility of the widget
 // window as the setting and the signed-in profile change, and its place on the screen.
 
-#include "localservice/local_service.h"
-#include "model/orv_model.h"
+#include "support/test_support.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QDir>
@@ -105,12 +104,9 @@ private Q_SLOTS:
     void windowFollowsTheSettingAndTheProfile()
     {
         QCoreApplication::setApplicationName(QStringLiteral("ORV-visibility"));
-        LocalService service;
-        QVERIFY(service.listen());
-        service.createAccount(QStringLiteral("demo"), QStringLiteral("demo12345"), QStringLiteral("13800000000"));
-        auto store = std::make_unique<MemorySessionStore>();
-        store->token = service.issueToken(QStringLiteral("demo"));
-        OrvModel model(std::move(store), OrvAPI(service.baseUrl()));
+        orvtest::ServiceFixture fixture;
+        fixture.store->token = fixture.service.issueToken(orvtest::ServiceFixture::account);
+        OrvModel &model = *fixture.model;
 
         NativeDesktopWidgetController controller;
         int made = 0;
@@ -158,12 +154,9 @@ private Q_SLOTS:
         controller.fitToScreen(); // no window: nothing to do
         QCOMPARE(controller.insets(), DesktopWidgetInsets{});
 
-        LocalService service;
-        QVERIFY(service.listen());
-        service.createAccount(QStringLiteral("demo"), QStringLiteral("demo12345"), QStringLiteral("13800000000"));
-        auto store = std::make_unique<MemorySessionStore>();
-        store->token = service.issueToken(QStringLiteral("demo"));
-        OrvModel model(std::move(store), OrvAPI(service.baseUrl()));
+        orvtest::ServiceFixture fixture;
+        fixture.store->token = fixture.service.issueToken(orvtest::ServiceFixture::account);
+        OrvModel &model = *fixture.model;
         QCoro::waitFor(model.restoreSavedSession());
         controller.setWindowFactory([](NativeDesktopWidgetController &, OrvModel &) {
             return new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);

@@ -4,11 +4,10 @@
 
 #include "app/native_mac_text_focus_delegate.h"
 #include "app/orv_root.h"
-#include "localservice/local_service.h"
-#include "model/orv_model.h"
 #include "platform/native_appearance.h"
 #include "platform/scene_phase.h"
 #include "platform/single_instance.h"
+#include "support/test_support.h"
 
 #include <QLabel>
 #include <QLocalSocket>
@@ -25,31 +24,26 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString demoAccount = QStringLiteral("demo");
+using orvtest::ServiceFixture;
 
-// The local service, a model on it with an in-memory session store, and the root view with a
-// scene phase the test sets.
+// The local service and a model on it (orvtest::ServiceFixture), and the root view with a scene
+// phase the test sets.
 struct Shell
 {
     explicit Shell(std::chrono::milliseconds refreshInterval = 12s)
     {
-        service.listen();
-        service.createAccount(demoAccount, QStringLiteral("demo12345"), QStringLiteral("13800000000"));
-        auto savedSession = std::make_unique<MemorySessionStore>();
-        store = savedSession.get();
-        model = std::make_unique<OrvModel>(std::move(savedSession), OrvAPI(service.baseUrl()));
         OrvRoot::Options options;
         options.refreshInterval = refreshInterval;
         options.scene = &scene;
-        root = std::make_unique<OrvRoot>(model.get(), delegate.desktopWidget(), &delegate, options);
+        root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
         root->resize(640, 600);
     }
 
     ~Shell() { root.reset(); }
 
-    void saveSession() { store->token = service.issueToken(demoAccount); }
+    void saveSession() { fixture.store->token = fixture.service.issueToken(ServiceFixture::account); }
 
-    // Shows the root in the active scene and waits until the restore has settled.
+    // Shows the root in the active scene.
     void start()
     {
         scene.setPhase(ScenePhase::Phase::active);
@@ -57,16 +51,8 @@ struct Shell
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     }
 
-    int count(const QByteArray &method, const QString &path) const
-    {
-        int n = 0;
-        const QList<LocalService::Request> requests = service.requests();
-        for (const LocalService::Request &request : requests)
-            n += request.method == method && request.path == path;
-        return n;
-    }
-    int reloads() const { return count("GET", QStringLiteral("v1/tasks")); }
-    int monthFetches() const { return count("POST", QStringLiteral("v1/schedule/range")); }
+    int reloads() const { return orvtest::countRequests(service, "GET", QStringLiteral("v1/tasks")); }
+    int monthFetches() const { return orvtest::countRequests(service, "POST", QStringLiteral("v1/schedule/range")); }
 
     template <typename T>
     T *find(const QString &name) const
@@ -76,9 +62,10 @@ struct Shell
     bool bannerShown() const { return find<QWidget>(QStringLiteral("messageBanner"))->isVisible(); }
     bool retryShown() const { return find<QWidget>(QStringLiteral("retryConnectionButton"))->isVisible(); }
 
-    LocalService service;
-    MemorySessionStore *store = nullptr;
-    std::unique_ptr<OrvModel> model;
+    ServiceFixture fixture;
+    LocalService &service = fixture.service;
+    MemorySessionStore *&store = fixture.store;
+    std::unique_ptr<OrvModel> &model = fixture.model;
     NativeMacTextFocusDelegate delegate;
     ScenePhase scene;
     std::unique_ptr<OrvRoot> root;
@@ -179,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(shell.root->currentScreen()->objectName(), page);
         QCOMPARE(shell.root->windowTitle(), title);
         if (screen == OrvRoot::Screen::schedule)
-            QCOMPARE(shell.find<QLabel>(QStringLiteral("scheduleAccountLabel"))->text(), demoAccount);
+            QCOMPARE(shell.find<QLabel>(QStringLiteral("scheduleAccountLabel"))->text(), ServiceFixture::account);
         if (screen == OrvRoot::Screen::restoration)
             QCOMPARE(shell.find<QLabel>(QStringLiteral("restorationLabel"))->text(), QStringLiteral("正在加载日程…"));
     }
