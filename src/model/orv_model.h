@@ -142,6 +142,11 @@ private:
                                          std::move(rawJSON));
     }
 
+    // changeRecord with a stop token for the gate's wait.
+    QCoro::Task<bool> sendRecord(RecordKind kind, QJsonObject fields, bool remove, std::stop_token stop);
+    // The full reload after an accepted task change; its failure is dropped.
+    QCoro::Task<> reloadIgnoringFailure();
+
     QCoro::Task<> readTasks();
     void apply(const OrvTaskList &snapshot);
     void clearSession();
