@@ -2,12 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<bool> OrvModel::changeRecord(RecordKind kind, QJsonObject fields, bool remove)
-{
-    co_return co_await sendRecord(kind, std::move(fields), remove, {});
-}
-
-QCoro::Task<bool> OrvModel::sendRecord(RecordKind kind, QJsonObject fields, bool remove, std::stop_token stop)
+QCoro::Task<bool> OrvModel::changeRecord(RecordKind kind, QJsonObject fields, bool remove, std::stop_token stop)
 {
     bool accepted = false;
     const QString path = u"v1/schedule/"_s + rawValue(kind);

@@ -57,33 +57,38 @@ QCoro::Task<bool> OrvModel::add(QString title, QString day, PlanScope scope, std
     co_return accepted;
 }
 
-QCoro::Task<bool> OrvModel::update(OrvTask task, std::optional<QString> title, std::optional<bool> done)
+QCoro::Task<bool> OrvModel::update(OrvTask task, std::optional<QString> title, std::optional<bool> done,
+                                   std::stop_token stop)
 {
     bool accepted = false;
-    co_await perform(true, [this, &accepted, task, title, done]() -> QCoro::Task<> {
-        if (!m_token)
-            co_return;
-        QJsonObject body = versionBody(task.version);
-        if (title)
-            body.insert(u"title"_s, *title);
-        if (done)
-            body.insert(u"done"_s, *done);
-        const OrvTaskReply reply = co_await request<OrvTaskReply>(taskPath(task.id), u"PATCH"_s, m_token, body);
+    co_await perform(
+        true,
+        [this, &accepted, task, title, done]() -> QCoro::Task<> {
+            if (!m_token)
+                co_return;
+            QJsonObject body = versionBody(task.version);
+            if (title)
+                body.insert(u"title"_s, *title);
+            if (done)
+                body.insert(u"done"_s, *done);
+            const OrvTaskReply reply =
+                co_await request<OrvTaskReply>(taskPath(task.id), u"PATCH"_s, m_token, body);
 
-        const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
-                                        [&task](const OrvTask &held) { return held.id == task.id; });
-        if (found != m_tasks.cend()) {
-            OrvTask replacement = reply.task;
-            if (!replacement.seriesActive)
-                replacement.seriesActive = found->seriesActive;
-            QList<OrvTask> tasks = m_tasks;
-            tasks[found - m_tasks.cbegin()] = std::move(replacement);
-            setTasks(std::move(tasks));
-        }
-        accepted = true;
-        setMessage(std::nullopt);
-        co_await reloadIgnoringFailure();
-    });
+            const auto found = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
+                                            [&task](const OrvTask &held) { return held.id == task.id; });
+            if (found != m_tasks.cend()) {
+                OrvTask replacement = reply.task;
+                if (!replacement.seriesActive)
+                    replacement.seriesActive = found->seriesActive;
+                QList<OrvTask> tasks = m_tasks;
+                tasks[found - m_tasks.cbegin()] = std::move(replacement);
+                setTasks(std::move(tasks));
+            }
+            accepted = true;
+            setMessage(std::nullopt);
+            co_await reloadIgnoringFailure();
+        },
+        stop);
     co_return accepted;
 }
 
@@ -183,5 +188,5 @@ QCoro::Task<bool> OrvModel::changeAnniversaryOccurrence(OrvTask row, QJsonObject
     // The row carries the id and the version of its stored state (0 while none is stored).
     fields.insert(u"id"_s, row.id);
     fields.insert(u"version"_s, row.version);
-    co_return co_await sendRecord(RecordKind::anniversaryOccurrence, std::move(fields), false, stop);
+    co_return co_await changeRecord(RecordKind::anniversaryOccurrence, std::move(fields), false, stop);
 }
