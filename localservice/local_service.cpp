@@ -1,0 +1,337 @@
+#include "localservice/local_service.h"
+
+#include "localservice/local_http_server.h"
+#include "localservice/local_service_support.h"
+
+#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+const QByteArray basePath = QByteArrayLiteral("/public-beta/");
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        break;
+    }
+    return "UNKNOWN";
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: break;
+    }
+    return "Status";
+}
+
+} // namespace
+
+QJsonObject LocalService::Request::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+bool LocalService::Request::hasHeader(const QByteArray &lowerName) const
+{
+    return headers.contains(lowerName);
+}
+
+LocalService::LocalService(QObject *parent)
+    : QObject(parent),
+      m_server(new LocalHttpServer(
+          [this](const QHttpServerRequest &request, QTcpSocket *socket) {
+              Request received;
+              received.method = methodName(request.method());
+              received.rawPath = request.url().path(QUrl::FullyEncoded).toUtf8();
+              const QByteArray relative = received.rawPath.startsWith(basePath)
+                                              ? received.rawPath.mid(basePath.size())
+                                              : received.rawPath.mid(1);
+              received.path = QUrl::fromPercentEncoding(relative);
+              for (const auto &[name, value] : request.headers())
+                  received.headers.insert(name.toLower(), value);
+              received.body = request.body();
+              receive(received, socket);
+          },
+          this))
+{
+}
+
+LocalService::~LocalService() = default;
+
+bool LocalService::listen(const QHostAddress &address, quint16 port)
+{
+    m_port = m_server->listen(address, port);
+    return m_port != 0;
+}
+
+quint16 LocalService::port() const
+{
+    return m_port;
+}
+
+QUrl LocalService::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/public-beta/").arg(m_port));
+}
+
+void LocalService::scriptNext(const QByteArray &method, const QString &path, const Reply &reply)
+{
+    m_scripted.append({method.toUpper(), path, reply});
+}
+
+void LocalService::releaseHeld()
+{
+    const QList<Waiting> held = std::exchange(m_held, {});
+    for (Waiting waiting : held) {
+        waiting.held = false;
+        if (waiting.reply.delayMs > 0)
+            QTimer::singleShot(waiting.reply.delayMs, this, [this, waiting] { finish(waiting); });
+        else
+            finish(waiting);
+    }
+}
+
+int LocalService::heldCount() const
+{
+    return int(m_held.size());
+}
+
+QList<LocalService::Request> LocalService::requests() const
+{
+    return m_requests;
+}
+
+void LocalService::clearRequests()
+{
+    m_requests.clear();
+}
+
+void LocalService::setVerifyOldRepliesNull(bool on)
+{
+    m_verifyOldRepliesNull = on;
+}
+
+void LocalService::advanceClock(qint64 seconds)
+{
+    m_clockOffset += seconds;
+}
+
+QDateTime LocalService::now() const
+{
+    return QDateTime::currentDateTimeUtc().addSecs(m_clockOffset);
+}
+
+void LocalService::receive(const Request &request, QTcpSocket *socket)
+{
+    if (isResendOfDropped(request)) {
+        drop(socket);
+        return;
+    }
+    m_requests.append(request);
+    Q_EMIT requestReceived(request);
+
+    const auto scripted = std::find_if(m_scripted.begin(), m_scripted.end(),
+                                       [&](const ScriptedReply &entry) {
+                                           return (entry.method.isEmpty() || entry.method == request.method)
+                                                  && entry.path == request.path;
+                                       });
+    if (scripted == m_scripted.end()) {
+        write(socket, answer(request));
+        return;
+    }
+    Waiting waiting{socket, request, scripted->reply, scripted->reply.hold};
+    m_scripted.erase(scripted);
+    if (waiting.held)
+        m_held.append(waiting);
+    else if (waiting.reply.delayMs > 0)
+        QTimer::singleShot(waiting.reply.delayMs, this, [this, waiting] { finish(waiting); });
+    else
+        finish(waiting);
+}
+
+void LocalService::finish(Waiting waiting)
+{
+    // A passed-through request reaches its endpoint even when the client has gone meanwhile,
+    // as a real service would still carry out a request whose reply got lost.
+    if (waiting.reply.passThrough) {
+        write(waiting.socket, answer(waiting.request));
+        return;
+    }
+    if (waiting.reply.dropConnection) {
+        drop(waiting.socket);
+        m_dropped = {waiting.request.method, waiting.request.path, waiting.request.body,
+                     QDateTime::currentDateTimeUtc().addMSecs(resendWindowMs), 1};
+        return;
+    }
+    write(waiting.socket, waiting.reply);
+}
+
+bool LocalService::isResendOfDropped(const Request &request)
+{
+    if (m_dropped.resendsLeft <= 0 || QDateTime::currentDateTimeUtc() > m_dropped.until
+        || request.method != m_dropped.method || request.path != m_dropped.path
+        || request.body != m_dropped.body)
+        return false;
+    --m_dropped.resendsLeft;
+    return true;
+}
+
+void LocalService::drop(QTcpSocket *socket)
+{
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        socket->disconnectFromHost();
+}
+
+void LocalService::write(QTcpSocket *socket, const Reply &reply)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+                      + reasonPhrase(reply.status) + "\r\n";
+    bool contentType = false;
+    for (const auto &[name, value] : reply.headers) {
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0
+            || name.compare("connection", Qt::CaseInsensitive) == 0)
+            continue;
+        contentType = contentType || name.compare("content-type", Qt::CaseInsensitive) == 0;
+        head += name + ": " + value + "\r\n";
+    }
+    if (!contentType)
+        head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head + reply.body);
+    socket->disconnectFromHost();
+}
+
+const QList<LocalService::Route> &LocalService::routes()
+{
+    static const QList<Route> table{
+        {"GET", QStringLiteral("v1/tasks"), true, false, &LocalService::listTasks},
+        {"POST", QStringLiteral("v1/tasks"), true, true, &LocalService::addTask},
+        {"PATCH", QStringLiteral("v1/tasks/*"), true, true, &LocalService::patchTask},
+        {"DELETE", QStringLiteral("v1/tasks/*"), true, true, &LocalService::deleteTask},
+        {"POST", QStringLiteral("v1/schedule/range"), true, true, &LocalService::monthRange},
+        {"POST", QStringLiteral("v1/login/password"), false, true, &LocalService::passwordLogin},
+        {"POST", QStringLiteral("v1/login/code"), false, true, &LocalService::codeLogin},
+        {"POST", QStringLiteral("v1/register"), false, true, &LocalService::registerAccount},
+        {"POST", QStringLiteral("v1/challenges"), false, true, &LocalService::challenge},
+        {"POST", QStringLiteral("v1/password/reset"), false, true, &LocalService::resetPassword},
+        {"POST", QStringLiteral("v1/logout"), true, false, &LocalService::logout},
+    };
+    return table;
+}
+
+LocalService::Reply LocalService::answer(const Request &request)
+{
+    using namespace LocalServiceSupport;
+    if (!request.rawPath.startsWith(basePath))
+        return failure(404, QStringLiteral("接口不存在。"));
+
+    // A task id travels percent-encoded as one path segment and may itself hold "/".
+    QString pattern = request.path;
+    QString taskId;
+    const QList<QByteArray> segments = request.rawPath.mid(basePath.size()).split('/');
+    if (segments.size() == 3 && segments[0] == "v1" && segments[1] == "tasks") {
+        taskId = QUrl::fromPercentEncoding(segments[2]);
+        if (taskId.isEmpty())
+            return failure(404, QStringLiteral("接口不存在。"));
+        pattern = QStringLiteral("v1/tasks/*");
+    }
+
+    const Route *route = nullptr;
+    bool pathKnown = false;
+    for (const Route &candidate : routes()) {
+        if (candidate.path != pattern)
+            continue;
+        pathKnown = true;
+        if (candidate.method == request.method) {
+            route = &candidate;
+            break;
+        }
+    }
+    if (!route) {
+        return pathKnown ? failure(405, QStringLiteral("不支持的请求方法。"))
+                         : failure(404, QStringLiteral("接口不存在。"));
+    }
+
+    Call call{request, {}, nullptr, {}, taskId};
+    if (route->bearer) {
+        const QByteArray authorization = request.headers.value("authorization");
+        if (authorization.startsWith("Bearer "))
+            call.token = QString::fromUtf8(authorization.mid(7));
+        call.account = accountByToken(call.token);
+        if (!call.account)
+            return failure(401, QStringLiteral("登录已过期，请重新登录。"));
+    }
+    if (route->jsonBody) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return failure(400, badRequestText);
+        call.body = document.object();
+    }
+    return (this->*route->handler)(call);
+}
+
+LocalService::Reply LocalService::json(const QJsonObject &object, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+LocalService::Reply LocalService::failure(int status, const QString &text)
+{
+    return json(QJsonObject{{QStringLiteral("error"), text}}, status);
+}
+
+LocalService::Reply LocalService::ok()
+{
+    return json(QJsonObject{{QStringLiteral("ok"), true}});
+}

@@ -145,22 +145,52 @@ PlanScope readScope(const element &value, const char *key)
     fail(key, "unknown plan scope");
 }
 
+// Tasks are most of every snapshot: read their fields in one pass over the object.
 OrvTask readTask(const element &value, const char *key)
 {
     const object o = readObject(value, key);
+    enum : unsigned { id = 1, day = 2, title = 4, done = 8, version = 16, scope = 32, all = 63 };
+    unsigned seen = 0;
     OrvTask task;
-    task.id = required<QString>(o, "id", asString);
-    task.day = required<QString>(o, "day", asString);
-    task.title = required<QString>(o, "title", asString);
-    task.done = required<bool>(o, "done", asBool);
-    task.version = required<qint64>(o, "version", asInt);
-    task.scope = required<PlanScope>(o, "scope", readScope);
-    task.hidden = optional<bool>(o, "hidden", asBool);
-    task.calendarID = optional<QString>(o, "calendarID", asString);
-    task.recurrence = optional<NativeRepeatRule>(o, "recurrence", readRepeatRule);
-    task.occurrence = optional<bool>(o, "occurrence", asBool);
-    task.seriesActive = optional<bool>(o, "seriesActive", asBool);
-    task.legacyReminderID = optional<QString>(o, "legacyReminderID", asString);
+    for (const auto field : o) {
+        const std::string_view name = field.key;
+        const element &v = field.value;
+        if (v.is_null())
+            continue; // absent; a required field is reported missing below
+        if (name == "id") {
+            task.id = readString(v, "id");
+            seen |= id;
+        } else if (name == "day") {
+            task.day = readString(v, "day");
+            seen |= day;
+        } else if (name == "title") {
+            task.title = readString(v, "title");
+            seen |= title;
+        } else if (name == "done") {
+            task.done = readBool(v, "done");
+            seen |= done;
+        } else if (name == "version") {
+            task.version = readInt(v, "version");
+            seen |= version;
+        } else if (name == "scope") {
+            task.scope = readScope(v, "scope");
+            seen |= scope;
+        } else if (name == "hidden") {
+            task.hidden = readBool(v, "hidden");
+        } else if (name == "calendarID") {
+            task.calendarID = readString(v, "calendarID");
+        } else if (name == "recurrence") {
+            task.recurrence = readRepeatRule(v, "recurrence");
+        } else if (name == "occurrence") {
+            task.occurrence = readBool(v, "occurrence");
+        } else if (name == "seriesActive") {
+            task.seriesActive = readBool(v, "seriesActive");
+        } else if (name == "legacyReminderID") {
+            task.legacyReminderID = readString(v, "legacyReminderID");
+        }
+    }
+    if (seen != all)
+        fail(key, "a required task field is missing");
     return task;
 }
 

@@ -1,6 +1,7 @@
 #include "model/orv_model.h"
 
 #include "model/cancellable_sleep.h"
+#include "model/native_anniversary_dates.h"
 
 #include <algorithm>
 
@@ -10,16 +11,15 @@ namespace {
 
 const QString connectionFailedText = QStringLiteral("暂时无法连接，请稍后重试。");
 
-// One text per repeating task: id, unit, interval and version, sorted.
-QStringList recurrenceSignatureOf(const QList<OrvTask> &tasks)
+// What identifies the repeating tasks of a snapshot: one entry per task with a rule, holding its
+// id, unit, interval and version, in a fixed order. When it changes, every month must be fetched
+// again so that the service expands the series anew.
+QList<std::tuple<QString, QString, qint64, qint64>> recurrenceSignatureOf(const QList<OrvTask> &tasks)
 {
-    QStringList signature;
+    QList<std::tuple<QString, QString, qint64, qint64>> signature;
     for (const OrvTask &task : tasks) {
-        if (!task.recurrence)
-            continue;
-        signature.append(task.id + QLatin1Char(':') + task.recurrence->unit + QLatin1Char(':')
-                         + QString::number(task.recurrence->interval) + QLatin1Char(':')
-                         + QString::number(task.version));
+        if (task.recurrence)
+            signature.emplaceBack(task.id, task.recurrence->unit, task.recurrence->interval, task.version);
     }
     std::sort(signature.begin(), signature.end());
     return signature;
@@ -150,6 +150,18 @@ std::optional<NativeCalendar> OrvModel::defaultCalendar() const
     return std::nullopt;
 }
 
+QList<OrvTask> OrvModel::dailyScheduleRows(QDate on, const QList<OrvTask> &scheduled,
+                                           const QSet<QString> &excluding) const
+{
+    return ::dailyScheduleRows(on, scheduled, m_anniversaries, m_anniversaryOccurrences, excluding);
+}
+
+QList<OrvTask> OrvModel::dailyScheduleRows(const QDateTime &on, const QList<OrvTask> &scheduled,
+                                           const QTimeZone &calendar, const QSet<QString> &excluding) const
+{
+    return ::dailyScheduleRows(on, calendar, scheduled, m_anniversaries, m_anniversaryOccurrences, excluding);
+}
+
 // MARK: The gate
 
 QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
@@ -220,7 +232,7 @@ QCoro::Task<> OrvModel::readTasks()
 
 void OrvModel::apply(const OrvTaskList &snapshot)
 {
-    QStringList signature = recurrenceSignatureOf(snapshot.tasks);
+    auto signature = recurrenceSignatureOf(snapshot.tasks);
     if (signature != m_recurrenceSignature) {
         m_recurrenceSignature = std::move(signature);
         m_materializedMonths.clear();

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <QCoroTask>
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <tuple>
 
 class OrvModel final : public QObject
 {
@@ -74,6 +76,13 @@ public:
 
     // The category new tasks go into: the preferred one, else "cal-work-default", else the first.
     std::optional<NativeCalendar> defaultCalendar() const;
+
+    // The rows of one day: its scheduled daily tasks, then the anniversary rows generated for it,
+    // leaving out deleted rows, rows a scheduled task already carries and the excluded ids.
+    QList<OrvTask> dailyScheduleRows(QDate on, const QList<OrvTask> &scheduled,
+                                     const QSet<QString> &excluding = {}) const;
+    QList<OrvTask> dailyScheduleRows(const QDateTime &on, const QList<OrvTask> &scheduled,
+                                     const QTimeZone &calendar, const QSet<QString> &excluding = {}) const;
 
     // Waits until no operation holds the gate and no request is in flight; false only when stopped.
     QCoro::Task<bool> waitUntilIdle(std::stop_token stop = {});
@@ -130,6 +139,8 @@ Q_SIGNALS:
     void sessionRestoreFinished();
 
 private:
+    friend class OrvModelTestAccess; // benchmarks and tests drive apply() directly
+
     using Body = std::function<QCoro::Task<>()>;
 
     // The gate: one request of the model at a time; failures turned into the shared reactions.
@@ -181,7 +192,8 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_token;
     QSet<QString> m_materializedMonths;
-    QStringList m_recurrenceSignature;
+    // The repeating tasks of the last snapshot: id, unit, interval and version, sorted.
+    QList<std::tuple<QString, QString, qint64, qint64>> m_recurrenceSignature;
     OrvAPI m_api;
     std::unique_ptr<SavedSessionStore> m_store;
     Timing m_timing;

@@ -1,5 +1,7 @@
 #include "model/orv_records.h"
 
+#include <cstring>
+
 QString PlanScope::rawValue() const
 {
     switch (m_value) {
@@ -52,6 +54,30 @@ QList<QPair<QString, QString>> NativeRepeatRule::options(PlanScope scope)
             {QStringLiteral("monthly"), QStringLiteral("月")},
             {QStringLiteral("quarterly"), QStringLiteral("季度")},
             {QStringLiteral("yearly"), QStringLiteral("年")}};
+}
+
+namespace {
+
+// Code-unit equality without the ordering work of QString::operator==.
+bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size()
+        && (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
+} // namespace
+
+bool OrvTask::operator==(const OrvTask &other) const
+{
+    return version == other.version && done == other.done && scope == other.scope && hidden == other.hidden
+        && occurrence == other.occurrence && seriesActive == other.seriesActive && sameText(id, other.id)
+        && sameText(day, other.day) && sameText(title, other.title) && sameText(calendarID, other.calendarID)
+        && recurrence == other.recurrence && sameText(legacyReminderID, other.legacyReminderID);
 }
 
 bool OrvTask::isGeneratedAnniversary() const

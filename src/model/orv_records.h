@@ -95,7 +95,9 @@ struct OrvTask
     std::optional<bool> seriesActive;
     std::optional<QString> legacyReminderID;
 
-    bool operator==(const OrvTask &) const = default;
+    // Every field equal; absent equals only absent. Cheap fields are compared first, since whole
+    // snapshots of tasks are compared on every reload.
+    bool operator==(const OrvTask &other) const;
 
     // True for the rows generated from anniversaries: the id contains "-" + day + "-a".
     bool isGeneratedAnniversary() const;

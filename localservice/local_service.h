@@ -1,0 +1,246 @@
+#pragma once
+
+// An in-memory stand-in for the schedule service: the same JSON endpoints under "/public-beta/",
+// with accounts, bearer tokens, record versions (HTTP 409 on a stale one), repeating tasks
+// expanded per month, and hooks for tests: a request log, scripted replies (status, body,
+// headers, delay, hold, dropped connection) and direct access to the stored accounts.
+//
+// Everything runs on the thread that owns the object; nothing is persisted.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <list>
+#include <optional>
+
+class QTcpSocket;
+class LocalHttpServer;
+
+class LocalService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A scripted reply that replaces the real one for one request.
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;                                // sent as is
+        QList<QPair<QByteArray, QByteArray>> headers;   // Content-Type application/json unless given
+        int delayMs = 0;                                // answer after this delay
+        bool hold = false;                              // answer only when releaseHeld() is called
+        bool dropConnection = false;                    // close the connection without any reply
+        bool passThrough = false;                       // with delay/hold: then let the real endpoint answer
+    };
+
+    // What the service received.
+    struct Request
+    {
+        QByteArray method;
+        QString path;                                   // relative to "/public-beta/", percent-decoded
+        QByteArray rawPath;                             // the path exactly as sent
+        QHash<QByteArray, QByteArray> headers;          // names in lower case
+        QByteArray body;
+
+        QJsonObject json() const;                       // the body as a JSON object (empty otherwise)
+        bool hasHeader(const QByteArray &lowerName) const;
+    };
+
+    // One user's data. Tests may seed and inspect it directly.
+    struct Account
+    {
+        QString account, password, phone;               // phone: 11 digits
+        std::optional<QString> displayName, customDisplayName;
+        QList<QJsonObject> tasks;                       // OrvTask JSON objects, in the service's order
+        QList<QJsonObject> summaries, calendars, anniversaries, occurrences;
+        std::optional<QJsonObject> preferences;
+
+        // Bookkeeping of the repeating tasks: the month keys already expanded per series id, and the
+        // series id of every occurrence the service made.
+        QHash<QString, QSet<QString>> expandedMonths;
+        QHash<QString, QString> seriesOfOccurrence;
+        qint64 nextId = 1;
+    };
+
+    // How long an SMS code and a phone-change proof stay valid.
+    static constexpr int codeLifetimeSeconds = 300;
+    static constexpr int proofLifetimeSeconds = 300;
+    // Wrong entries of one SMS code before it becomes void.
+    static constexpr int codeAttempts = 5;
+
+    explicit LocalService(QObject *parent = nullptr);
+    ~LocalService() override;
+
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const;
+    QUrl baseUrl() const;                               // "http://127.0.0.1:<port>/public-beta/"
+
+    Account &createAccount(const QString &account, const QString &password, const QString &phone);
+    Account *findAccount(const QString &account);
+    QString issueToken(const QString &account);         // a fresh valid token; empty for an unknown account
+    bool isTokenValid(const QString &token) const;
+    // The last SMS code sent to the phone for the purpose ("login", "register", "reset",
+    // "phone-old", "phone-new"); empty when none was sent.
+    QString lastCode(const QString &phone, const QString &purpose) const;
+
+    // Queued per (method, path); an empty method matches any; path as in Request::path.
+    void scriptNext(const QByteArray &method, const QString &path, const Reply &reply);
+    void releaseHeld();
+    int heldCount() const;
+    QList<Request> requests() const;
+    void clearRequests();
+
+    // Test switches: the old-number verification of the phone change answers a bare JSON null;
+    // the service clock runs ahead by the given seconds (code and proof expiry).
+    void setVerifyOldRepliesNull(bool on);
+    void advanceClock(qint64 seconds);
+
+Q_SIGNALS:
+    void requestReceived(const LocalService::Request &request);
+    void codeIssued(const QString &phone, const QString &purpose, const QString &code);
+
+private:
+    struct ScriptedReply
+    {
+        QByteArray method;
+        QString path;
+        Reply reply;
+    };
+    struct Waiting
+    {
+        QPointer<QTcpSocket> socket;
+        Request request;
+        Reply reply;
+        bool held = false;
+    };
+    // The last dropped request. Qt's HTTP client resends a request once, on a new connection,
+    // when the connection closes before any reply; that resend is dropped as well and left out
+    // of the log, so that one scripted drop is one failed request on the client's side.
+    struct Dropped
+    {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        QDateTime until;
+        int resendsLeft = 0;
+    };
+    static constexpr int resendWindowMs = 1000;
+    struct IssuedCode
+    {
+        QString code;
+        QDateTime expires;
+        int attemptsLeft = codeAttempts;
+    };
+    struct Proof
+    {
+        Account *account = nullptr;
+        QDateTime expires;
+    };
+    // One request on its way through an endpoint.
+    struct Call
+    {
+        const Request &request;
+        QJsonObject body;
+        Account *account = nullptr;                     // the bearer's account on token routes
+        QString token;
+        QString taskId;                                 // the decoded id of "v1/tasks/<id>"
+    };
+    using Handler = Reply (LocalService::*)(Call &);
+    struct Route
+    {
+        QByteArray method;
+        QString path;                                   // "v1/tasks/*" stands for one id segment
+        bool bearer;
+        bool jsonBody;
+        Handler handler;
+    };
+
+    // HTTP side (local_service.cpp)
+    void receive(const Request &request, QTcpSocket *socket);
+    void finish(Waiting waiting);
+    Reply answer(const Request &request);
+    static const QList<Route> &routes();
+    static void write(QTcpSocket *socket, const Reply &reply);
+    static void drop(QTcpSocket *socket);
+    bool isResendOfDropped(const Request &request);
+    QDateTime now() const;
+
+    // Reply builders shared by the endpoints
+    static Reply json(const QJsonObject &object, int status = 200);
+    static Reply failure(int status, const QString &text);
+    static Reply ok();
+    Reply snapshot(const Account &account) const;
+    QJsonObject profileJson(const Account &account) const;
+
+    // Sessions (local_service_sessions.cpp)
+    Reply passwordLogin(Call &call);
+    Reply codeLogin(Call &call);
+    Reply registerAccount(Call &call);
+    Reply challenge(Call &call);
+    Reply resetPassword(Call &call);
+    Reply logout(Call &call);
+    Account *accountByPhone(const QString &phone);
+    Account *accountByToken(const QString &token) const;
+    QString sendCode(const QString &phone, const QString &purpose);
+    // Empty on success, else the error text; a correct code is used up.
+    QString consumeCode(const QString &phone, const QString &purpose, const QString &code);
+    QString newSession(Account &account);
+    Reply sessionReply(Account &account);
+    void revokeTokens(const Account &account);
+    static QString normalizedPhone(const QString &typed);
+
+    // Tasks and months (local_service_tasks.cpp)
+    Reply listTasks(Call &call);
+    Reply monthRange(Call &call);
+    Reply addTask(Call &call);
+    Reply patchTask(Call &call);
+    Reply deleteTask(Call &call);
+    void expandMonth(Account &account, const QDate &month);
+    // Ends a series after the given period: the series loses its rule, its open occurrences
+    // after that period go, and the remaining ones are marked as no longer repeating.
+    static void endSeries(Account &account, const QString &seriesId, const QString &lastDay);
+    // Drops the open occurrences of a series whose rule changed, so that months expand anew.
+    static void restartSeries(Account &account, const QString &seriesId);
+    static QString newId(Account &account, const QString &prefix, const QList<QJsonObject> &taken);
+
+    // Records by kind and the legacy import (local_service_records.cpp)
+    Reply changeCalendar(Call &call);
+    Reply deleteCalendar(Call &call);
+    Reply changePreferences(Call &call);
+    Reply changeAnniversary(Call &call);
+    Reply deleteAnniversary(Call &call);
+    Reply changeSummary(Call &call);
+    Reply changeOccurrence(Call &call);
+    Reply importLegacy(Call &call);
+
+    // Account settings (local_service_account.cpp)
+    Reply changeDisplayName(Call &call);
+    Reply changeLogin(Call &call);
+    Reply phoneChangeChallenge(Call &call);
+    Reply phoneChange(Call &call);
+    Reply deleteAccount(Call &call);
+
+    LocalHttpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    std::list<Account> m_accounts;                      // stable addresses for tokens and callers
+    QHash<QString, Account *> m_tokens;
+    QHash<QString, IssuedCode> m_codes;                 // key: phone + '\n' + purpose
+    QHash<QString, QString> m_lastCodes;
+    QHash<QString, Proof> m_proofs;
+    QList<ScriptedReply> m_scripted;
+    QList<Request> m_requests;
+    QList<Waiting> m_held;
+    Dropped m_dropped;
+    bool m_verifyOldRepliesNull = false;
+    qint64 m_clockOffset = 0;
+};

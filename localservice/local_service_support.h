@@ -1,0 +1,112 @@
+#pragma once
+
+// Small helpers shared by the endpoint files of LocalService: reading typed fields of a JSON
+// request body and the texts of common error replies.
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+#include <optional>
+
+namespace LocalServiceSupport {
+
+inline const QString badRequestText = QStringLiteral("请求内容无法识别。");
+inline const QString staleText = QStringLiteral("记录已在别处修改，请刷新后重试。");
+
+// The field when it is a JSON string.
+inline std::optional<QString> string(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+// The field when it is a JSON number holding a whole value within 64 bits.
+inline std::optional<qint64> integer(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || std::abs(number) > 9.0e15)
+        return std::nullopt;
+    return value.toInteger();
+}
+
+inline std::optional<bool> boolean(const QJsonObject &body, const QString &key)
+{
+    const QJsonValue value = body.value(key);
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+// True when the key is present with a value other than the type (null counts as present).
+inline bool hasOtherThan(const QJsonObject &body, const QString &key, QJsonValue::Type type)
+{
+    return body.contains(key) && body.value(key).type() != type;
+}
+
+inline bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+inline bool isHexColor(const QString &text)
+{
+    if (text.size() != 7 || text.at(0) != QLatin1Char('#'))
+        return false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                         || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                         || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+// Unicode scalars of the text.
+inline qsizetype scalarCount(const QString &text)
+{
+    return text.toUcs4().size();
+}
+
+// Characters as typed (grapheme clusters) of the text.
+inline qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// The position of the record with the id in the list, or -1.
+inline qsizetype indexOfId(const QList<QJsonObject> &records, const QString &id)
+{
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records.at(i).value(QStringLiteral("id")).toString() == id)
+            return i;
+    }
+    return -1;
+}
+
+inline qint64 versionOf(const QJsonObject &record)
+{
+    return record.value(QStringLiteral("version")).toInteger();
+}
+
+// The record with its version raised by one.
+inline void raiseVersion(QJsonObject &record)
+{
+    record.insert(QStringLiteral("version"), versionOf(record) + 1);
+}
+
+} // namespace LocalServiceSupport

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+
+class NativePointerFeedback;
+
+// The borderless button of every screen: it draws only its label (icon and
+// text, or a label widget) with no padding, background, tint or dimming of its
+// own, and reacts to the pointer through the shared NativePointerFeedback,
+// pressed state included.
+//
+// Plain form: highlight of radius 7 over the whole button.
+// Date-tile form (setDateTile(true)): radius 10; the button lifts by 2 pixels
+// while hovered and the highlight is drawn by a NativeDateTileHoverSurface
+// that the tile places over its own background.
+//
+// Clicks do not take the keyboard focus (Tab does), so clicking a button never
+// leaves a text field's editing in a half state.
+class NativeInteractivePlainButtonStyle : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit NativeInteractivePlainButtonStyle(QWidget *parent = nullptr);
+    explicit NativeInteractivePlainButtonStyle(const QString &text, QWidget *parent = nullptr);
+
+    bool dateTile() const { return m_dateTile; }
+    void setDateTile(bool dateTile);
+
+    NativePointerFeedback *pointerFeedback() const { return m_feedback; }
+
+    // Makes `label` the button's whole label: it fills the button, sets its
+    // size, and passes every click to the button. The text and icon are then
+    // not drawn. The button takes ownership.
+    void setLabel(QWidget *label);
+    QWidget *label() const { return m_label; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void attachFeedback();
+
+    QPointer<NativePointerFeedback> m_feedback;
+    QPointer<QWidget> m_label;
+    bool m_dateTile = false;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+// The app-wide notifications that views observe without knowing who posts
+// them. One instance; signals are emitted on the main thread and delivered
+// synchronously to direct connections.
+class NativeNotificationCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static NativeNotificationCenter *defaultCenter();
+
+signals:
+    // "ORVDidEscapeInput": Escape is about to end the editing of a text field
+    // (NativeMacTextFocusDelegate emits it right before moving the focus away).
+    void didEscapeInput();
+
+private:
+    NativeNotificationCenter();
+};

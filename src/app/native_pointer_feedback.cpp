@@ -1,0 +1,324 @@
+#include "app/native_pointer_feedback.h"
+
+#include "platform/native_appearance.h"
+
+#include <QAbstractButton>
+#include <QChildEvent>
+#include <QColor>
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace {
+
+// The grey rounded rectangle drawn over a plain button. Takes no clicks and
+// stays above the target's other children.
+class PointerFeedbackOverlay : public QWidget
+{
+public:
+    PointerFeedbackOverlay(NativePointerFeedback *feedback, QWidget *target)
+        : QWidget(target), m_feedback(feedback)
+    {
+        setObjectName(QStringLiteral("nativePointerFeedbackOverlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(target->rect());
+        show();
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_feedback || m_feedback->opacity() <= 0)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(NativePointerFeedback::highlightColor(m_feedback->opacity()));
+        const double radius = m_feedback->radius();
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+
+private:
+    QPointer<NativePointerFeedback> m_feedback;
+};
+
+// Draws its widget moved vertically, as a visual effect: the widget keeps its
+// place in the layout and its hit area.
+class PointerFeedbackLiftEffect : public QGraphicsEffect
+{
+public:
+    explicit PointerFeedbackLiftEffect(QObject *parent) : QGraphicsEffect(parent) {}
+
+    void setLift(double lift)
+    {
+        if (lift == m_lift)
+            return;
+        m_lift = lift;
+        update();
+    }
+
+    QRectF boundingRectFor(const QRectF &rect) const override
+    {
+        // Room for the largest lift, so that the area never has to grow.
+        return rect.adjusted(0, NativePointerFeedback::liftOffset, 0, 0);
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (m_lift == 0) {
+            drawSource(painter);
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->drawPixmap(QPointF(offset) + QPointF(0, m_lift), pixmap);
+    }
+
+private:
+    double m_lift = 0;
+};
+
+} // namespace
+
+QEasingCurve NativeHighlightAnimation::easingCurve() const
+{
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    if (curve == Curve::EaseOut)
+        easing.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    else
+        easing.addCubicBezierSegment(QPointF(0.2, 0.75), QPointF(0.25, 1), QPointF(1, 1));
+    return easing;
+}
+
+NativePointerFeedbackState NativePointerFeedback::stateFor(bool enabled, bool pressed, bool hovering,
+                                                           bool liftOnHover, bool reduceMotion)
+{
+    NativePointerFeedbackState state;
+    if (!enabled)
+        return state;
+
+    if (pressed)
+        state.opacity = pressedOpacity;
+    else if (hovering)
+        state.opacity = liftOnHover && !reduceMotion ? liftedHoverOpacity : hoverOpacity;
+
+    if (liftOnHover && hovering && !pressed && !reduceMotion)
+        state.lift = liftOffset;
+
+    if (!reduceMotion) {
+        if (pressed)
+            state.animation = NativeHighlightAnimation{NativeHighlightAnimation::Curve::EaseOut,
+                                                       pressDurationMs};
+        else
+            state.animation = NativeHighlightAnimation{NativeHighlightAnimation::Curve::TimingCurve,
+                                                       hovering ? hoverInDurationMs : hoverOutDurationMs};
+    }
+    return state;
+}
+
+QColor NativePointerFeedback::highlightColor(double opacity)
+{
+    return QColor::fromRgbF(0.5f, 0.5f, 0.5f, float(qBound(0.0, opacity, 1.0)));
+}
+
+NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, bool liftOnHover)
+    : QObject(target), m_target(target), m_radius(radius), m_liftOnHover(liftOnHover)
+{
+    Q_ASSERT(target);
+    setObjectName(QStringLiteral("nativePointerFeedback"));
+    if (NativePointerFeedback *previous = of(target); previous && previous != this)
+        delete previous;
+
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_animation->state() != QAbstractAnimation::Running)
+            return;
+        const double t = value.toDouble();
+        show(m_fromOpacity + (m_targetState.opacity - m_fromOpacity) * t,
+             m_fromLift + (m_targetState.lift - m_fromLift) * t);
+    });
+    connect(m_animation, &QVariantAnimation::finished, this,
+            [this] { show(m_targetState.opacity, m_targetState.lift); });
+
+    // The overlay and the effect belong to the target; they go when this
+    // feedback goes, or with the target.
+    if (m_liftOnHover) {
+        auto *effect = new PointerFeedbackLiftEffect(target);
+        target->setGraphicsEffect(effect);
+        connect(this, &QObject::destroyed, effect, &QObject::deleteLater);
+    } else {
+        m_overlay = new PointerFeedbackOverlay(this, target);
+        connect(this, &QObject::destroyed, m_overlay, &QObject::deleteLater);
+    }
+
+    target->installEventFilter(this);
+    m_hovering = target->isVisible() && target->underMouse();
+    connect(NativeAppearance::instance(), &NativeAppearance::reduceMotionChanged, this,
+            &NativePointerFeedback::update);
+    update();
+}
+
+NativePointerFeedback::~NativePointerFeedback() = default;
+
+NativePointerFeedback *NativePointerFeedback::of(const QWidget *target)
+{
+    return target ? target->findChild<NativePointerFeedback *>(QString(), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+void NativePointerFeedback::setRadius(double radius)
+{
+    m_radius = radius;
+    if (m_overlay)
+        m_overlay->update();
+}
+
+bool NativePointerFeedback::isPressed() const
+{
+    if (m_followsButtonDown) {
+        if (auto *button = qobject_cast<QAbstractButton *>(m_target.data()))
+            return button->isDown();
+    }
+    return m_pressed;
+}
+
+void NativePointerFeedback::setPressed(bool pressed)
+{
+    m_pressed = pressed;
+    update();
+}
+
+void NativePointerFeedback::setFollowsButtonDown(bool follows)
+{
+    m_followsButtonDown = follows;
+    disconnect(m_pressedConnection);
+    disconnect(m_releasedConnection);
+    if (auto *button = qobject_cast<QAbstractButton *>(m_target.data()); button && follows) {
+        m_pressedConnection = connect(button, &QAbstractButton::pressed, this, &NativePointerFeedback::update);
+        m_releasedConnection = connect(button, &QAbstractButton::released, this, &NativePointerFeedback::update);
+    }
+    update();
+}
+
+void NativePointerFeedback::setEnabledSource(QWidget *source)
+{
+    if (m_enabledSource && m_enabledSource != m_target)
+        m_enabledSource->removeEventFilter(this);
+    m_enabledSource = source;
+    if (source && source != m_target)
+        source->installEventFilter(this);
+    update();
+}
+
+bool NativePointerFeedback::isEnabled() const
+{
+    if (m_enabledSource)
+        return m_enabledSource->isEnabled();
+    return m_target && m_target->isEnabled();
+}
+
+bool NativePointerFeedback::isAnimating() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+NativeDateTileHighlight NativePointerFeedback::dateTileHighlight() const
+{
+    if (!m_liftOnHover)
+        return {};
+    return {m_targetState.opacity, m_targetState.animation};
+}
+
+void NativePointerFeedback::update()
+{
+    if (!m_target)
+        return;
+    const NativePointerFeedbackState next = stateFor(isEnabled(), isPressed(), m_hovering, m_liftOnHover,
+                                                     NativeAppearance::reduceMotion());
+    if (next == m_targetState && (isAnimating() || (m_opacity == next.opacity && m_lift == next.lift)))
+        return;
+    m_targetState = next;
+    m_animation->stop();
+    if (!next.animation || (m_opacity == next.opacity && m_lift == next.lift)) {
+        show(next.opacity, next.lift);
+        return;
+    }
+    m_fromOpacity = m_opacity;
+    m_fromLift = m_lift;
+    m_animation->setDuration(next.animation->durationMs);
+    m_animation->setEasingCurve(next.animation->easingCurve());
+    m_animation->start();
+}
+
+void NativePointerFeedback::show(double opacity, double lift)
+{
+    if (opacity == m_opacity && lift == m_lift)
+        return;
+    m_opacity = opacity;
+    m_lift = lift;
+    if (m_overlay)
+        m_overlay->update();
+    if (m_liftOnHover && m_target) {
+        if (auto *effect = dynamic_cast<PointerFeedbackLiftEffect *>(m_target->graphicsEffect()))
+            effect->setLift(lift);
+    }
+    emit changed();
+}
+
+bool NativePointerFeedback::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_target) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+            if (!m_hovering) {
+                m_hovering = true;
+                update();
+            }
+            break;
+        case QEvent::Leave:
+        case QEvent::HoverLeave:
+        case QEvent::Hide:
+            if (m_hovering) {
+                m_hovering = false;
+                update();
+            }
+            break;
+        case QEvent::EnabledChange:
+            update();
+            break;
+        case QEvent::Resize:
+            if (m_overlay)
+                m_overlay->setGeometry(m_target->rect());
+            break;
+        case QEvent::ChildAdded:
+            // Keep the overlay above children added later.
+            if (m_overlay && static_cast<QChildEvent *>(event)->child() != m_overlay
+                && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+                m_overlay->raise();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_enabledSource && event->type() == QEvent::EnabledChange) {
+        update();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+NativePointerFeedback *nativePointerFeedback(QWidget *target, double radius, bool pressed)
+{
+    auto *feedback = new NativePointerFeedback(target, radius, false);
+    feedback->setPressed(pressed);
+    return feedback;
+}

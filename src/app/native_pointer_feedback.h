@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QEvent;
+class QVariantAnimation;
+class QWidget;
+
+// How a highlight change is animated.
+struct NativeHighlightAnimation
+{
+    enum class Curve {
+        EaseOut,     // the quick press-in
+        TimingCurve, // cubic Bézier (0.2, 0.75), (0.25, 1): hover in and out
+    };
+
+    Curve curve = Curve::TimingCurve;
+    int durationMs = 0;
+
+    QEasingCurve easingCurve() const;
+    bool operator==(const NativeHighlightAnimation &) const = default;
+};
+
+// What the pointer feedback shows for one combination of inputs.
+struct NativePointerFeedbackState
+{
+    double opacity = 0; // of the grey highlight
+    double lift = 0;    // vertical offset in pixels; negative is upwards
+    std::optional<NativeHighlightAnimation> animation; // none: change at once
+
+    bool operator==(const NativePointerFeedbackState &) const = default;
+};
+
+// The highlight a date tile draws itself (see NativeDateTileHoverSurface).
+// The default is invisible and not animated.
+struct NativeDateTileHighlight
+{
+    double opacity = 0;
+    std::optional<NativeHighlightAnimation> animation;
+
+    bool operator==(const NativeDateTileHighlight &) const = default;
+};
+
+// The hover and press highlight shared by every button of the app.
+//
+// Attached to a widget (usually a QAbstractButton), it follows the pointer
+// entering and leaving the widget, the widget's enabled state, the pressed
+// state and the reduce-motion setting, and animates towards the state that
+// stateFor() gives for them.
+//
+// Plain form: a grey rounded rectangle, inset by 1 pixel, is painted over the
+// whole widget (children included) at the highlight opacity. The overlay takes
+// no clicks.
+// Lift form (date tiles): nothing is painted over the widget; the widget is
+// drawn moved up by the lift without changing its layout, and the highlight
+// opacity is published for a NativeDateTileHoverSurface inside it (or for the
+// tile's own painting through opacity()).
+//
+// The feedback is a child object of its target and dies with it.
+class NativePointerFeedback : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double defaultRadius = 7;
+    static constexpr double dateTileRadius = 10;
+
+    // Highlight values (one rule for both forms).
+    static constexpr double pressedOpacity = 0.16;
+    static constexpr double hoverOpacity = 0.085;
+    static constexpr double liftedHoverOpacity = 0.055;
+    static constexpr double liftOffset = -2;
+    static constexpr int pressDurationMs = 80;
+    static constexpr int hoverInDurationMs = 150;
+    static constexpr int hoverOutDurationMs = 190;
+
+    // The one rule: highlight opacity, lift and animation for the inputs.
+    static NativePointerFeedbackState stateFor(bool enabled, bool pressed, bool hovering,
+                                               bool liftOnHover, bool reduceMotion);
+
+    // The grey of every highlight, at the given opacity.
+    static QColor highlightColor(double opacity);
+
+    // Attaches feedback to target, replacing feedback attached before.
+    explicit NativePointerFeedback(QWidget *target, double radius = defaultRadius,
+                                   bool liftOnHover = false);
+    ~NativePointerFeedback() override;
+
+    // The feedback attached to a widget, if any.
+    static NativePointerFeedback *of(const QWidget *target);
+
+    QWidget *target() const { return m_target; }
+    double radius() const { return m_radius; }
+    void setRadius(double radius);
+    bool liftOnHover() const { return m_liftOnHover; }
+
+    // Pressed state: a fixed value (false unless set), or, once
+    // setFollowsButtonDown(true) is called on a QAbstractButton's feedback,
+    // the button's isDown().
+    bool isPressed() const;
+    void setPressed(bool pressed);
+    void setFollowsButtonDown(bool follows);
+
+    // The widget whose enabled state counts; the target unless set. A button
+    // whose own disabling should not remove its highlight passes its container.
+    void setEnabledSource(QWidget *source);
+    bool isEnabled() const;
+
+    bool isHovering() const { return m_hovering; }
+
+    // The state the feedback is heading for, and the values shown right now.
+    NativePointerFeedbackState targetState() const { return m_targetState; }
+    double opacity() const { return m_opacity; }
+    double lift() const { return m_lift; }
+    bool isAnimating() const;
+
+    // The value a date tile's surface reads: the target opacity and its
+    // animation in the lift form, the invisible default otherwise.
+    NativeDateTileHighlight dateTileHighlight() const;
+
+signals:
+    // The shown opacity or lift moved (every animation frame included).
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+    void show(double opacity, double lift);
+    void watchEnabledSource(QWidget *source);
+
+    QPointer<QWidget> m_target;
+    QPointer<QWidget> m_enabledSource;
+    QPointer<QWidget> m_overlay;
+    QVariantAnimation *m_animation = nullptr;
+    QMetaObject::Connection m_pressedConnection;
+    QMetaObject::Connection m_releasedConnection;
+    double m_radius = defaultRadius;
+    bool m_liftOnHover = false;
+    bool m_pressed = false;
+    bool m_followsButtonDown = false;
+    bool m_hovering = false;
+    NativePointerFeedbackState m_targetState;
+    double m_opacity = 0;
+    double m_lift = 0;
+    double m_fromOpacity = 0;
+    double m_fromLift = 0;
+};
+
+// Adds the shared highlight to a widget that keeps its own (system) style:
+// the counterpart of nativePointerFeedback(radius:pressed:). `pressed` is the
+// fixed pressed flag; call setFollowsButtonDown(true) on the result to follow
+// a button's own pressing instead.
+NativePointerFeedback *nativePointerFeedback(QWidget *target,
+                                             double radius = NativePointerFeedback::defaultRadius,
+                                             bool pressed = false);
