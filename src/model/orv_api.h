@@ -71,13 +71,16 @@ template <typename T>
 QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body)
 {
     using Outcome = std::variant<std::monostate, T, std::string>;
-    const Outcome outcome = co_await QtConcurrent::run([body = std::move(body)]() -> Outcome {
+    // A named job, not a temporary inside the co_await: GCC 12 copies such temporaries into the
+    // frame bit for bit, so the captured body would be released twice (once on the worker).
+    auto decode = [body = std::move(body)]() -> Outcome {
         try {
             return Outcome(std::in_place_index<1>, orv::decodeReply<T>(body));
         } catch (const DecodeError &error) {
             return Outcome(std::in_place_index<2>, error.what());
         }
-    });
+    };
+    const Outcome outcome = co_await QtConcurrent::run(std::move(decode));
     if (outcome.index() == 2)
         throw DecodeError(std::get<2>(outcome));
     co_return std::get<1>(outcome);

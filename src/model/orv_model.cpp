@@ -171,7 +171,8 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
     if (report) {
         setBusy(true);
         while (m_requestInFlight) {
-            if (!co_await orv::sleepFor(m_timing.gatePoll, stop)) {
+            const bool slept = co_await orv::sleepFor(m_timing.gatePoll, stop);
+            if (!slept) {
                 setBusy(false);
                 co_return;
             }
@@ -214,7 +215,8 @@ QCoro::Task<bool> OrvModel::waitUntilIdle(std::stop_token stop)
     while (m_busy || m_requestInFlight) {
         if (stop.stop_requested())
             co_return false;
-        if (!co_await orv::sleepFor(m_timing.idlePoll, stop))
+        const bool slept = co_await orv::sleepFor(m_timing.idlePoll, stop);
+        if (!slept)
             co_return false;
     }
     co_return !stop.stop_requested();
@@ -305,10 +307,11 @@ QCoro::Task<> OrvModel::prepareMonth(QString month, std::stop_token stop)
             co_return;
         if (!m_busy && !m_requestInFlight)
             break;
-        if (!co_await orv::sleepFor(m_timing.monthPoll, stop))
+        const bool slept = co_await orv::sleepFor(m_timing.monthPoll, stop);
+        if (!slept)
             co_return;
     }
-    co_await perform(false, [this, month]() -> QCoro::Task<> {
+    Body exchange = [this, month]() -> QCoro::Task<> {
         if (!m_token || m_materializedMonths.contains(month))
             co_return;
         QJsonObject body;
@@ -316,5 +319,6 @@ QCoro::Task<> OrvModel::prepareMonth(QString month, std::stop_token stop)
         const OrvTaskList snapshot = co_await request<OrvTaskList>(u"v1/schedule/range"_s, u"POST"_s, m_token, body);
         apply(snapshot);
         m_materializedMonths.insert(month);
-    });
+    };
+    co_await perform(false, std::move(exchange));
 }

@@ -43,10 +43,11 @@ QCoro::Task<> OrvModel::loadSavedSession()
     }
     setRestoringSession(true);
     setMessage(std::nullopt);
-    co_await perform(true, [this, token]() -> QCoro::Task<> {
+    Body exchange = [this, token]() -> QCoro::Task<> {
         m_token = token;
         co_await readTasks();
-    });
+    };
+    co_await perform(true, std::move(exchange));
     if (!m_profile && m_token)
         co_return; // the restore failed; the token is kept for a retry
     setRestoringSession(false);
@@ -54,7 +55,7 @@ QCoro::Task<> OrvModel::loadSavedSession()
 
 QCoro::Task<> OrvModel::authenticate(QString path, QJsonObject data)
 {
-    co_await perform(true, [this, path, data]() -> QCoro::Task<> {
+    Body exchange = [this, path, data]() -> QCoro::Task<> {
         const OrvSession session = co_await request<OrvSession>(path, u"POST"_s, std::nullopt, data);
         m_token = session.token;
         setMessage(std::nullopt);
@@ -62,19 +63,21 @@ QCoro::Task<> OrvModel::authenticate(QString path, QJsonObject data)
         setRestoringSession(true);
         co_await readTasks();
         setRestoringSession(false);
-    });
+    };
+    co_await perform(true, std::move(exchange));
 }
 
 QCoro::Task<bool> OrvModel::sendCode(QString phone, QString purpose)
 {
     bool accepted = false;
     const QJsonObject body = stringFields({{u"phone"_s, phone}, {u"purpose"_s, purpose}});
-    co_await perform(true, [this, &accepted, body]() -> QCoro::Task<> {
+    Body exchange = [this, &accepted, body]() -> QCoro::Task<> {
         const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/challenges"_s, u"POST"_s, std::nullopt, body);
         accepted = reply.ok;
         if (reply.ok)
             setMessage(u"验证码请求已提交，请以手机实际收到的短信为准。"_s);
-    });
+    };
+    co_await perform(true, std::move(exchange));
     co_return accepted;
 }
 
@@ -83,12 +86,13 @@ QCoro::Task<bool> OrvModel::resetPassword(QString phone, QString code, QString p
     bool accepted = false;
     const QJsonObject body =
         stringFields({{u"phone"_s, phone}, {u"code"_s, code}, {u"password"_s, password}});
-    co_await perform(true, [this, &accepted, body]() -> QCoro::Task<> {
+    Body exchange = [this, &accepted, body]() -> QCoro::Task<> {
         const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/password/reset"_s, u"POST"_s, std::nullopt, body);
         accepted = reply.ok;
         if (reply.ok)
             setMessage(u"密码已重设，请用原账号和新密码登录。其他设备需要重新登录。"_s);
-    });
+    };
+    co_await perform(true, std::move(exchange));
     co_return accepted;
 }
 
