@@ -7,17 +7,15 @@ QCoro::Task<bool> OrvModel::changeRecord(RecordKind kind, QJsonObject fields, bo
     bool accepted = false;
     const QString path = u"v1/schedule/"_s + rawValue(kind);
     const QString method = remove ? u"DELETE"_s : u"POST"_s;
-    co_await perform(
-        true,
-        [this, &accepted, path, method, fields]() -> QCoro::Task<> {
-            if (!m_token)
-                co_return;
-            // The service answers every record change with the whole new state; no reload follows.
-            const OrvTaskList snapshot = co_await request<OrvTaskList>(path, method, m_token, fields);
-            apply(snapshot);
-            setMessage(std::nullopt);
-            accepted = true;
-        },
-        stop);
+    Body exchange = [this, &accepted, path, method, fields]() -> QCoro::Task<> {
+        if (!m_token)
+            co_return;
+        // The service answers every record change with the whole new state; no reload follows.
+        const OrvTaskList snapshot = co_await request<OrvTaskList>(path, method, m_token, fields);
+        apply(snapshot);
+        setMessage(std::nullopt);
+        accepted = true;
+    };
+    co_await perform(true, std::move(exchange), stop);
     co_return accepted;
 }
