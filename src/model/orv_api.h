@@ -71,8 +71,8 @@ template <typename T>
 QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body)
 {
     using Outcome = std::variant<std::monostate, T, std::string>;
-    // A named job, not a temporary inside the co_await: GCC 12 copies such temporaries into the
-    // frame bit for bit, so the captured body would be released twice (once on the worker).
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such a capturing lambda
+    // temporary twice, which would release the body while the worker still reads it.
     auto decode = [body = std::move(body)]() -> Outcome {
         try {
             return Outcome(std::in_place_index<1>, orv::decodeReply<T>(body));

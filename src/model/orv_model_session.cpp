@@ -43,11 +43,13 @@ QCoro::Task<> OrvModel::loadSavedSession()
     }
     setRestoringSession(true);
     setMessage(std::nullopt);
-    Body exchange = [this, token]() -> QCoro::Task<> {
+    // Gate bodies are named first: GCC 12 destroys a capturing lambda temporary of a co_await
+    // expression twice, which would release the captured strings and objects early.
+    const auto body = [this, token]() -> QCoro::Task<> {
         m_token = token;
         co_await readTasks();
     };
-    co_await perform(true, std::move(exchange));
+    co_await perform(true, body);
     if (!m_profile && m_token)
         co_return; // the restore failed; the token is kept for a retry
     setRestoringSession(false);
@@ -55,7 +57,7 @@ QCoro::Task<> OrvModel::loadSavedSession()
 
 QCoro::Task<> OrvModel::authenticate(QString path, QJsonObject data)
 {
-    Body exchange = [this, path, data]() -> QCoro::Task<> {
+    const auto body = [this, path, data]() -> QCoro::Task<> {
         const OrvSession session = co_await request<OrvSession>(path, u"POST"_s, std::nullopt, data);
         m_token = session.token;
         setMessage(std::nullopt);
@@ -64,20 +66,20 @@ QCoro::Task<> OrvModel::authenticate(QString path, QJsonObject data)
         co_await readTasks();
         setRestoringSession(false);
     };
-    co_await perform(true, std::move(exchange));
+    co_await perform(true, body);
 }
 
 QCoro::Task<bool> OrvModel::sendCode(QString phone, QString purpose)
 {
     bool accepted = false;
     const QJsonObject body = stringFields({{u"phone"_s, phone}, {u"purpose"_s, purpose}});
-    Body exchange = [this, &accepted, body]() -> QCoro::Task<> {
+    const auto send = [this, &accepted, body]() -> QCoro::Task<> {
         const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/challenges"_s, u"POST"_s, std::nullopt, body);
         accepted = reply.ok;
         if (reply.ok)
             setMessage(u"验证码请求已提交，请以手机实际收到的短信为准。"_s);
     };
-    co_await perform(true, std::move(exchange));
+    co_await perform(true, send);
     co_return accepted;
 }
 
@@ -86,13 +88,13 @@ QCoro::Task<bool> OrvModel::resetPassword(QString phone, QString code, QString p
     bool accepted = false;
     const QJsonObject body =
         stringFields({{u"phone"_s, phone}, {u"code"_s, code}, {u"password"_s, password}});
-    Body exchange = [this, &accepted, body]() -> QCoro::Task<> {
+    const auto send = [this, &accepted, body]() -> QCoro::Task<> {
         const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/password/reset"_s, u"POST"_s, std::nullopt, body);
         accepted = reply.ok;
         if (reply.ok)
             setMessage(u"密码已重设，请用原账号和新密码登录。其他设备需要重新登录。"_s);
     };
-    co_await perform(true, std::move(exchange));
+    co_await perform(true, send);
     co_return accepted;
 }
 
