@@ -311,14 +311,14 @@ QCoro::Task<> OrvModel::prepareMonth(QString month, std::stop_token stop)
         if (!slept)
             co_return;
     }
-    Body exchange = [this, month]() -> QCoro::Task<> {
+    auto body = [this, month]() -> QCoro::Task<> {
         if (!m_token || m_materializedMonths.contains(month))
             co_return;
-        QJsonObject body;
-        body.insert(u"month"_s, month);
-        const OrvTaskList snapshot = co_await request<OrvTaskList>(u"v1/schedule/range"_s, u"POST"_s, m_token, body);
+        QJsonObject range;
+        range.insert(u"month"_s, month);
+        const OrvTaskList snapshot = co_await request<OrvTaskList>(u"v1/schedule/range"_s, u"POST"_s, m_token, range);
         apply(snapshot);
         m_materializedMonths.insert(month);
     };
-    co_await perform(false, std::move(exchange));
+    co_await perform(false, std::move(body));
 }
