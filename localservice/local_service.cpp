@@ -126,13 +126,8 @@ void LocalService::scriptNext(const QByteArray &method, const QString &path, con
 void LocalService::releaseHeld()
 {
     const QList<Waiting> held = std::exchange(m_held, {});
-    for (Waiting waiting : held) {
-        waiting.held = false;
-        if (waiting.reply.delayMs > 0)
-            QTimer::singleShot(waiting.reply.delayMs, this, [this, waiting] { finish(waiting); });
-        else
-            finish(waiting);
-    }
+    for (const Waiting &waiting : held)
+        finishAfterDelay(waiting);
 }
 
 int LocalService::heldCount() const
@@ -183,17 +178,23 @@ void LocalService::receive(const Request &request, QTcpSocket *socket)
         write(socket, answer(request));
         return;
     }
-    Waiting waiting{socket, request, scripted->reply, scripted->reply.hold};
+    const Waiting waiting{socket, request, scripted->reply};
     m_scripted.erase(scripted);
-    if (waiting.held)
+    if (waiting.reply.hold)
         m_held.append(waiting);
-    else if (waiting.reply.delayMs > 0)
+    else
+        finishAfterDelay(waiting);
+}
+
+void LocalService::finishAfterDelay(const Waiting &waiting)
+{
+    if (waiting.reply.delayMs > 0)
         QTimer::singleShot(waiting.reply.delayMs, this, [this, waiting] { finish(waiting); });
     else
         finish(waiting);
 }
 
-void LocalService::finish(Waiting waiting)
+void LocalService::finish(const Waiting &waiting)
 {
     // A passed-through request reaches its endpoint even when the client has gone meanwhile,
     // as a real service would still carry out a request whose reply got lost.
@@ -256,6 +257,21 @@ const QList<LocalService::Route> &LocalService::routes()
         {"PATCH", QStringLiteral("v1/tasks/*"), true, true, &LocalService::patchTask},
         {"DELETE", QStringLiteral("v1/tasks/*"), true, true, &LocalService::deleteTask},
         {"POST", QStringLiteral("v1/schedule/range"), true, true, &LocalService::monthRange},
+        {"POST", QStringLiteral("v1/schedule/calendar"), true, true, &LocalService::changeCalendar},
+        {"DELETE", QStringLiteral("v1/schedule/calendar"), true, true, &LocalService::deleteCalendar},
+        {"POST", QStringLiteral("v1/schedule/preferences"), true, true, &LocalService::changePreferences},
+        {"POST", QStringLiteral("v1/schedule/anniversary"), true, true, &LocalService::changeAnniversary},
+        {"DELETE", QStringLiteral("v1/schedule/anniversary"), true, true, &LocalService::deleteAnniversary},
+        {"POST", QStringLiteral("v1/schedule/summary"), true, true, &LocalService::changeSummary},
+        {"POST", QStringLiteral("v1/schedule/anniversary-occurrence"), true, true,
+         &LocalService::changeOccurrence},
+        {"POST", QStringLiteral("v1/schedule/import"), true, false, &LocalService::importLegacy},
+        {"POST", QStringLiteral("v1/schedule/display-name"), true, true, &LocalService::changeDisplayName},
+        {"POST", QStringLiteral("v1/schedule/account"), true, true, &LocalService::changeLogin},
+        {"POST", QStringLiteral("v1/schedule/phone-change/challenge"), true, true,
+         &LocalService::phoneChangeChallenge},
+        {"POST", QStringLiteral("v1/schedule/phone-change"), true, true, &LocalService::phoneChange},
+        {"POST", QStringLiteral("v1/schedule/account/delete"), true, true, &LocalService::deleteAccount},
         {"POST", QStringLiteral("v1/login/password"), false, true, &LocalService::passwordLogin},
         {"POST", QStringLiteral("v1/login/code"), false, true, &LocalService::codeLogin},
         {"POST", QStringLiteral("v1/register"), false, true, &LocalService::registerAccount},

@@ -5,6 +5,12 @@
 // expanded per month, and hooks for tests: a request log, scripted replies (status, body,
 // headers, delay, hold, dropped connection) and direct access to the stored accounts.
 //
+// Replies: 2xx bodies are JSON objects (the old-number verification of a phone change may answer a
+// bare null); every other reply carries {"error": "<Chinese text>"}. 401 means only a missing,
+// unknown or revoked token; a wrong password is 403, malformed or invalid input (wrong SMS codes
+// included) 400, an unknown route or task 404, a stale version 409, a taken account name or phone
+// number 409.
+//
 // Everything runs on the thread that owns the object; nothing is persisted.
 
 #include <QByteArray>
@@ -37,11 +43,14 @@ public:
         int status = 200;
         QByteArray body;                                // sent as is
         QList<QPair<QByteArray, QByteArray>> headers;   // Content-Type application/json unless given
-        int delayMs = 0;                                // answer after this delay
+        int delayMs = 0;                                // answer after this delay (after the release when held)
         bool hold = false;                              // answer only when releaseHeld() is called
         bool dropConnection = false;                    // close the connection without any reply
         bool passThrough = false;                       // with delay/hold: then let the real endpoint answer
     };
+    // A dropped request counts once: Qt's HTTP client resends a request, once and on a new
+    // connection, when its connection closes before any reply; the service drops that resend
+    // too and leaves it out of the log.
 
     // What the service received.
     struct Request
@@ -85,6 +94,7 @@ public:
     quint16 port() const;
     QUrl baseUrl() const;                               // "http://127.0.0.1:<port>/public-beta/"
 
+    // An account of that name that exists already keeps its data and takes the password and phone.
     Account &createAccount(const QString &account, const QString &password, const QString &phone);
     Account *findAccount(const QString &account);
     QString issueToken(const QString &account);         // a fresh valid token; empty for an unknown account
@@ -93,11 +103,12 @@ public:
     // "phone-old", "phone-new"); empty when none was sent.
     QString lastCode(const QString &phone, const QString &purpose) const;
 
-    // Queued per (method, path); an empty method matches any; path as in Request::path.
+    // Queued per (method, path); an empty method matches any; path as in Request::path. A scripted
+    // reply replaces the endpoint for one request, which is logged all the same.
     void scriptNext(const QByteArray &method, const QString &path, const Reply &reply);
-    void releaseHeld();
-    int heldCount() const;
-    QList<Request> requests() const;
+    void releaseHeld();                                 // answers every held request now
+    int heldCount() const;                              // requests held and not released yet
+    QList<Request> requests() const;                    // every request received, in order
     void clearRequests();
 
     // Test switches: the old-number verification of the phone change answers a bare JSON null;
@@ -121,11 +132,8 @@ private:
         QPointer<QTcpSocket> socket;
         Request request;
         Reply reply;
-        bool held = false;
     };
-    // The last dropped request. Qt's HTTP client resends a request once, on a new connection,
-    // when the connection closes before any reply; that resend is dropped as well and left out
-    // of the log, so that one scripted drop is one failed request on the client's side.
+    // The last dropped request, whose resend by the client is dropped as well.
     struct Dropped
     {
         QByteArray method;
@@ -167,7 +175,8 @@ private:
 
     // HTTP side (local_service.cpp)
     void receive(const Request &request, QTcpSocket *socket);
-    void finish(Waiting waiting);
+    void finishAfterDelay(const Waiting &waiting);
+    void finish(const Waiting &waiting);
     Reply answer(const Request &request);
     static const QList<Route> &routes();
     static void write(QTcpSocket *socket, const Reply &reply);
@@ -211,9 +220,17 @@ private:
     static void endSeries(Account &account, const QString &seriesId, const QString &lastDay);
     // Drops the open occurrences of a series whose rule changed, so that months expand anew.
     static void restartSeries(Account &account, const QString &seriesId);
+    // A fresh record id: the prefix and the account's next number, skipping ids already taken.
     static QString newId(Account &account, const QString &prefix, const QList<QJsonObject> &taken);
+    static QString newId(Account &account, const QString &prefix, QSet<QString> &taken);
 
     // Records by kind and the legacy import (local_service_records.cpp)
+    // Finds the record a change aims at: the refusal when the change cannot go ahead, else the
+    // record's position in index, or -1 for a new record (no id, or an id not stored yet where
+    // createUnknownIds allows it; a new record carries version 0).
+    static std::optional<Reply> findForChange(const QList<QJsonObject> &records, const QString &id,
+                                              std::optional<qint64> version, bool createUnknownIds,
+                                              qsizetype &index);
     Reply changeCalendar(Call &call);
     Reply deleteCalendar(Call &call);
     Reply changePreferences(Call &call);

@@ -17,37 +17,9 @@ const QString credentialsText = QStringLiteral("账号或密码不正确。");
 const QString phoneTakenText = QStringLiteral("该手机号已注册，请直接登录。");
 const QString accountTakenText = QStringLiteral("该账号已被使用，请换一个。");
 
-bool isMainlandMobile(const QString &phone)
-{
-    if (phone.size() != 11 || phone.at(0) != QLatin1Char('1'))
-        return false;
-    return std::all_of(phone.begin(), phone.end(),
-                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
-bool isCodeForm(const QString &code)
-{
-    return code.size() == 6
-           && std::all_of(code.begin(), code.end(),
-                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
 QString codeKey(const QString &phone, const QString &purpose)
 {
     return phone + QLatin1Char('\n') + purpose;
-}
-
-// Compares two secrets in time that depends only on their lengths.
-bool sameSecret(const QString &a, const QString &b)
-{
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    if (x.size() != y.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < x.size(); ++i)
-        difference |= static_cast<unsigned char>(x[i] ^ y[i]);
-    return difference == 0;
 }
 
 // The new password rule of the service: 8 to 128 Unicode scalars.

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -78,6 +79,39 @@ inline qsizetype scalarCount(const QString &text)
     return text.toUcs4().size();
 }
 
+inline bool isDigits(const QString &text)
+{
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Eleven digits beginning with 1.
+inline bool isMainlandMobile(const QString &phone)
+{
+    return phone.size() == 11 && phone.at(0) == QLatin1Char('1') && isDigits(phone);
+}
+
+inline bool isCodeForm(const QString &code)
+{
+    return code.size() == 6 && isDigits(code);
+}
+
+// Compares two secrets in time that depends only on their lengths.
+inline bool sameSecret(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    if (x.size() != y.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        difference |= static_cast<unsigned char>(x[i] ^ y[i]);
+    return difference == 0;
+}
+
 // Characters as typed (grapheme clusters) of the text.
 inline qsizetype characterCount(const QString &text)
 {
@@ -96,6 +130,15 @@ inline qsizetype indexOfId(const QList<QJsonObject> &records, const QString &id)
             return i;
     }
     return -1;
+}
+
+inline QSet<QString> idsOf(const QList<QJsonObject> &records)
+{
+    QSet<QString> ids;
+    ids.reserve(records.size());
+    for (const QJsonObject &record : records)
+        ids.insert(record.value(QStringLiteral("id")).toString());
+    return ids;
 }
 
 inline qint64 versionOf(const QJsonObject &record)

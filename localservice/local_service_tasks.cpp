@@ -74,10 +74,17 @@ LocalService::Reply LocalService::snapshot(const Account &account) const
 
 QString LocalService::newId(Account &account, const QString &prefix, const QList<QJsonObject> &taken)
 {
+    QSet<QString> ids = idsOf(taken);
+    return newId(account, prefix, ids);
+}
+
+QString LocalService::newId(Account &account, const QString &prefix, QSet<QString> &taken)
+{
     QString id;
     do {
         id = prefix + QString::number(account.nextId++);
-    } while (indexOfId(taken, id) >= 0);
+    } while (taken.contains(id));
+    taken.insert(id);
     return id;
 }
 
@@ -99,10 +106,7 @@ LocalService::Reply LocalService::monthRange(Call &call)
 void LocalService::expandMonth(Account &account, const QDate &month)
 {
     const QString monthKey = RecurrenceExpansion::dayKey(month);
-    QSet<QString> ids;
-    ids.reserve(account.tasks.size());
-    for (const QJsonObject &task : std::as_const(account.tasks))
-        ids.insert(task.value(QStringLiteral("id")).toString());
+    QSet<QString> ids = idsOf(account.tasks);
 
     QList<QJsonObject> made;
     for (const QJsonObject &series : std::as_const(account.tasks)) {

@@ -98,9 +98,12 @@ int main(int argc, char **argv)
                      [&out](const QString &phone, const QString &purpose, const QString &code) {
                          out << "SMS " << phone << " (" << purpose << "): " << code << Qt::endl;
                      });
+    // One line per request; the service's own log of requests (bodies included) is for tests and
+    // is emptied at once here.
     QObject::connect(&service, &LocalService::requestReceived,
-                     [&out](const LocalService::Request &request) {
+                     [&out, &service](const LocalService::Request &request) {
                          out << request.method << ' ' << request.path << Qt::endl;
+                         service.clearRequests();
                      });
     if (!service.listen(QHostAddress::LocalHost, quint16(port))) {
         err << "orv-localservice: cannot listen on 127.0.0.1:" << port << '\n';

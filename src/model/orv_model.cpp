@@ -287,12 +287,13 @@ void OrvModel::clearSession()
 QCoro::Task<bool> OrvModel::refresh(bool quiet)
 {
     bool succeeded = false;
-    co_await perform(!quiet, [this, &succeeded]() -> QCoro::Task<> {
+    auto body = [this, &succeeded]() -> QCoro::Task<> {
         if (!m_token)
             co_return;
         co_await readTasks();
         succeeded = true;
-    });
+    };
+    co_await perform(!quiet, std::move(body));
     co_return succeeded;
 }
 

@@ -100,14 +100,15 @@ QCoro::Task<bool> OrvModel::resetPassword(QString phone, QString code, QString p
 
 QCoro::Task<> OrvModel::logOut()
 {
-    co_await perform(true, [this]() -> QCoro::Task<> {
+    auto body = [this]() -> QCoro::Task<> {
         if (!m_token)
             co_return;
         // Any readable acknowledgement ends the session, whatever its `ok` says.
         co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
         clearSession();
         setMessage(std::nullopt);
-    });
+    };
+    co_await perform(true, std::move(body));
 }
 
 void OrvModel::adoptSession(const OrvSession &session)

@@ -1,1 +1,53 @@
 #include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+namespace orvtest {
+
+const QString ServiceFixture::account = QStringLiteral("alice");
+const QString ServiceFixture::password = QStringLiteral("correct-horse");
+const QString ServiceFixture::phone = QStringLiteral("13800000001");
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+int countRequests(const LocalService &service, const QByteArray &method, const QString &path)
+{
+    int count = 0;
+    for (const LocalService::Request &request : service.requests()) {
+        if ((method.isEmpty() || request.method == method) && (path.isEmpty() || request.path == path))
+            ++count;
+    }
+    return count;
+}
+
+bool waitForRequests(const LocalService &service, const QByteArray &method, const QString &path, int count,
+                     int timeoutMs)
+{
+    return waitUntil([&] { return countRequests(service, method, path) >= count; }, timeoutMs);
+}
+
+ServiceFixture::ServiceFixture(OrvModel::Timing timing)
+{
+    if (!service.listen())
+        qFatal("the local service could not listen");
+    service.createAccount(account, password, phone);
+    auto memory = std::make_unique<MemorySessionStore>();
+    store = memory.get();
+    model = std::make_unique<OrvModel>(std::move(memory), OrvAPI(service.baseUrl()), timing);
+}
+
+void ServiceFixture::signIn()
+{
+    store->token = service.issueToken(account);
+    await(model->restoreSavedSession());
+    if (!model->profile())
+        qFatal("signing in through the local service failed");
+    service.clearRequests();
+}
+
+} // namespace orvtest

@@ -1,1 +1,78 @@
 #pragma once
+
+// Shared pieces of the model and screen tests: the local service on 127.0.0.1, a model wired to
+// it with an in-memory session store, and small waits.
+
+#include "localservice/local_service.h"
+#include "model/orv_model.h"
+
+#include <QEventLoop>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <type_traits>
+
+#include <functional>
+#include <memory>
+
+namespace orvtest {
+
+// Runs the task to its end on a nested event loop and passes on what it threw (QCoro::waitFor
+// would wait forever on a task that throws).
+template <typename T>
+T await(QCoro::Task<T> &&task)
+{
+    QEventLoop loop;
+    bool finished = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto run = [&](QCoro::Task<T> awaited) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await awaited;
+                result.emplace(true);
+            } else {
+                result.emplace(co_await awaited);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+        loop.quit();
+    };
+    auto running = run(std::move(task));
+    if (!finished)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// Waits (up to `timeoutMs`) until `condition` holds; false on time-out.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// Waits until the service has received `count` requests matching method and path.
+bool waitForRequests(const LocalService &service, const QByteArray &method, const QString &path, int count = 1,
+                     int timeoutMs = 5000);
+int countRequests(const LocalService &service, const QByteArray &method, const QString &path);
+
+// A local service with the account "alice" and a model talking to it.
+struct ServiceFixture
+{
+    static const QString account;
+    static const QString password;
+    static const QString phone;
+
+    explicit ServiceFixture(OrvModel::Timing timing = {});
+
+    // Signs alice in through the saved-session restore, leaving the request log empty.
+    void signIn();
+
+    LocalService service;
+    MemorySessionStore *store = nullptr; // owned by the model
+    std::unique_ptr<OrvModel> model;
+};
+
+} // namespace orvtest

@@ -1,0 +1,226 @@
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTest>
+
+using orvtest::await;
+
+namespace {
+
+enum class Outcome { ok, serviceError, decodeError, transportError };
+
+struct Result
+{
+    Outcome outcome = Outcome::ok;
+    qint64 status = -1;
+    QString detail;
+};
+
+template <typename T>
+Result sendAndClassify(const OrvAPI &api, const QString &path, const QString &method = QStringLiteral("GET"),
+                       std::optional<QString> token = std::nullopt, std::optional<QJsonObject> data = std::nullopt,
+                       std::optional<QByteArray> raw = std::nullopt)
+{
+    try {
+        await(api.send<T>(path, method, token, data, raw));
+        return {};
+    } catch (const OrvError &error) {
+        return {Outcome::serviceError, error.status, error.detail};
+    } catch (const DecodeError &) {
+        return {Outcome::decodeError};
+    } catch (const TransportError &) {
+        return {Outcome::transportError};
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class TestOrvApi : public QObject
+{
+    Q_OBJECT
+
+    LocalService service;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(service.listen()); }
+    void init() { service.clearRequests(); }
+
+    void buildsTheEnvelope()
+    {
+        OrvAPI api(service.baseUrl());
+        service.scriptNext("GET", QStringLiteral("v1/probe"), {200, "{\"ok\":true}"});
+        QCOMPARE(sendAndClassify<OrvOK>(api, QStringLiteral("v1/probe")).outcome, Outcome::ok);
+        LocalService::Request get = service.requests().constLast();
+        QCOMPARE(get.method, QByteArray("GET"));
+        QCOMPARE(get.rawPath, QByteArray("/public-beta/v1/probe"));
+        QVERIFY(!get.hasHeader("authorization"));
+        QVERIFY(!get.hasHeader("content-type"));
+        QVERIFY(get.body.isEmpty());
+
+        QJsonObject data{{QStringLiteral("calendarID"), QJsonValue::Null}, {QStringLiteral("title"), QStringLiteral(" 写 ")}};
+        service.scriptNext("PATCH", QStringLiteral("v1/probe"), {200, "{\"ok\":true}"});
+        QCOMPARE(sendAndClassify<OrvOK>(api, QStringLiteral("v1/probe"), QStringLiteral("PATCH"), QStringLiteral("tok en"), data)
+                     .outcome,
+                 Outcome::ok);
+        LocalService::Request patch = service.requests().constLast();
+        QCOMPARE(patch.method, QByteArray("PATCH"));
+        QCOMPARE(patch.headers.value("authorization"), QByteArray("Bearer tok en"));
+        QCOMPARE(patch.headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(QJsonDocument::fromJson(patch.body).object(), data);
+        QVERIFY(!patch.body.contains('\n'));
+
+        // Raw bytes win over the dictionary and go out unchanged.
+        const QByteArray raw = "{ \"goals\" : [] }";
+        service.scriptNext("POST", QStringLiteral("v1/probe"), {200, "{\"ok\":true}"});
+        QCOMPARE(sendAndClassify<OrvOK>(api, QStringLiteral("v1/probe"), QStringLiteral("POST"), QStringLiteral("t"), data, raw)
+                     .outcome,
+                 Outcome::ok);
+        QCOMPARE(service.requests().constLast().body, raw);
+        QCOMPARE(service.requests().constLast().headers.value("content-type"), QByteArray("application/json"));
+    }
+
+    void mapsReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("detail");
+
+        QTest::newRow("2xx") << 200 << QByteArray("{\"ok\":false}") << Outcome::ok << QString();
+        QTest::newRow("2xx missing a key") << 200 << QByteArray("{\"okay\":true}") << Outcome::decodeError << QString();
+        QTest::newRow("2xx not json") << 201 << QByteArray("fine") << Outcome::decodeError << QString();
+        QTest::newRow("409 with text") << 409 << QByteArray("{\"error\":\"记录已被修改\"}") << Outcome::serviceError
+                                       << QStringLiteral("记录已被修改");
+        QTest::newRow("500 html") << 500 << QByteArray("<html><b>oops</b></html>") << Outcome::serviceError
+                                  << QStringLiteral("请求失败");
+        QTest::newRow("400 empty body") << 400 << QByteArray() << Outcome::serviceError << QStringLiteral("请求失败");
+        QTest::newRow("403 error not text") << 403 << QByteArray("{\"error\":7}") << Outcome::serviceError
+                                            << QStringLiteral("请求失败");
+        QTest::newRow("backup text rewritten") << 400 << QByteArray("{\"error\":\"不是可识别的旧版 ORV 备份\"}")
+                                               << Outcome::serviceError << QStringLiteral("无法识别这份日程备份。");
+        QTest::newRow("backup text with a blank kept") << 400 << QByteArray("{\"error\":\"不是可识别的旧版 ORV 备份 \"}")
+                                                       << Outcome::serviceError
+                                                       << QStringLiteral("不是可识别的旧版 ORV 备份 ");
+        QTest::newRow("401") << 401 << QByteArray("{\"error\":\"登录已过期\"}") << Outcome::serviceError
+                             << QStringLiteral("登录已过期");
+    }
+
+    void mapsReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, detail);
+        service.scriptNext("GET", QStringLiteral("v1/probe"), {status, body});
+        const Result result = sendAndClassify<OrvOK>(OrvAPI(service.baseUrl()), QStringLiteral("v1/probe"), QStringLiteral("GET"),
+                                                     QStringLiteral("t"));
+        QCOMPARE(result.outcome, outcome);
+        if (outcome == Outcome::serviceError) {
+            QCOMPARE(result.status, qint64(status));
+            QCOMPARE(result.detail, detail);
+        }
+    }
+
+    void neverFollowsRedirects()
+    {
+        LocalService::Reply redirect{302, "{\"error\":\"已迁移\"}"};
+        redirect.headers = {{"Location", service.baseUrl().toString().toUtf8() + "v1/elsewhere"}};
+        service.scriptNext("GET", QStringLiteral("v1/probe"), redirect);
+        const Result result = sendAndClassify<OrvOK>(OrvAPI(service.baseUrl()), QStringLiteral("v1/probe"), QStringLiteral("GET"),
+                                                     QStringLiteral("t"));
+        QCOMPARE(result.outcome, Outcome::serviceError);
+        QCOMPARE(result.status, 302);
+        QCOMPARE(result.detail, QStringLiteral("已迁移"));
+        QCOMPARE(service.requests().size(), 1);
+    }
+
+    void transportFailures()
+    {
+        LocalService::Reply dropped;
+        dropped.dropConnection = true;
+        service.scriptNext("GET", QStringLiteral("v1/probe"), dropped);
+        QCOMPARE(sendAndClassify<OrvOK>(OrvAPI(service.baseUrl()), QStringLiteral("v1/probe")).outcome, Outcome::transportError);
+
+        // Nothing listens on this port any more.
+        QUrl goneBase;
+        {
+            LocalService gone;
+            QVERIFY(gone.listen());
+            goneBase = gone.baseUrl();
+        }
+        QCOMPARE(sendAndClassify<OrvOK>(OrvAPI(goneBase), QStringLiteral("v1/probe")).outcome, Outcome::transportError);
+    }
+
+    // A short standard time-out ends a silent exchange; a body of raw bytes gets the longer one.
+    void timesOut()
+    {
+        const OrvAPI api(service.baseUrl(), OrvAPI::Timeouts{std::chrono::milliseconds(150), std::chrono::milliseconds(3000)});
+        LocalService::Reply slow{200, "{\"ok\":true}"};
+        slow.delayMs = 600;
+        service.scriptNext("POST", QStringLiteral("v1/probe"), slow);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(sendAndClassify<OrvOK>(api, QStringLiteral("v1/probe"), QStringLiteral("POST"), std::nullopt, QJsonObject())
+                     .outcome,
+                 Outcome::transportError);
+        QVERIFY2(clock.elapsed() < 550, qPrintable(QString::number(clock.elapsed())));
+
+        service.scriptNext("POST", QStringLiteral("v1/probe"), slow);
+        QCOMPARE(sendAndClassify<OrvOK>(api, QStringLiteral("v1/probe"), QStringLiteral("POST"), std::nullopt, std::nullopt,
+                                        QByteArray("{}"))
+                     .outcome,
+                 Outcome::ok);
+        QTest::qWait(700); // let the first, abandoned delayed reply go out before the next test
+    }
+
+    void keepsAnIdOneSegment()
+    {
+        const QString id = QStringLiteral("a/b?c#d e%");
+        const QString path = OrvAPI::pathWithID(QStringLiteral("v1/tasks/"), id);
+        service.scriptNext("DELETE", QStringLiteral("v1/tasks/") + id, {200, "{\"ok\":true}"});
+        QCOMPARE(sendAndClassify<OrvOK>(OrvAPI(service.baseUrl()), path, QStringLiteral("DELETE"), QStringLiteral("t"),
+                                        QJsonObject{{QStringLiteral("version"), 1}})
+                     .outcome,
+                 Outcome::ok);
+        const LocalService::Request request = service.requests().constLast();
+        QCOMPARE(request.rawPath, QByteArray("/public-beta/v1/tasks/a%2Fb%3Fc%23d%20e%25"));
+        QCOMPARE(request.path, QStringLiteral("v1/tasks/") + id);
+    }
+
+    void decodesANullProofAsNone()
+    {
+        service.scriptNext("POST", QStringLiteral("v1/probe"), {200, "null"});
+        QCOMPARE(await(OrvAPI(service.baseUrl()).send<std::optional<OrvPhoneProof>>(QStringLiteral("v1/probe"), QStringLiteral("POST"))),
+                 std::nullopt);
+    }
+
+    void refusesAnInsecureBase_data()
+    {
+        QTest::addColumn<QUrl>("base");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << QUrl("https://schedule.example.com/public-beta/") << true;
+        QTest::newRow("http loopback v4") << QUrl("http://127.0.0.1:8787/public-beta/") << true;
+        QTest::newRow("http localhost") << QUrl("http://localhost:8787/public-beta/") << true;
+        QTest::newRow("http loopback v6") << QUrl("http://[::1]:8787/public-beta/") << true;
+        QTest::newRow("http remote") << QUrl("http://schedule.example.com/public-beta/") << false;
+        QTest::newRow("http private network") << QUrl("http://192.168.1.2/public-beta/") << false;
+        QTest::newRow("ftp") << QUrl("ftp://127.0.0.1/public-beta/") << false;
+    }
+
+    void refusesAnInsecureBase()
+    {
+        QFETCH(QUrl, base);
+        QFETCH(bool, allowed);
+        QCOMPARE(OrvAPI::isAllowedBase(base), allowed);
+        if (!allowed)
+            QCOMPARE(sendAndClassify<OrvOK>(OrvAPI(base), QStringLiteral("v1/tasks"), QStringLiteral("GET"), QStringLiteral("secret"))
+                         .outcome,
+                     Outcome::transportError);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrvApi)
+#include "tst_orv_api.moc"
