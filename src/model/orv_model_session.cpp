@@ -71,28 +71,25 @@ QCoro::Task<> OrvModel::authenticate(QString path, QJsonObject data)
 
 QCoro::Task<bool> OrvModel::sendCode(QString phone, QString purpose)
 {
-    bool accepted = false;
     const QJsonObject body = stringFields({{u"phone"_s, phone}, {u"purpose"_s, purpose}});
-    const auto send = [this, &accepted, body]() -> QCoro::Task<> {
-        const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/challenges"_s, u"POST"_s, std::nullopt, body);
-        accepted = reply.ok;
-        if (reply.ok)
-            setMessage(u"验证码请求已提交，请以手机实际收到的短信为准。"_s);
-    };
-    co_await perform(true, send);
-    co_return accepted;
+    co_return co_await postAcknowledged(u"v1/challenges"_s, body, u"验证码请求已提交，请以手机实际收到的短信为准。"_s);
 }
 
 QCoro::Task<bool> OrvModel::resetPassword(QString phone, QString code, QString password)
 {
+    const QJsonObject body = stringFields({{u"phone"_s, phone}, {u"code"_s, code}, {u"password"_s, password}});
+    co_return co_await postAcknowledged(u"v1/password/reset"_s, body,
+                                        u"密码已重设，请用原账号和新密码登录。其他设备需要重新登录。"_s);
+}
+
+QCoro::Task<bool> OrvModel::postAcknowledged(QString path, QJsonObject body, QString acceptedText)
+{
     bool accepted = false;
-    const QJsonObject body =
-        stringFields({{u"phone"_s, phone}, {u"code"_s, code}, {u"password"_s, password}});
-    const auto send = [this, &accepted, body]() -> QCoro::Task<> {
-        const OrvOK reply = co_await m_api.send<OrvOK>(u"v1/password/reset"_s, u"POST"_s, std::nullopt, body);
+    const auto send = [this, &accepted, path, body, acceptedText]() -> QCoro::Task<> {
+        const OrvOK reply = co_await m_api.send<OrvOK>(path, u"POST"_s, std::nullopt, body);
         accepted = reply.ok;
         if (reply.ok)
-            setMessage(u"密码已重设，请用原账号和新密码登录。其他设备需要重新登录。"_s);
+            setMessage(acceptedText);
     };
     co_await perform(true, send);
     co_return accepted;
