@@ -1,21 +1,12 @@
 // The sign-in screen of the root view.
 
 #include "app/orv_root.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "app/orv_sign_in_view.h"
 
 QWidget *OrvRoot::signInScreen()
 {
-    if (m_signInScreen)
-        return m_signInScreen;
-    // Until the sign-in form joins, a plain page stands in for it.
-    m_signInScreen = new QWidget(this);
-    m_signInScreen->setObjectName(QStringLiteral("signInPlaceholder"));
-    auto *label = new QLabel(QStringLiteral("请登录"), m_signInScreen);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    auto *layout = new QVBoxLayout(m_signInScreen);
-    layout->addWidget(label);
+    // Made once and kept, so that the mode, the entries and the code cool-downs survive routing.
+    if (!m_signInScreen)
+        m_signInScreen = new OrvSignInView(m_model, this);
     return m_signInScreen;
 }

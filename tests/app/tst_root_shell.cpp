@@ -148,7 +148,7 @@ private Q_SLOTS:
                                    << "restorationScreen" << QString();
         QTest::newRow("restore failed") << Start::restoreFailed << OrvRoot::Screen::restoration
                                         << "restorationScreen" << QString();
-        QTest::newRow("signed out") << Start::signedOut << OrvRoot::Screen::signIn << "signInPlaceholder"
+        QTest::newRow("signed out") << Start::signedOut << OrvRoot::Screen::signIn << "publicAuthentication"
                                     << QStringLiteral("岚序手账");
         QTest::newRow("signed in") << Start::signedIn << OrvRoot::Screen::schedule << "schedulePlaceholder"
                                    << QString();
