@@ -100,7 +100,8 @@ public:
 
     // Tasks
     QCoro::Task<bool> add(QString title, QString day, PlanScope scope, std::stop_token stop = {});
-    QCoro::Task<bool> update(OrvTask task, std::optional<QString> title, std::optional<bool> done);
+    QCoro::Task<bool> update(OrvTask task, std::optional<QString> title, std::optional<bool> done,
+                             std::stop_token stop = {});
     QCoro::Task<bool> deleteTask(OrvTask task, std::stop_token stop = {});
     QCoro::Task<bool> saveSettings(OrvTask task, bool hidden, std::optional<QString> calendarID,
                                    std::optional<NativeRepeatRule> recurrence, QString month,
@@ -108,7 +109,8 @@ public:
     QCoro::Task<bool> changeAnniversaryOccurrence(OrvTask row, QJsonObject fields, std::stop_token stop = {});
 
     // Records that are not tasks
-    QCoro::Task<bool> changeRecord(RecordKind kind, QJsonObject fields, bool remove = false);
+    QCoro::Task<bool> changeRecord(RecordKind kind, QJsonObject fields, bool remove = false,
+                                   std::stop_token stop = {});
 
     // Legacy backup upload
     QCoro::Task<bool> importLegacy(QByteArray bytes);
@@ -152,6 +154,9 @@ private:
         co_return co_await m_api.send<T>(std::move(path), std::move(method), std::move(token), std::move(data),
                                          std::move(rawJSON));
     }
+
+    // The full reload after an accepted task change; its failure is dropped.
+    QCoro::Task<> reloadIgnoringFailure();
 
     QCoro::Task<> readTasks();
     void apply(const OrvTaskList &snapshot);

@@ -70,7 +70,7 @@ void KeychainSessionStore::remove()
 QCoro::Task<std::optional<QString>> MemorySessionStore::read()
 {
     ++reads;
-    // A copy: GCC 12 moves from a data member named in co_return.
+    // A copy: QCoro moves from an lvalue handed to co_return, which would empty the store.
     std::optional<QString> saved = token;
     co_return saved;
 }

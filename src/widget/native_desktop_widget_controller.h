@@ -1,0 +1,87 @@
+#pragma once
+
+// The controller of the desktop widget: whether the widget is wanted (the user setting
+// "native-desktop-widget-enabled"), whether its window exists, and where it stands on the screen.
+// The window exists and is shown while the setting is on and a user is signed in.
+//
+// The window itself is made by a factory that the desktop widget installs; without one the
+// controller keeps only its setting and shows nothing.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class OrvModel;
+class QSettings;
+
+// How far the desktop's top and bottom bars reach into the screen, in device-independent pixels.
+struct DesktopWidgetInsets
+{
+    int top = 0;
+    int bottom = 0;
+
+    bool operator==(const DesktopWidgetInsets &) const = default;
+};
+
+class NativeDesktopWidgetController final : public QObject
+{
+    Q_OBJECT
+public:
+    // The key of the user setting.
+    static const QString enabledKey;
+    // The widest the widget's column gets.
+    static constexpr int maximumWidth = 350;
+
+    // Makes the widget window for the controller and the model; it is shown by the controller.
+    using WindowFactory = std::function<QWidget *(NativeDesktopWidgetController &controller, OrvModel &model)>;
+
+    // Reads the setting from the app's QSettings; keeps no model and shows nothing yet.
+    explicit NativeDesktopWidgetController(QObject *parent = nullptr);
+    // Closes the widget window.
+    ~NativeDesktopWidgetController() override;
+
+    // The setting's value as stored: a stored Bool wins (QSettings' INI files give one back as the
+    // text "true" or "false"); anything else, a missing value included, means on.
+    static bool enabledFromSetting(const QVariant &stored);
+    static bool readEnabled(const QSettings &settings);
+
+    bool isEnabled() const { return m_isEnabled; }
+    // Changes and stores the setting, then shows or hides the widget.
+    void setEnabled(bool enabled);
+
+    DesktopWidgetInsets insets() const { return m_insets; }
+    // The widget window while it is shown.
+    QWidget *window() const { return m_window; }
+
+    void setWindowFactory(WindowFactory factory);
+
+    // Follows `model`'s profile (held weakly) and re-evaluates the visibility; for the model it
+    // already follows it only re-evaluates.
+    void connect(OrvModel *model);
+
+    // Puts the window at the left edge of its screen with the screen's full height, and records
+    // the insets of the screen's top and bottom bars. Nothing without a window.
+    void fitToScreen();
+
+Q_SIGNALS:
+    void isEnabledChanged(bool enabled);
+    void insetsChanged();
+    void windowChanged();
+
+private:
+    void profilePresenceChanged();
+    void updateVisibility();
+
+    bool m_isEnabled = true;
+    DesktopWidgetInsets m_insets;
+    QPointer<OrvModel> m_model;
+    QMetaObject::Connection m_profileConnection;
+    std::optional<bool> m_profilePresent;
+    WindowFactory m_windowFactory;
+    QPointer<QWidget> m_window;
+};
