@@ -71,22 +71,6 @@ struct Shell
     std::unique_ptr<OrvRoot> root;
 };
 
-LocalService::Reply failure(int status, const QByteArray &text)
-{
-    LocalService::Reply reply;
-    reply.status = status;
-    reply.body = "{\"error\":\"" + text + "\"}";
-    return reply;
-}
-
-LocalService::Reply held()
-{
-    LocalService::Reply reply;
-    reply.hold = true;
-    reply.passThrough = true;
-    return reply;
-}
-
 enum class Start { beforeRestore, signedOut, signedIn, restoreFailed };
 
 } // namespace
@@ -117,7 +101,7 @@ private:
             break;
         case Start::restoreFailed:
             shell.saveSession();
-            shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), failure(503, "服务维护中"));
+            shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(503, "服务维护中"));
             shell.start();
             QTRY_COMPARE(shell.model->message(), std::optional<QString>(QStringLiteral("服务维护中")));
             QTRY_COMPARE(shell.model->busy(), false);
@@ -248,7 +232,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shell.retryShown());
 
         // While the retry runs the model is busy: no "重试连接", even with a message.
-        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), held());
+        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::heldReply());
         QTest::mouseClick(shell.find<QPushButton>(QStringLiteral("retryConnectionButton")), Qt::LeftButton);
         QTRY_COMPARE(shell.service.heldCount(), 1);
         QVERIFY(shell.model->busy());
@@ -321,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(shell.reloads(), 1);
 
         // A quiet reload: its failure leaves the message alone; then the month in view.
-        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), failure(500, "内部错误"));
+        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(500, "内部错误"));
         QTRY_COMPARE(shell.monthFetches(), 1);
         QCOMPARE(shell.reloads(), 2);
         QCOMPARE(shell.model->message(), std::nullopt);
@@ -355,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(shell.root->isRefreshLoopRunning());
 
         // A 401 on the quiet reload ends the session: sign-in, with the service's text.
-        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), failure(401, "登录已过期"));
+        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(401, "登录已过期"));
         QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::signIn);
         QCOMPARE(shell.model->message(), std::optional<QString>(QStringLiteral("登录已过期")));
         QVERIFY(!shell.root->isRefreshLoopRunning());

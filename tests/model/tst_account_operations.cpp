@@ -64,22 +64,6 @@ QCoro::Task<bool> invoke(OrvModel *model, Op op, Inputs in, std::stop_token stop
     co_return co_await model->deleteAccount(ServiceFixture::password, ServiceFixture::account, stop);
 }
 
-LocalService::Reply failure(int status, const QByteArray &text)
-{
-    LocalService::Reply reply;
-    reply.status = status;
-    reply.body = "{\"error\":\"" + text + "\"}";
-    return reply;
-}
-
-LocalService::Reply held()
-{
-    LocalService::Reply reply;
-    reply.hold = true;
-    reply.passThrough = true;
-    return reply;
-}
-
 QByteArray bearer(const QString &token)
 {
     return "Bearer " + token.toUtf8();
@@ -195,7 +179,7 @@ private Q_SLOTS:
         f.signIn();
         const QString token = *f.store->token;
         const std::optional<OrvProfile> profile = f.model->profile();
-        f.service.scriptNext("POST", pathOf(op), failure(403, "这次不行。"));
+        f.service.scriptNext("POST", pathOf(op), orvtest::failureReply(403, "这次不行。"));
 
         QVERIFY(!await(invoke(f.model.get(), op, {})));
         QCOMPARE(f.model->message(), std::optional(u"这次不行。"_s));
@@ -250,7 +234,7 @@ private Q_SLOTS:
         QFETCH(Op, op);
         ServiceFixture f({std::chrono::milliseconds(5), std::chrono::milliseconds(5)});
         f.signIn();
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto running = f.model->refresh();
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
         QVERIFY(f.model->busy());
@@ -259,7 +243,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         QCOMPARE(countRequests(f.service, "POST", pathOf(op)), 0);
 
-        f.service.scriptNext("POST", pathOf(op), failure(400, "稍后"));
+        f.service.scriptNext("POST", pathOf(op), orvtest::failureReply(400, "稍后"));
         f.service.releaseHeld();
         QVERIFY(await(std::move(running)));
         QVERIFY(!await(std::move(waiting)));
@@ -275,7 +259,7 @@ private Q_SLOTS:
         QFETCH(Op, op);
         ServiceFixture f({std::chrono::milliseconds(5), std::chrono::milliseconds(5)});
         f.signIn();
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto running = f.model->refresh();
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
 

@@ -11,14 +11,6 @@ using orvtest::waitForRequests;
 
 namespace {
 
-LocalService::Reply held(int status = 200, QByteArray body = {})
-{
-    LocalService::Reply reply{status, std::move(body)};
-    reply.hold = true;
-    reply.passThrough = reply.body.isEmpty() && status == 200;
-    return reply;
-}
-
 QJsonObject repeatingTask(const QString &id, qint64 version)
 {
     return QJsonObject{{"id", id},           {"day", "2026-03-02"}, {"title", "晨跑"},
@@ -37,7 +29,7 @@ private Q_SLOTS:
     {
         ServiceFixture f;
         f.signIn();
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto first = f.model->refresh();
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
         QVERIFY(f.model->busy());
@@ -58,7 +50,7 @@ private Q_SLOTS:
     {
         ServiceFixture f;
         f.signIn();
-        f.service.scriptNext("POST", "v1/schedule/range", held());
+        f.service.scriptNext("POST", "v1/schedule/range", orvtest::heldReply());
         auto fetch = f.model->prepareMonth(QStringLiteral("2026-03-01"));
         QVERIFY(waitForRequests(f.service, "POST", "v1/schedule/range"));
 
@@ -80,7 +72,7 @@ private Q_SLOTS:
     {
         ServiceFixture f;
         f.signIn();
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto quiet = f.model->refresh(true);
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
         QVERIFY(!f.model->busy());
@@ -99,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(await(f.model->waitUntilIdle()), true);
         QVERIFY(clock.elapsed() < 50);
 
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto reload = f.model->refresh();
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
         std::stop_source stop;
@@ -228,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(countRequests(f.service, "POST", "v1/schedule/range"), 2);
 
         // Busy for the whole bounded wait: skipped, and fetched on the next call.
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto reload = f.model->refresh();
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
         QElapsedTimer clock;

@@ -11,13 +11,6 @@ namespace {
 
 const QString connectionFailed = QStringLiteral("暂时无法连接，请稍后重试。");
 
-LocalService::Reply dropped()
-{
-    LocalService::Reply reply;
-    reply.dropConnection = true;
-    return reply;
-}
-
 QJsonObject passwordBody(const QString &password)
 {
     return QJsonObject{{"account", ServiceFixture::account}, {"password", password}};
@@ -89,7 +82,7 @@ private Q_SLOTS:
     {
         ServiceFixture f;
         f.store->token = f.service.issueToken(ServiceFixture::account);
-        f.service.scriptNext("GET", "v1/tasks", dropped());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::droppedReply());
         await(f.model->restoreSavedSession());
         QVERIFY(f.model->restoringSession());
         QCOMPARE(f.model->message(), std::optional<QString>(connectionFailed));

@@ -33,14 +33,6 @@ OrvModel::Timing quickTiming()
     return timing;
 }
 
-LocalService::Reply held()
-{
-    LocalService::Reply reply;
-    reply.hold = true;
-    reply.passThrough = true;
-    return reply;
-}
-
 QJsonObject anniversaryJson(const QString &id, qint64 version, const QString &name)
 {
     return QJsonObject{{"id", id},      {"version", version}, {"name", name},
@@ -259,7 +251,7 @@ private Q_SLOTS:
     void refusedWhileBusy()
     {
         Signed f;
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         QCoro::Task<bool> holder = f.model->refresh();
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
         f.model->setMessage(oldMessage);
@@ -280,7 +272,7 @@ private Q_SLOTS:
     void cancelledInTheGate()
     {
         Signed f;
-        f.service.scriptNext("GET", "v1/tasks", held());
+        f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         QCoro::Task<bool> quiet = f.model->refresh(true);
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
 

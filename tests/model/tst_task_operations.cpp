@@ -63,14 +63,6 @@ LocalService::Reply failing(const QString &text = QStringLiteral("暂不可用")
     return reply(500, QJsonObject{{"error", text}});
 }
 
-LocalService::Reply held()
-{
-    LocalService::Reply reply;
-    reply.hold = true;
-    reply.passThrough = true;
-    return reply;
-}
-
 // Alice with a plain task, a weekly series, two categories (the second preferred) and an
 // anniversary; signed in, request log empty.
 struct Signed : ServiceFixture
@@ -108,7 +100,7 @@ struct Signed : ServiceFixture
     // Holds a full reload at the service, reporting (busy) or quiet, until released.
     QCoro::Task<bool> holdReload(bool quiet)
     {
-        service.scriptNext("GET", "v1/tasks", held());
+        service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         QCoro::Task<bool> reload = model->refresh(quiet);
         if (!waitForRequests(service, "GET", "v1/tasks"))
             qFatal("the held reload never arrived");

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace orvtest {
@@ -9,6 +11,29 @@ namespace orvtest {
 const QString ServiceFixture::account = QStringLiteral("alice");
 const QString ServiceFixture::password = QStringLiteral("correct-horse");
 const QString ServiceFixture::phone = QStringLiteral("13800000001");
+
+LocalService::Reply heldReply()
+{
+    LocalService::Reply reply;
+    reply.hold = true;
+    reply.passThrough = true;
+    return reply;
+}
+
+LocalService::Reply failureReply(int status, const QString &text)
+{
+    LocalService::Reply reply;
+    reply.status = status;
+    reply.body = QJsonDocument(QJsonObject{{QStringLiteral("error"), text}}).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+LocalService::Reply droppedReply()
+{
+    LocalService::Reply reply;
+    reply.dropConnection = true;
+    return reply;
+}
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {

@@ -50,6 +50,12 @@ T await(QCoro::Task<T> &&task)
         return std::move(*result);
 }
 
+// Scripted replies: one held until LocalService::releaseHeld() and then answered by the real
+// endpoint; one error status with an `error` text; one connection closed without a reply.
+LocalService::Reply heldReply();
+LocalService::Reply failureReply(int status, const QString &text);
+LocalService::Reply droppedReply();
+
 // Waits (up to `timeoutMs`) until `condition` holds; false on time-out.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
