@@ -157,6 +157,9 @@ private:
 
     // The full reload after an accepted task change; its failure is dropped.
     QCoro::Task<> reloadIgnoringFailure();
+    // Waits until idle; false when stopped or when the account signed in before the wait is no
+    // longer the one signed in after it.
+    QCoro::Task<bool> waitUntilIdleSignedInAs(std::stop_token stop);
 
     QCoro::Task<> readTasks();
     void apply(const OrvTaskList &snapshot);

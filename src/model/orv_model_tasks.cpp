@@ -36,6 +36,17 @@ QCoro::Task<> OrvModel::reloadIgnoringFailure()
     }
 }
 
+QCoro::Task<bool> OrvModel::waitUntilIdleSignedInAs(std::stop_token stop)
+{
+    if (!m_profile)
+        co_return false;
+    const QString account = m_profile->account;
+    const bool idle = co_await waitUntilIdle(stop);
+    if (!idle)
+        co_return false;
+    co_return m_profile && m_profile->account == account;
+}
+
 QCoro::Task<bool> OrvModel::add(QString title, QString day, PlanScope scope, std::stop_token stop)
 {
     const bool idle = co_await waitUntilIdle(stop);
@@ -96,13 +107,8 @@ QCoro::Task<bool> OrvModel::update(OrvTask task, std::optional<QString> title, s
 
 QCoro::Task<bool> OrvModel::deleteTask(OrvTask task, std::stop_token stop)
 {
-    if (!m_profile)
-        co_return false;
-    const QString account = m_profile->account;
-    const bool idle = co_await waitUntilIdle(stop);
-    if (!idle)
-        co_return false;
-    if (!m_profile || m_profile->account != account)
+    const bool ready = co_await waitUntilIdleSignedInAs(stop);
+    if (!ready)
         co_return false;
 
     bool accepted = false;
@@ -178,13 +184,8 @@ QCoro::Task<bool> OrvModel::saveSettings(OrvTask task, bool hidden, std::optiona
 
 QCoro::Task<bool> OrvModel::changeAnniversaryOccurrence(OrvTask row, QJsonObject fields, std::stop_token stop)
 {
-    if (!m_profile)
-        co_return false;
-    const QString account = m_profile->account;
-    const bool idle = co_await waitUntilIdle(stop);
-    if (!idle)
-        co_return false;
-    if (!m_profile || m_profile->account != account)
+    const bool ready = co_await waitUntilIdleSignedInAs(stop);
+    if (!ready)
         co_return false;
 
     // The row carries the id and the version of its stored state (0 while none is stored).
