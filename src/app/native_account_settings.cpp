@@ -605,8 +605,10 @@ QCoro::Task<> NativeAccountSettings::save()
             refresh();
             co_return;
         }
-        for (QLineEdit *field : {m_account, m_current, m_password, m_confirmation})
-            field->clear();
+        m_account->clear();
+        m_current->clear();
+        m_password->clear();
+        m_confirmation->clear();
     }
 
     // Against the profile the login change may have put in place, with the name as it reads now.
