@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -26,9 +25,6 @@ constexpr int titleFontSize = 16;
 constexpr int bodyFontSize = 13;
 constexpr int headerFontSize = 11;
 constexpr int footnoteFontSize = 10;
-constexpr int columnMaxWidth = 380;
-constexpr int columnPadding = 16;
-constexpr int columnSpacing = 14;
 constexpr int sectionPadding = 12;
 constexpr int sectionSpacing = 8;
 constexpr qreal sectionRadius = 9;
@@ -56,26 +52,8 @@ NativeAccountDeletion::~NativeAccountDeletion() = default;
 
 void NativeAccountDeletion::build()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
-    auto *page = new QWidget;
-    auto *centring = new QHBoxLayout(page);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget;
-    column->setMaximumWidth(columnMaxWidth);
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
-    layout->setSpacing(columnSpacing);
-    scroll->setWidget(page);
+    QVBoxLayout *layout = pushedScreenColumn(this);
+    QWidget *column = layout->parentWidget();
 
     // Header: back and title.
     auto *header = new QHBoxLayout;
@@ -97,7 +75,7 @@ void NativeAccountDeletion::build()
     m_form->setObjectName(u"deletionForm"_s);
     auto *form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(columnSpacing);
+    form->setSpacing(pushedColumnSpacing);
 
     auto *section = new QVBoxLayout;
     section->setSpacing(6);

@@ -4,10 +4,14 @@
 #include "app/native_pointer_feedback.h" // completes the type behind the button's inline accessor
 #include "platform/native_appearance.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace NativeAccountStyle {
 
@@ -165,6 +169,34 @@ void updateBackButton(NativeInteractivePlainButtonStyle *button)
 {
     button->setIcon(QIcon(symbol(Symbol::chevronLeft, backSymbolSize, primary(button),
                                  button->devicePixelRatioF())));
+}
+
+QVBoxLayout *pushedScreenColumn(QWidget *screen, const QString &scrollObjectName)
+{
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(screen);
+    if (!scrollObjectName.isEmpty())
+        scroll->setObjectName(scrollObjectName);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto *page = new QWidget;
+    page->setFocusPolicy(Qt::NoFocus);
+    auto *centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QWidget;
+    column->setMaximumWidth(pushedColumnMaxWidth);
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(pushedColumnPadding, pushedColumnPadding, pushedColumnPadding, pushedColumnPadding);
+    layout->setSpacing(pushedColumnSpacing);
+    scroll->setWidget(page);
+    return layout;
 }
 
 } // namespace NativeAccountStyle

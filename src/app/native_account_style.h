@@ -13,9 +13,19 @@
 class NativeInteractivePlainButtonStyle;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace NativeAccountStyle {
+
+// The column of a screen pushed inside account settings (pixels).
+constexpr int pushedColumnMaxWidth = 380;
+constexpr int pushedColumnPadding = 16;
+constexpr int pushedColumnSpacing = 14;
+
+// Fills `screen` with a borderless vertical scroll area holding a centred column of at most
+// pushedColumnMaxWidth; returns the column's layout, which takes the screen's content.
+QVBoxLayout *pushedScreenColumn(QWidget *screen, const QString &scrollObjectName = {});
 
 // The symbols the account screens draw themselves (no symbol font exists here).
 enum class Symbol {

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,9 +29,6 @@ namespace {
 constexpr int formFontSize = 12;
 constexpr int titleFontSize = 16;
 constexpr int smallFontSize = 11;
-constexpr int columnMaxWidth = 380;
-constexpr int columnPadding = 16;
-constexpr int columnSpacing = 14;
 constexpr int cardPadding = 12;
 constexpr int cardSpacing = 12;
 constexpr qreal cardRadius = 9;
@@ -157,28 +153,8 @@ QWidget *NativePhoneChange::codeRow(QLineEdit **field, QPushButton **button, boo
 
 void NativePhoneChange::build()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"phoneChangeScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
-    auto *page = new QWidget;
-    page->setFocusPolicy(Qt::NoFocus);
-    auto *centring = new QHBoxLayout(page);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget;
-    column->setMaximumWidth(columnMaxWidth);
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(columnPadding, columnPadding, columnPadding, columnPadding);
-    layout->setSpacing(columnSpacing);
-    scroll->setWidget(page);
+    QVBoxLayout *layout = pushedScreenColumn(this, u"phoneChangeScroll"_s);
+    QWidget *column = layout->parentWidget();
 
     // Header: back, title, step.
     auto *header = new QHBoxLayout;
