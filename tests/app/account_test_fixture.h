@@ -41,15 +41,7 @@ struct Fixture : orvtest::ServiceFixture
     void advance(qint64 seconds) { clock = clock.addSecs(seconds); }
 
     // The requests the service received on a path, oldest first.
-    QList<LocalService::Request> requestsTo(const QString &path) const
-    {
-        QList<LocalService::Request> found;
-        for (const LocalService::Request &request : service.requests()) {
-            if (request.path == path)
-                found.append(request);
-        }
-        return found;
-    }
+    QList<LocalService::Request> requestsTo(const QString &path) const { return orvtest::requestsTo(service, path); }
 
     bool waitForRequestsTo(const QString &path, int count = 1) const
     {

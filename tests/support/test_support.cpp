@@ -50,6 +50,16 @@ int countRequests(const LocalService &service, const QByteArray &method, const Q
     return count;
 }
 
+QList<LocalService::Request> requestsTo(const LocalService &service, const QString &path)
+{
+    QList<LocalService::Request> found;
+    for (const LocalService::Request &request : service.requests()) {
+        if (request.path == path)
+            found.append(request);
+    }
+    return found;
+}
+
 bool waitForRequests(const LocalService &service, const QByteArray &method, const QString &path, int count,
                      int timeoutMs)
 {

@@ -63,6 +63,8 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 bool waitForRequests(const LocalService &service, const QByteArray &method, const QString &path, int count = 1,
                      int timeoutMs = 5000);
 int countRequests(const LocalService &service, const QByteArray &method, const QString &path);
+// The requests the service received on a path, oldest first.
+QList<LocalService::Request> requestsTo(const LocalService &service, const QString &path);
 
 // A local service with the account "alice" and a model talking to it.
 struct ServiceFixture
