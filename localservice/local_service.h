@@ -231,6 +231,9 @@ private:
     static std::optional<Reply> findForChange(const QList<QJsonObject> &records, const QString &id,
                                               std::optional<qint64> version, bool createUnknownIds,
                                               qsizetype &index);
+    // Removes the record `id` when the body's version is the stored one; else the refusal.
+    static std::optional<Reply> removeForDeletion(QList<QJsonObject> &records, const QString &id,
+                                                  const QJsonObject &body);
     Reply changeCalendar(Call &call);
     Reply deleteCalendar(Call &call);
     Reply changePreferences(Call &call);

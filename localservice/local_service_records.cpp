@@ -41,6 +41,18 @@ std::optional<LocalService::Reply> LocalService::findForChange(const QList<QJson
     return std::nullopt;
 }
 
+std::optional<LocalService::Reply> LocalService::removeForDeletion(QList<QJsonObject> &records, const QString &id,
+                                                                   const QJsonObject &body)
+{
+    if (id.isEmpty())
+        return failure(400, badRequestText);
+    qsizetype index = -1;
+    if (auto refused = findForChange(records, id, integer(body, QStringLiteral("version")), false, index))
+        return refused;
+    records.removeAt(index);
+    return std::nullopt;
+}
+
 LocalService::Reply LocalService::changeCalendar(Call &call)
 {
     Account &account = *call.account;
@@ -78,13 +90,8 @@ LocalService::Reply LocalService::deleteCalendar(Call &call)
 {
     Account &account = *call.account;
     const QString id = string(call.body, QStringLiteral("id")).value_or(QString());
-    if (id.isEmpty())
-        return failure(400, badRequestText);
-    qsizetype index = -1;
-    const auto version = integer(call.body, QStringLiteral("version"));
-    if (auto refused = findForChange(account.calendars, id, version, false, index))
+    if (auto refused = removeForDeletion(account.calendars, id, call.body))
         return *refused;
-    account.calendars.removeAt(index);
 
     // Nothing keeps pointing at the removed category.
     const QString key = QStringLiteral("calendarID");
@@ -215,13 +222,8 @@ LocalService::Reply LocalService::deleteAnniversary(Call &call)
 {
     Account &account = *call.account;
     const QString id = string(call.body, QStringLiteral("id")).value_or(QString());
-    if (id.isEmpty())
-        return failure(400, badRequestText);
-    qsizetype index = -1;
-    const auto version = integer(call.body, QStringLiteral("version"));
-    if (auto refused = findForChange(account.anniversaries, id, version, false, index))
+    if (auto refused = removeForDeletion(account.anniversaries, id, call.body))
         return *refused;
-    account.anniversaries.removeAt(index);
     // The stored state of its generated rows goes with it.
     account.occurrences.removeIf([&](const QJsonObject &occurrence) {
         return occurrence.value(QStringLiteral("id")).toString().startsWith(id + QLatin1Char('-'));
