@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <atomic>
+
 #include <QCoroFuture>
 
 LocalNotificationCenter *LocalNotificationCenter::shared()
@@ -67,9 +69,15 @@ QCoro::Task<bool> LocalNotificationCenter::change(
 {
     const std::shared_ptr<LocalNotificationStore> store = m_store;
     QPointer<LocalNotificationCenter> self(this);
-    QFuture<bool> writing = QtConcurrent::run(&m_worker, [store, edit] { return store->update(edit); });
+    auto changed = std::make_shared<std::atomic<bool>>(false);
+    QFuture<bool> writing = QtConcurrent::run(&m_worker, [store, edit, changed] {
+        return store->update([&](QList<LocalNotificationRequest> &requests) {
+            *changed = edit(requests);
+            return changed->load();
+        });
+    });
     const bool written = co_await writing;
-    if (self)
+    if (self && written && *changed)
         Q_EMIT self->pendingChanged();
     co_return written;
 }
