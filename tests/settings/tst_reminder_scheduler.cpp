@@ -248,6 +248,12 @@ private slots:
             << at(2026, 3, 5, 10)
             << anniversary(QStringLiteral("S"), QStringLiteral("七"), 3, 10, {7})
             << QStringList{QStringLiteral("orv-anniversary-S-2027-03-03-a7|提前 7 天 · 七|2027-03-03 09:00")};
+        NativeAnniversary midAutumn =
+            anniversary(QStringLiteral("L"), QStringLiteral("中秋"), 8, 15, {0});
+        midAutumn.calendar = QStringLiteral("lunar");
+        QTest::newRow("lunar: the civil day of the lunar date")
+            << at(2026, 3, 1, 10) << midAutumn
+            << QStringList{QStringLiteral("orv-anniversary-L-2026-09-25-a0|中秋|2026-09-25 09:00")};
         // 400 days after 1 March 2026 is 5 April 2027; the day after is out of reach.
         QTest::newRow("400 days ahead is included")
             << at(2026, 3, 1, 8) << anniversary(QStringLiteral("E"), QStringLiteral("末"), 4, 5, {0})
