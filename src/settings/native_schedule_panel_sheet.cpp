@@ -13,6 +13,7 @@
 #include "settings/native_settings_sheet.h"
 #include "settings/native_settings_text.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScrollArea>
@@ -134,6 +135,14 @@ void NativeSchedulePanelSheet::renewDateReference()
 {
     m_dateReference = m_options.now ? m_options.now() : QDateTime::currentDateTime();
     scheduleRefresh();
+}
+
+void NativeSchedulePanelSheet::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The rows draw their colours from the palette.
+    if (event->type() == QEvent::PaletteChange)
+        scheduleRefresh();
 }
 
 void NativeSchedulePanelSheet::scheduleRefresh()

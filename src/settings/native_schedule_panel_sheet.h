@@ -126,6 +126,9 @@ Q_SIGNALS:
     // The host should close the panel.
     void dismissRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     // Layout (native_schedule_panel_sheet_rows.cpp)
     QWidget *buildHeader();

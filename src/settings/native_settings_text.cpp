@@ -51,11 +51,4 @@ std::optional<qint64> strictInteger(const QString &text)
     return value;
 }
 
-QString menuText(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
-    return escaped;
-}
-
 } // namespace NativeSettingsText

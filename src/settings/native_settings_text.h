@@ -1,7 +1,7 @@
 #pragma once
 
 // Text rules shared by the schedule settings editors: lengths as the user sees them, names that
-// are only white space, strict decimal integers, and names made safe for menu item texts.
+// are only white space, and strict decimal integers.
 
 #include <QString>
 
@@ -19,8 +19,5 @@ bool isBlank(const QString &text);
 // A decimal integer written as an optional "+" or "-" followed by ASCII digits and nothing else
 // (no spaces, no "0x"); none for any other text or on overflow.
 std::optional<qint64> strictInteger(const QString &text);
-
-// The text with each "&" doubled, so that a QAction shows it instead of taking a mnemonic.
-QString menuText(const QString &text);
 
 } // namespace NativeSettingsText

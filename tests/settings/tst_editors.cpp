@@ -144,7 +144,7 @@ private Q_SLOTS:
     void unknownCalendarAndDayAboveLimitOpenUnchanged();
     void saveResultDecidesTheDismissal();
 
-    void menuTextsEscapeAmpersands();
+    void charactersAsTheUserSeesThem();
 };
 
 void TestSettingsEditors::colorText_data()
@@ -584,9 +584,8 @@ void TestSettingsEditors::saveResultDecidesTheDismissal()
     QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }));
 }
 
-void TestSettingsEditors::menuTextsEscapeAmpersands()
+void TestSettingsEditors::charactersAsTheUserSeesThem()
 {
-    QCOMPARE(NativeSettingsText::menuText(u"A&B"_s), u"A&&B"_s);
     QCOMPARE(NativeSettingsText::characterCount(u"e\u0301"_s), 1);
 }
 
