@@ -163,6 +163,7 @@ class TestSchedulePanel : public QObject
 private Q_SLOTS:
     void headerFollowsThePanel();
     void colourRowsWithoutPreferences();
+    void oneSheetAtATime();
     void categoriesCreateEditDefaultAndDelete();
     void categoryThatBecameDefaultIsNotDeleted();
     void failedSaveKeepsTheEditorAndShowsTheMessage();
@@ -231,6 +232,34 @@ void TestSchedulePanel::colourRowsWithoutPreferences()
     QCOMPARE(f.lastBody("POST", preferencesPath),
              (QJsonObject{{u"version"_s, f.model->preferences()->version - 1}, {u"repeatColor"_s, u"#238d90"_s}}));
     QCOMPARE(f.model->preferences()->repeatColor, std::optional<QString>(u"#238d90"_s));
+}
+
+void TestSchedulePanel::oneSheetAtATime()
+{
+    PanelFixture f;
+    f.addCalendar(u"cal-a"_s, u"A"_s, u"#ca3b38"_s);
+    f.reload();
+    NativeSchedulePanelSheet *panel = f.open(NativeSchedulePanel::calendars);
+    using Editor = NativeSchedulePanelSheet::Editor;
+    panel->setEditing(Editor::forCalendar(f.model->calendars().first()));
+    QPointer<NativeSettingsSheet> first = panel->sheet();
+    QVERIFY(first);
+    auto *editor = qobject_cast<NativeCalendarEditor *>(first->editor());
+    editor->findChild<QLineEdit *>(u"calendarNameField"_s)->setText(u"AB"_s);
+
+    // The same item keeps the open sheet as the user left it; another one replaces it.
+    panel->setEditing(Editor::forCalendar(f.model->calendars().first()));
+    QCOMPARE(panel->sheet(), first.data());
+    QCOMPARE(editor->name(), u"AB"_s);
+    panel->setEditing(Editor::forDisplayColor(u"纪念日颜色"_s, u"anniversaryColor"_s, u"#a63630"_s));
+    QVERIFY(orvtest::waitUntil([&] { return first.isNull(); }));
+    QCOMPARE(panel->editing()->id(), u"anniversaryColor"_s);
+
+    // Escape closes the sheet and clears the route's editor.
+    QVERIFY(QTest::qWaitForWindowActive(panel->sheet()));
+    QTest::keyClick(panel->sheet(), Qt::Key_Escape);
+    QVERIFY(f.sheetClosed());
+    QVERIFY(!panel->editing());
 }
 
 void TestSchedulePanel::categoriesCreateEditDefaultAndDelete()
