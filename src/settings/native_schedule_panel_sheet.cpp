@@ -8,6 +8,7 @@
 #include "settings/native_anniversary_editor.h"
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
+#include "settings/native_reminder_scheduler.h"
 #include "settings/native_schedule_panel_actions.h"
 #include "settings/native_settings_alert.h"
 #include "settings/native_settings_sheet.h"
@@ -77,10 +78,19 @@ NativeSchedulePanelSheet::NativeSchedulePanelSheet(NativeSchedulePanel panel, Or
 {
 }
 
+NativeSchedulePanelSheet::ReminderRefresh NativeSchedulePanelSheet::systemReminders()
+{
+    return [](QList<NativeAnniversary> anniversaries, bool requestAccess) {
+        return NativeReminderScheduler::instance()->refresh(std::move(anniversaries), requestAccess);
+    };
+}
+
 NativeSchedulePanelSheet::NativeSchedulePanelSheet(NativeSchedulePanel panel, OrvModel *model, Options options,
                                                    QWidget *parent)
     : QWidget(parent), m_panel(panel), m_model(model), m_options(std::move(options))
 {
+    if (!m_options.refreshReminders)
+        m_options.refreshReminders = systemReminders();
     setObjectName(u"schedulePanel:"_s + rawValue(panel));
     setWindowTitle(title(panel));
     setFocusPolicy(Qt::ClickFocus);

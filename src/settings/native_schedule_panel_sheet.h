@@ -53,10 +53,12 @@ public:
     // permission to notify when requestAccess is set; true when notifications are allowed.
     using ReminderRefresh = std::function<QCoro::Task<bool>(QList<NativeAnniversary> anniversaries, bool requestAccess)>;
 
+    // The application's one reminder scheduler.
+    static ReminderRefresh systemReminders();
+
     struct Options
     {
-        // The reminder scheduler's refresh; without one the bell reports that notifications are
-        // not allowed.
+        // The reminder scheduler's refresh; the system's scheduler (systemReminders()) when unset.
         ReminderRefresh refreshReminders;
         // The local time; the system clock when unset.
         std::function<QDateTime()> now;
