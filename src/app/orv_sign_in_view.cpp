@@ -241,11 +241,17 @@ void OrvSignInView::build()
     pageLayout->addWidget(m_column, 0, Qt::AlignHCenter);
     pageLayout->addStretch(1);
     m_scrollArea->setWidget(m_page);
+    // The scroll area makes its widget fill itself with the window colour; the page colour is
+    // painted by this view behind it instead.
+    m_page->setAutoFillBackground(false);
 
     column->addWidget(buildHeader());
 
     m_card = new AuthSurface(22, m_column);
     m_card->setObjectName(u"authCard"_s);
+    // The card's shadow reaches beyond the card: the page repaints it wherever the card goes.
+    m_card->installEventFilter(this);
+    m_column->installEventFilter(this);
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(20, 20, 20, 20);
     card->setSpacing(16);
@@ -852,6 +858,9 @@ bool OrvSignInView::eventFilter(QObject *watched, QEvent *event)
         const int width = std::clamp(m_scrollArea->viewport()->width() - 44, 0, loginMaxWidth);
         if (m_column->width() != width || m_column->minimumWidth() != width)
             m_column->setFixedWidth(width);
+    } else if ((watched == m_card || watched == m_column)
+               && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        m_page->update();
     } else if (watched == m_page && event->type() == QEvent::Paint) {
         // The card's shadow: radius 16, 5 pixels down, soft towards its edge.
         QPainter painter(m_page);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -93,6 +94,7 @@ class TestSignInForm : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup();
 
     void rowsAndTextsPerMode_data();
     void rowsAndTextsPerMode();
@@ -113,11 +115,20 @@ private Q_SLOTS:
     void columnGeometry_data();
     void columnGeometry();
     void newNoticeIsScrolledIntoView();
+
+    void pageColoursPerScheme_data();
+    void pageColoursPerScheme();
+    void modeSwitchLeavesNoShadowBehind();
 };
 
 void TestSignInForm::init()
 {
     NativeAppearance::setReduceMotionForTesting(std::nullopt);
+}
+
+void TestSignInForm::cleanup()
+{
+    NativeAppearance::setColorSchemeForTesting(std::nullopt);
 }
 
 void TestSignInForm::rowsAndTextsPerMode_data()
@@ -535,6 +546,62 @@ void TestSignInForm::newNoticeIsScrolledIntoView()
     screen.type(screen.edit(u"authCodeField"_s), u"1"_s);
     QVERIFY(!screen.fixture.model->message());
     QVERIFY(!notice->isVisibleTo(screen.view.get()));
+}
+
+void TestSignInForm::pageColoursPerScheme_data()
+{
+    QTest::addColumn<NativeAppearance::ColorScheme>("scheme");
+    QTest::addColumn<double>("page");
+    QTest::addColumn<double>("card");
+
+    QTest::newRow("light") << NativeAppearance::ColorScheme::Light << 0.96 << 1.0;
+    QTest::newRow("dark") << NativeAppearance::ColorScheme::Dark << 0.075 << 0.13;
+}
+
+void TestSignInForm::pageColoursPerScheme()
+{
+    QFETCH(NativeAppearance::ColorScheme, scheme);
+    QFETCH(double, page);
+    QFETCH(double, card);
+
+    NativeAppearance::setColorSchemeForTesting(scheme);
+    Screen screen;
+    const QImage image = screen.view->grab().toImage();
+    const auto at = [&](const QString &name, QPoint point) {
+        return image.pixel(screen.find(name)->mapTo(screen.view.get(), point));
+    };
+    const QRgb pageColor = QColor::fromRgbF(page, page, page).rgb();
+    // Behind the column, in a field box (left of the account field's text) and on the card.
+    QCOMPARE(image.pixel(3, 3), pageColor);
+    QCOMPARE(at(u"authColumn"_s, QPoint(-3, 3)), pageColor);
+    QWidget *account = screen.edit(u"authAccountField"_s);
+    QCOMPARE(at(u"authAccountField"_s, QPoint(-6, account->height() / 2)), pageColor);
+    QCOMPARE(at(u"authCard"_s, QPoint(8, 8)), QColor::fromRgbF(card, card, card).rgb());
+}
+
+void TestSignInForm::modeSwitchLeavesNoShadowBehind()
+{
+    NativeAppearance::setColorSchemeForTesting(NativeAppearance::ColorScheme::Light);
+    Screen screen;
+    QWidget *card = screen.find(u"authCard"_s);
+    const auto shown = [&] {
+        // What the window shows, as painted so far (not painted afresh as grab() would).
+        return screen.view->screen()->grabWindow(screen.view->winId()).toImage();
+    };
+    const QRgb page = QColor::fromRgbF(0.96, 0.96, 0.96).rgb();
+
+    screen.flow->switchAuthMode(LoginMode::register_, true); // the tallest card
+    QTRY_COMPARE(screen.find(u"authColumn"_s)->y(), 28); // laid out for the new mode
+    QTRY_VERIFY(screen.find(u"authAccountBox"_s)->isVisible());
+    const QRect tall(card->mapTo(screen.view.get(), QPoint(0, 0)), card->size());
+    // Beside the card's lower part, inside its shadow.
+    const QPoint beside(tall.left() - 3, tall.bottom() - 10);
+    QTRY_VERIFY(shown().pixel(beside) != page);
+
+    screen.flow->switchAuthMode(LoginMode::code, true);
+    QTRY_VERIFY(card->height() < tall.height() - 60);
+    QVERIFY(card->mapTo(screen.view.get(), QPoint(0, card->height())).y() + 21 < beside.y());
+    QTRY_COMPARE(shown().pixel(beside), page);
 }
 
 QTEST_MAIN(TestSignInForm)
