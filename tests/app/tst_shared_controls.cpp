@@ -6,6 +6,7 @@
 #include "platform/native_appearance.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,6 +80,8 @@ private slots:
     void disabledPlainButtonShowsNothing();
     void plainButtonOverlayIsPaintedOverItsLabel();
     void systemButtonFeedbackIgnoresPressUnlessAsked();
+    void keyboardFocusShowsARing();
+    void hoverFollowsTheLayoutUnderAStillPointer();
 
     void dateTileLiftsWithoutMovingItsNeighbours();
     void dateTileWithReduceMotionDoesNotLift();
@@ -282,6 +285,79 @@ void TestSharedControls::plainButtonOverlayIsPaintedOverItsLabel()
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, centre);
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestSharedControls::keyboardFocusShowsARing()
+{
+    m_window->setStyleSheet("background: white");
+    auto *layout = new QHBoxLayout(m_window.get());
+    auto *field = new QLineEdit;
+    layout->addWidget(field);
+    auto *button = new NativeInteractivePlainButtonStyle(QStringLiteral("登录"));
+    button->setFixedSize(80, 40);
+    layout->addWidget(button);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const QColor ring = button->palette().color(QPalette::Highlight);
+    const QPoint edge(1, 20);
+
+    // A click leaves the focus where it was: no ring.
+    field->setFocus();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(pixel(button, edge), QColor(Qt::white));
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(button->hasFocus());
+    QCOMPARE(pixel(button, edge), ring);
+    QVERIFY(pixel(button, QPoint(6, 20)) != ring); // a ring, not a fill
+
+    // Space presses the focused button.
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(clicked.count(), 1);
+
+    QTest::keyClick(button, Qt::Key_Backtab);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(pixel(button, edge), QColor(Qt::white));
+}
+
+void TestSharedControls::hoverFollowsTheLayoutUnderAStillPointer()
+{
+    NativeAppearance::setReduceMotionForTesting(true);
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *spacer = new QWidget;
+    spacer->setFixedHeight(50);
+    layout->addWidget(spacer);
+    NativeInteractivePlainButtonStyle *buttons[2];
+    for (auto *&button : buttons) {
+        button = new NativeInteractivePlainButtonStyle(QStringLiteral("按钮"));
+        button->setFixedSize(100, 40);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    NativePointerFeedback *first = buttons[0]->pointerFeedback();
+    NativePointerFeedback *second = buttons[1]->pointerFeedback();
+
+    QTest::mouseMove(buttons[0], QPoint(50, 20)); // 70 below the window's top
+    QTRY_VERIFY(first->isHovering());
+    QVERIFY(!second->isHovering());
+
+    // The second button comes up under the pointer.
+    spacer->setFixedHeight(10);
+    QTRY_COMPARE(buttons[1]->y(), 50);
+    QTRY_VERIFY(second->isHovering());
+    QVERIFY(!first->isHovering());
+    QCOMPARE(second->opacity(), NativePointerFeedback::hoverOpacity);
+    QCOMPARE(first->opacity(), 0.0);
+
+    // The pointer leaves the window: the hover found after the move ends too.
+    QCursor::setPos(m_window->mapToGlobal(QPoint(-200, -200)));
+    QTRY_VERIFY(!second->isHovering());
 }
 
 void TestSharedControls::systemButtonFeedbackIgnoresPressUnlessAsked()
