@@ -1,6 +1,7 @@
 // The program: one model for the life of the process, the application delegate, and the one main
 // window "schedule" showing the root view.
 
+#include "app/main_window_size.h"
 #include "app/native_mac_text_focus_delegate.h"
 #include "app/orv_root.h"
 #include "model/orv_model.h"
@@ -15,11 +16,6 @@
 #include <QTranslator>
 
 namespace {
-
-constexpr int defaultWidth = 1200;
-constexpr int defaultHeight = 820;
-constexpr int minimumContentWidth = 520;
-constexpr int minimumContentHeight = 540;
 
 void useChineseLocale(QApplication &app)
 {
@@ -51,6 +47,9 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
     QCoreApplication::setApplicationName(QStringLiteral("ORV"));
     QGuiApplication::setDesktopFileName(QStringLiteral("orv-planner"));
+    // The product's name in the title bar and the task switcher, also while a screen's own
+    // title is empty.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("岚序手账"));
     useChineseLocale(app);
 
     // A second launch brings the running instance's window back and ends.
@@ -71,9 +70,8 @@ int main(int argc, char **argv)
     QMainWindow window;
     window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
     auto *root = new OrvRoot(&model, delegate.desktopWidget(), &delegate, &window);
-    root->setMinimumSize(minimumContentWidth, minimumContentHeight);
     window.setCentralWidget(root);
-    window.resize(defaultWidth, defaultHeight);
+    MainWindowSize::apply(&window, root);
 
     auto *quit = new QShortcut(QKeySequence::Quit, &window);
     quit->setContext(Qt::ApplicationShortcut);
