@@ -15,6 +15,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <cmath>
+
 namespace {
 
 // The grey rounded rectangle drawn over a plain button. Takes no clicks and
@@ -38,27 +40,48 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_feedback)
-            return;
-        const bool highlight = m_feedback->opacity() > 0 && !m_feedback->liftOnHover();
-        const bool ring = m_feedback->isFocusRingShown();
-        if (!highlight && !ring)
+        if (!m_feedback || m_feedback->opacity() <= 0)
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(NativePointerFeedback::highlightColor(m_feedback->opacity()));
         const double radius = m_feedback->radius();
-        if (highlight) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(NativePointerFeedback::highlightColor(m_feedback->opacity()));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-        }
-        if (ring) {
-            constexpr double half = NativePointerFeedback::focusRingWidth / 2;
-            painter.setPen(QPen(parentWidget()->palette().color(QPalette::Highlight),
-                                NativePointerFeedback::focusRingWidth));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
-        }
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+
+private:
+    QPointer<NativePointerFeedback> m_feedback;
+};
+
+// The focus ring: a band just outside the target, drawn by a sibling placed over it (a child
+// would be clipped to the target). Takes no clicks.
+class PointerFeedbackFocusRing : public QWidget
+{
+public:
+    PointerFeedbackFocusRing(NativePointerFeedback *feedback, QWidget *parent)
+        : QWidget(parent), m_feedback(feedback)
+    {
+        setObjectName(QStringLiteral("nativePointerFeedbackFocusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_feedback || !m_feedback->target())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr double half = NativePointerFeedback::focusRingWidth / 2;
+        painter.setPen(QPen(m_feedback->target()->palette().color(QPalette::Highlight),
+                            NativePointerFeedback::focusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double radius = m_feedback->focusRingRadius() + half;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
     }
 
 private:
@@ -237,15 +260,15 @@ NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, boo
             [this] { show(m_targetState.opacity, m_targetState.lift); });
 
     // The overlay and the effect belong to the target; they go when this
-    // feedback goes, or with the target. The lift form's overlay draws only the
-    // focus ring.
+    // feedback goes, or with the target.
     if (m_liftOnHover) {
         auto *effect = new PointerFeedbackLiftEffect(target);
         target->setGraphicsEffect(effect);
         connect(this, &QObject::destroyed, effect, &QObject::deleteLater);
+    } else {
+        m_overlay = new PointerFeedbackOverlay(this, target);
+        connect(this, &QObject::destroyed, m_overlay, &QObject::deleteLater);
     }
-    m_overlay = new PointerFeedbackOverlay(this, target);
-    connect(this, &QObject::destroyed, m_overlay, &QObject::deleteLater);
 
     target->installEventFilter(this);
     m_hovering = target->isVisible() && target->underMouse();
@@ -260,6 +283,8 @@ NativePointerFeedback::~NativePointerFeedback()
 {
     if (NativePointerHoverTracker *tracker = NativePointerHoverTracker::instance())
         tracker->remove(this);
+    if (m_focusRing)
+        m_focusRing->deleteLater();
 }
 
 NativePointerFeedback *NativePointerFeedback::of(const QWidget *target)
@@ -324,8 +349,39 @@ void NativePointerFeedback::setDrawsFocusRing(bool draws)
     if (draws == m_drawsFocusRing)
         return;
     m_drawsFocusRing = draws;
-    if (m_overlay)
-        m_overlay->update();
+    updateFocusRing();
+}
+
+double NativePointerFeedback::focusRingRadius() const
+{
+    return m_focusRingRadius.value_or(m_radius);
+}
+
+void NativePointerFeedback::setFocusRingRadius(double radius)
+{
+    m_focusRingRadius = radius;
+    if (m_focusRing)
+        m_focusRing->update();
+}
+
+void NativePointerFeedback::updateFocusRing()
+{
+    QWidget *parent = m_target ? m_target->parentWidget() : nullptr;
+    const bool shown = isFocusRingShown() && parent && m_target->isVisible();
+    if (!shown) {
+        if (m_focusRing)
+            m_focusRing->hide();
+        return;
+    }
+    if (m_focusRing && m_focusRing->parentWidget() != parent)
+        delete m_focusRing.data();
+    if (!m_focusRing)
+        m_focusRing = new PointerFeedbackFocusRing(this, parent);
+    const int outset = int(std::ceil(focusRingWidth));
+    m_focusRing->setGeometry(m_target->geometry().adjusted(-outset, -outset, outset, outset));
+    m_focusRing->show();
+    m_focusRing->raise();
+    m_focusRing->update();
 }
 
 bool NativePointerFeedback::isFocusRingShown() const
@@ -417,8 +473,16 @@ bool NativePointerFeedback::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::Leave:
         case QEvent::HoverLeave:
+            setHovering(false, false);
+            break;
         case QEvent::Hide:
             setHovering(false, false);
+            updateFocusRing();
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::ParentChange:
+            updateFocusRing();
             break;
         case QEvent::EnabledChange:
             update();
@@ -432,13 +496,13 @@ bool NativePointerFeedback::eventFilter(QObject *watched, QEvent *event)
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
                 && reason != Qt::MenuBarFocusReason)
                 m_keyboardFocus = event->type() == QEvent::FocusIn && reason != Qt::MouseFocusReason;
-            if (m_drawsFocusRing && m_overlay)
-                m_overlay->update();
+            updateFocusRing();
             break;
         }
         case QEvent::Resize:
             if (m_overlay)
                 m_overlay->setGeometry(m_target->rect());
+            updateFocusRing();
             break;
         case QEvent::ChildAdded:
             // Keep the overlay above children added later.

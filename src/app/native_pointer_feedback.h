@@ -63,7 +63,8 @@ struct NativeDateTileHighlight
 // Focus ring (setDrawsFocusRing(true), the app's own buttons): while the target
 // has a focus that the keyboard gave it (Tab, a shortcut, the program; not the
 // window's first activation), a ring in the palette's highlight colour is
-// drawn just inside its edge, so that Tab shows where the focus went.
+// drawn around its edge, so that Tab shows where the focus went. The ring is a
+// sibling widget laid over the target (a child would be clipped to it).
 //
 // Hover follows the pointer also when the layout moves under a still pointer
 // (a mode switch, scrolling): after widgets move, resize, show or hide, every
@@ -126,6 +127,9 @@ public:
     bool drawsFocusRing() const { return m_drawsFocusRing; }
     void setDrawsFocusRing(bool draws);
     bool isFocusRingShown() const;
+    // The corner radius of the target's shape the ring goes round; radius() unless set.
+    double focusRingRadius() const;
+    void setFocusRingRadius(double radius);
 
     // The state the feedback is heading for, and the values shown right now.
     NativePointerFeedbackState targetState() const { return m_targetState; }
@@ -151,12 +155,15 @@ private:
     void show(double opacity, double lift);
     void watchEnabledSource(QWidget *source);
     void setHovering(bool hovering, bool fromLayout);
+    void updateFocusRing();
     // Hover from the pointer's place after the layout moved; `under` is the widget under it.
     void followPointer(const QWidget *under);
 
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_enabledSource;
     QPointer<QWidget> m_overlay;
+    QPointer<QWidget> m_focusRing;
+    std::optional<double> m_focusRingRadius;
     QVariantAnimation *m_animation = nullptr;
     QMetaObject::Connection m_pressedConnection;
     QMetaObject::Connection m_releasedConnection;

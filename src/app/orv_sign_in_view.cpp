@@ -381,6 +381,7 @@ void OrvSignInView::build()
     m_submitLabel->setAlignment(Qt::AlignCenter);
     submitFace->addWidget(m_submitLabel);
     m_submitButton->setLabel(m_submitFace);
+    m_submitButton->pointerFeedback()->setFocusRingRadius(m_submitFace->radius());
     m_submitButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     card->addWidget(m_submitButton);
 
@@ -465,6 +466,7 @@ NativeInteractivePlainButtonStyle *OrvSignInView::modeTab(const QString &title, 
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     tab->setLabel(face);
+    tab->pointerFeedback()->setFocusRingRadius(face->radius());
     tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_tabFaces.insert(tab, {face, label});
     connect(tab, &QAbstractButton::clicked, this, [this, tab, mode] {

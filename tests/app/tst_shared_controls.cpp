@@ -299,18 +299,24 @@ void TestSharedControls::keyboardFocusShowsARing()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const QColor ring = button->palette().color(QPalette::Highlight);
-    const QPoint edge(1, 20);
+    // Just outside the button's left edge, and just inside it.
+    const auto outside = [&] { return pixel(m_window.get(), button->geometry().topLeft() + QPoint(-1, 20)); };
+    const auto inside = [&] { return pixel(m_window.get(), button->geometry().topLeft() + QPoint(2, 20)); };
 
     // A click leaves the focus where it was: no ring.
     field->setFocus();
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(field->hasFocus());
-    QCOMPARE(pixel(button, edge), QColor(Qt::white));
+    QCOMPARE(outside(), QColor(Qt::white));
 
     QTest::keyClick(field, Qt::Key_Tab);
     QVERIFY(button->hasFocus());
-    QCOMPARE(pixel(button, edge), ring);
-    QVERIFY(pixel(button, QPoint(6, 20)) != ring); // a ring, not a fill
+    QCOMPARE(outside(), ring);
+    QCOMPARE(inside(), QColor(Qt::white)); // a ring round the button, not over it
+
+    // The ring follows the button.
+    layout->setContentsMargins(30, 30, 30, 30);
+    QTRY_COMPARE(outside(), ring);
 
     // Space presses the focused button.
     QSignalSpy clicked(button, &QAbstractButton::clicked);
@@ -319,7 +325,7 @@ void TestSharedControls::keyboardFocusShowsARing()
 
     QTest::keyClick(button, Qt::Key_Backtab);
     QVERIFY(field->hasFocus());
-    QCOMPARE(pixel(button, edge), QColor(Qt::white));
+    QCOMPARE(outside(), QColor(Qt::white));
 }
 
 void TestSharedControls::hoverFollowsTheLayoutUnderAStillPointer()
