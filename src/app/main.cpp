@@ -8,10 +8,12 @@
 #include "platform/single_instance.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QRawFont>
 #include <QShortcut>
 #include <QTranslator>
 
@@ -26,6 +28,25 @@ void useChineseLocale(QApplication &app)
     if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+}
+
+// Qt 6.4 takes each character from the first font of the list that has it. The usual default,
+// DejaVu Sans, has black-and-white faces for a few emoji (😀, ❤) and so hides the colour emoji
+// font behind it. Where that is so, text starts with a family that has Chinese and Latin letters
+// and no emoji, followed by the colour emoji font.
+void preferColourEmoji()
+{
+    const QString text = QStringLiteral("Noto Sans CJK SC");
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    QFont font = QGuiApplication::font();
+    const QRawFont primary = QRawFont::fromFont(font);
+    if (!primary.isValid() || !primary.supportsCharacter(U'😀') || primary.familyName() == emoji)
+        return;
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(text) || !installed.contains(emoji))
+        return;
+    font.setFamilies({text, emoji});
+    QApplication::setFont(font);
 }
 
 void showMainWindow(QWidget *window)
@@ -51,6 +72,7 @@ int main(int argc, char **argv)
     // title is empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("岚序手账"));
     useChineseLocale(app);
+    preferColourEmoji();
 
     // A second launch brings the running instance's window back and ends.
     SingleInstance instance;
