@@ -1,4 +1,6 @@
 #include "app/auth_notice_view.h"
+#include "app/native_interactive_plain_button_style.h"
+#include "app/native_pointer_feedback.h"
 #include "app/native_mac_password_field.h"
 #include "app/orv_sign_in_view.h"
 #include "platform/native_appearance.h"
@@ -116,6 +118,8 @@ private Q_SLOTS:
     void columnGeometry();
     void newNoticeIsScrolledIntoView();
 
+    void tabReachesEveryControlInOrder_data();
+    void tabReachesEveryControlInOrder();
     void pageColoursPerScheme_data();
     void pageColoursPerScheme();
     void modeSwitchLeavesNoShadowBehind();
@@ -546,6 +550,46 @@ void TestSignInForm::newNoticeIsScrolledIntoView()
     screen.type(screen.edit(u"authCodeField"_s), u"1"_s);
     QVERIFY(!screen.fixture.model->message());
     QVERIFY(!notice->isVisibleTo(screen.view.get()));
+}
+
+void TestSignInForm::tabReachesEveryControlInOrder_data()
+{
+    QTest::addColumn<LoginMode>("mode");
+    QTest::addColumn<QStringList>("order");
+
+    const QString tabs[] = {u"authModeTabPassword"_s, u"authModeTabCode"_s};
+    const QStringList numbers = {u"authPhoneField"_s, u"authCodeField"_s, u"authCodeButton"_s};
+    const QString submit = u"authSubmitButton"_s;
+    const QString link = u"authBottomLink"_s;
+    QTest::newRow("password") << LoginMode(LoginMode::password)
+                              << QStringList{tabs[0], tabs[1], u"authAccountField"_s, u"authPasswordField"_s,
+                                             u"authForgotPasswordButton"_s, submit, link};
+    QTest::newRow("code") << LoginMode(LoginMode::code)
+                          << QStringList{tabs[0], tabs[1]} + numbers + QStringList{submit, link};
+    QTest::newRow("register") << LoginMode(LoginMode::register_)
+                              << numbers + QStringList{u"authAccountField"_s, u"authPasswordField"_s, submit, link};
+    QTest::newRow("reset") << LoginMode(LoginMode::reset)
+                           << numbers + QStringList{u"authPasswordField"_s, u"authConfirmField"_s, submit, link};
+}
+
+void TestSignInForm::tabReachesEveryControlInOrder()
+{
+    QFETCH(LoginMode, mode);
+    QFETCH(QStringList, order);
+
+    Screen screen;
+    screen.flow->switchAuthMode(mode, true);
+    screen.flow->setPassword(u"secret-123"_s); // reset mode: the submit button takes the focus once enabled
+    screen.flow->setConfirmPassword(u"secret-123"_s);
+    screen.view->setFocus(); // where ending editing parks the focus
+    for (const QString &name : order) {
+        QTest::keyClick(screen.focus(), Qt::Key_Tab);
+        QWidget *control = screen.find(name);
+        QVERIFY2(screen.focus() == control || control->isAncestorOf(screen.focus()),
+                 qPrintable(name + u" expected, focus on "_s + screen.focus()->objectName()));
+        if (auto *button = qobject_cast<NativeInteractivePlainButtonStyle *>(control))
+            QVERIFY2(button->pointerFeedback()->isFocusRingShown(), qPrintable(name));
+    }
 }
 
 void TestSignInForm::pageColoursPerScheme_data()
