@@ -190,6 +190,9 @@ private:
         for (const QPointer<NativePointerFeedback> &feedback : feedbacks) {
             if (feedback)
                 feedback->followPointer(under);
+            // A ring laid in an ancestor follows the target's moves inside that ancestor too.
+            if (feedback && feedback->m_focusRing && feedback->m_focusRing->isVisible())
+                feedback->updateFocusRing();
         }
     }
 
@@ -366,22 +369,32 @@ void NativePointerFeedback::setFocusRingRadius(double radius)
 
 void NativePointerFeedback::updateFocusRing()
 {
-    QWidget *parent = m_target ? m_target->parentWidget() : nullptr;
-    const bool shown = isFocusRingShown() && parent && m_target->isVisible();
+    const bool shown = isFocusRingShown() && m_target->parentWidget() && m_target->isVisible();
     if (!shown) {
-        if (m_focusRing)
+        if (m_focusRing && m_focusRing->isVisible())
             m_focusRing->hide();
         return;
     }
-    if (m_focusRing && m_focusRing->parentWidget() != parent)
+    // The ring lies in the nearest ancestor with room for it round the target (a parent just as
+    // large as the target, such as a stacked widget, would clip it), the window at the latest.
+    const int outset = int(std::ceil(focusRingWidth));
+    QWidget *host = m_target->parentWidget();
+    QRect ring;
+    for (;;) {
+        ring = QRect(m_target->mapTo(host, QPoint(0, 0)), m_target->size()).adjusted(-outset, -outset, outset, outset);
+        if (host->isWindow() || host->rect().contains(ring))
+            break;
+        host = host->parentWidget();
+    }
+    if (m_focusRing && m_focusRing->parentWidget() != host)
         delete m_focusRing.data();
     if (!m_focusRing)
-        m_focusRing = new PointerFeedbackFocusRing(this, parent);
-    const int outset = int(std::ceil(focusRingWidth));
-    m_focusRing->setGeometry(m_target->geometry().adjusted(-outset, -outset, outset, outset));
-    m_focusRing->show();
+        m_focusRing = new PointerFeedbackFocusRing(this, host);
+    if (m_focusRing->geometry() != ring)
+        m_focusRing->setGeometry(ring);
+    if (!m_focusRing->isVisible())
+        m_focusRing->show();
     m_focusRing->raise();
-    m_focusRing->update();
 }
 
 bool NativePointerFeedback::isFocusRingShown() const

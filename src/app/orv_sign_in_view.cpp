@@ -560,7 +560,12 @@ void OrvSignInView::connectFlow()
             [this] { m_flow->submitDesktopCredentialField(SignInFlow::AuthFocus::confirmation); });
 
     connect(m_codeButton, &QAbstractButton::clicked, this, [this] {
+        // Pressed from the keyboard, the button is about to be disabled (busy) and then replaced
+        // by the countdown: Qt would pass its focus on to the next enabled field, the phone
+        // number, with its text selected. The keyboard goes on to the code instead.
         m_flow->dismissAuthNumberPad();
+        if (m_codeButton->hasFocus())
+            m_codeField->setFocus(Qt::OtherFocusReason);
         m_flow->requestAuthCode(m_flow->phone(), m_flow->mode().challengePurpose());
     });
     connect(m_forgotButton, &QAbstractButton::clicked, this,

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -80,6 +81,7 @@ private slots:
     void disabledPlainButtonShowsNothing();
     void plainButtonOverlayIsPaintedOverItsLabel();
     void systemButtonFeedbackIgnoresPressUnlessAsked();
+    void keyboardFocusShowsARing_data();
     void keyboardFocusShowsARing();
     void hoverFollowsTheLayoutUnderAStillPointer();
 
@@ -287,21 +289,37 @@ void TestSharedControls::plainButtonOverlayIsPaintedOverItsLabel()
     QCOMPARE(clicked.count(), 1);
 }
 
+void TestSharedControls::keyboardFocusShowsARing_data()
+{
+    QTest::addColumn<bool>("inStack");
+    QTest::newRow("in a layout") << false;
+    // A parent no larger than the button (the code button's stack on the sign-in screen).
+    QTest::newRow("in a stacked widget of its size") << true;
+}
+
 void TestSharedControls::keyboardFocusShowsARing()
 {
+    QFETCH(bool, inStack);
     m_window->setStyleSheet("background: white");
     auto *layout = new QHBoxLayout(m_window.get());
     auto *field = new QLineEdit;
     layout->addWidget(field);
     auto *button = new NativeInteractivePlainButtonStyle(QStringLiteral("登录"));
     button->setFixedSize(80, 40);
-    layout->addWidget(button);
+    if (inStack) {
+        auto *stack = new QStackedWidget;
+        stack->addWidget(button);
+        stack->setFixedSize(80, 40);
+        layout->addWidget(stack);
+    } else {
+        layout->addWidget(button);
+    }
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     const QColor ring = button->palette().color(QPalette::Highlight);
     // Just outside the button's left edge, and just inside it.
-    const auto outside = [&] { return pixel(m_window.get(), button->geometry().topLeft() + QPoint(-1, 20)); };
-    const auto inside = [&] { return pixel(m_window.get(), button->geometry().topLeft() + QPoint(2, 20)); };
+    const auto outside = [&] { return pixel(m_window.get(), button->mapTo(m_window.get(), QPoint(-1, 20))); };
+    const auto inside = [&] { return pixel(m_window.get(), button->mapTo(m_window.get(), QPoint(2, 20))); };
 
     // A click leaves the focus where it was: no ring.
     field->setFocus();

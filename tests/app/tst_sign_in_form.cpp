@@ -120,6 +120,7 @@ private Q_SLOTS:
 
     void tabReachesEveryControlInOrder_data();
     void tabReachesEveryControlInOrder();
+    void codeRequestedFromTheKeyboardGoesOnToTheCode();
     void pageColoursPerScheme_data();
     void pageColoursPerScheme();
     void modeSwitchLeavesNoShadowBehind();
@@ -590,6 +591,25 @@ void TestSignInForm::tabReachesEveryControlInOrder()
         if (auto *button = qobject_cast<NativeInteractivePlainButtonStyle *>(control))
             QVERIFY2(button->pointerFeedback()->isFocusRingShown(), qPrintable(name));
     }
+}
+
+void TestSignInForm::codeRequestedFromTheKeyboardGoesOnToTheCode()
+{
+    Screen screen;
+    screen.click(u"authModeTabCode"_s);
+    screen.type(screen.edit(u"authPhoneField"_s), alicePhone);
+    QAbstractButton *codeButton = screen.button(u"authCodeButton"_s);
+    QTest::keyClick(screen.focus(), Qt::Key_Tab);
+    QTest::keyClick(screen.focus(), Qt::Key_Tab);
+    QCOMPARE(screen.focus(), codeButton);
+
+    QTest::keyClick(codeButton, Qt::Key_Space);
+    QTRY_VERIFY(screen.shown(u"authCodeCountdown"_s));
+    QTRY_VERIFY(!screen.fixture.model->busy());
+    QCOMPARE(screen.focus(), screen.edit(u"authCodeField"_s));
+    QTest::keyClicks(screen.focus(), u"12"_s);
+    QCOMPARE(screen.edit(u"authCodeField"_s)->text(), u"12"_s);
+    QCOMPARE(screen.flow->phone(), alicePhone);
 }
 
 void TestSignInForm::pageColoursPerScheme_data()
