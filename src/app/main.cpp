@@ -1,6 +1,7 @@
 // The program: one model for the life of the process, the application delegate, and the one main
 // window "schedule" showing the root view.
 
+#include "app/main_window_size.h"
 #include "app/native_mac_text_focus_delegate.h"
 #include "app/orv_root.h"
 #include "model/orv_model.h"
@@ -8,19 +9,16 @@
 #include "platform/single_instance.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QRawFont>
 #include <QShortcut>
 #include <QTranslator>
 
 namespace {
-
-constexpr int defaultWidth = 1200;
-constexpr int defaultHeight = 820;
-constexpr int minimumContentWidth = 520;
-constexpr int minimumContentHeight = 540;
 
 void useChineseLocale(QApplication &app)
 {
@@ -31,6 +29,25 @@ void useChineseLocale(QApplication &app)
     if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+}
+
+// Qt 6.4 takes each character from the first font of the list that has it. The usual default,
+// DejaVu Sans, has black-and-white faces for a few emoji (😀, ❤) and so hides the colour emoji
+// font behind it. Where that is so, text starts with a family that has Chinese and Latin letters
+// and no emoji, followed by the colour emoji font.
+void preferColourEmoji()
+{
+    const QString text = QStringLiteral("Noto Sans CJK SC");
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    QFont font = QGuiApplication::font();
+    const QRawFont primary = QRawFont::fromFont(font);
+    if (!primary.isValid() || !primary.supportsCharacter(U'😀') || primary.familyName() == emoji)
+        return;
+    const QStringList installed = QFontDatabase::families();
+    if (!installed.contains(text) || !installed.contains(emoji))
+        return;
+    font.setFamilies({text, emoji});
+    QApplication::setFont(font);
 }
 
 void showMainWindow(QWidget *window)
@@ -52,7 +69,11 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
     QCoreApplication::setApplicationName(QStringLiteral("ORV"));
     QGuiApplication::setDesktopFileName(QStringLiteral("orv-planner"));
+    // The product's name in the title bar and the task switcher, also while a screen's own
+    // title is empty.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("岚序手账"));
     useChineseLocale(app);
+    preferColourEmoji();
 
     // A second launch brings the running instance's window back and ends.
     SingleInstance instance;
@@ -75,9 +96,8 @@ int main(int argc, char **argv)
     QMainWindow window;
     window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
     auto *root = new OrvRoot(&model, delegate.desktopWidget(), &delegate, &window);
-    root->setMinimumSize(minimumContentWidth, minimumContentHeight);
     window.setCentralWidget(root);
-    window.resize(defaultWidth, defaultHeight);
+    MainWindowSize::apply(&window, root);
 
     auto *quit = new QShortcut(QKeySequence::Quit, &window);
     quit->setContext(Qt::ApplicationShortcut);

@@ -49,6 +49,7 @@ void NativeInteractivePlainButtonStyle::attachFeedback()
                                                       : NativePointerFeedback::defaultRadius,
                                            m_dateTile);
     m_feedback->setFollowsButtonDown(true);
+    m_feedback->setDrawsFocusRing(true);
 }
 
 void NativeInteractivePlainButtonStyle::setLabel(QWidget *label)

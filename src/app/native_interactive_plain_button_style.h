@@ -16,7 +16,8 @@ class NativePointerFeedback;
 // that the tile places over its own background.
 //
 // Clicks do not take the keyboard focus (Tab does), so clicking a button never
-// leaves a text field's editing in a half state.
+// leaves a text field's editing in a half state. A button that has the focus
+// shows the feedback's focus ring; Space presses it.
 class NativeInteractivePlainButtonStyle : public QAbstractButton
 {
     Q_OBJECT

@@ -3,14 +3,19 @@
 #include "platform/native_appearance.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QChildEvent>
 #include <QColor>
+#include <QCursor>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -43,6 +48,40 @@ protected:
         painter.setBrush(NativePointerFeedback::highlightColor(m_feedback->opacity()));
         const double radius = m_feedback->radius();
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+
+private:
+    QPointer<NativePointerFeedback> m_feedback;
+};
+
+// The focus ring: a band just outside the target, drawn by a sibling placed over it (a child
+// would be clipped to the target). Takes no clicks.
+class PointerFeedbackFocusRing : public QWidget
+{
+public:
+    PointerFeedbackFocusRing(NativePointerFeedback *feedback, QWidget *parent)
+        : QWidget(parent), m_feedback(feedback)
+    {
+        setObjectName(QStringLiteral("nativePointerFeedbackFocusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_feedback || !m_feedback->target())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        constexpr double half = NativePointerFeedback::focusRingWidth / 2;
+        painter.setPen(QPen(m_feedback->target()->palette().color(QPalette::Highlight),
+                            NativePointerFeedback::focusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double radius = m_feedback->focusRingRadius() + half;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
     }
 
 private:
@@ -87,6 +126,79 @@ private:
 };
 
 } // namespace
+
+// Qt sends enter and leave events when the pointer moves, and when a widget is shown or hidden
+// under it, but not when the layout moves widgets under a pointer that stays put. This watches
+// the app's widgets moving, resizing, showing and hiding and, once per turn of the event loop,
+// lets every feedback compare its target with the widget now under the pointer.
+class NativePointerHoverTracker : public QObject
+{
+public:
+    static NativePointerHoverTracker *instance()
+    {
+        static QPointer<NativePointerHoverTracker> tracker;
+        if (!tracker && QCoreApplication::instance())
+            tracker = new NativePointerHoverTracker;
+        return tracker;
+    }
+
+    void add(NativePointerFeedback *feedback) { m_feedbacks.append(feedback); }
+    void remove(NativePointerFeedback *feedback) { m_feedbacks.removeOne(feedback); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Leave:
+            // Leaving the window (leaving a widget inside it comes with its own events).
+            if (!watched->isWidgetType() || !static_cast<QWidget *>(watched)->isWindow())
+                break;
+            Q_FALLTHROUGH();
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (!m_scheduled && !m_feedbacks.isEmpty() && watched->isWidgetType()) {
+                m_scheduled = true;
+                QMetaObject::invokeMethod(this, &NativePointerHoverTracker::followPointer,
+                                          Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    NativePointerHoverTracker()
+    {
+        setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    void followPointer()
+    {
+        m_scheduled = false;
+        // While a button is held the pressed widget keeps the pointer, as Qt's own events do.
+        if (m_feedbacks.isEmpty() || !qobject_cast<QApplication *>(QCoreApplication::instance())
+            || QApplication::mouseButtons() != Qt::NoButton)
+            return;
+        const QWidget *under = QApplication::widgetAt(QCursor::pos());
+        // A feedback may go while the others update (a slot deleting a widget).
+        const QList<QPointer<NativePointerFeedback>> feedbacks(m_feedbacks.cbegin(), m_feedbacks.cend());
+        for (const QPointer<NativePointerFeedback> &feedback : feedbacks) {
+            if (feedback)
+                feedback->followPointer(under);
+            // A ring laid in an ancestor follows the target's moves inside that ancestor too.
+            if (feedback && feedback->m_focusRing && feedback->m_focusRing->isVisible())
+                feedback->updateFocusRing();
+        }
+    }
+
+    QList<NativePointerFeedback *> m_feedbacks;
+    bool m_scheduled = false;
+};
 
 QEasingCurve NativeHighlightAnimation::easingCurve() const
 {
@@ -165,10 +277,18 @@ NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, boo
     m_hovering = target->isVisible() && target->underMouse();
     connect(NativeAppearance::instance(), &NativeAppearance::reduceMotionChanged, this,
             &NativePointerFeedback::update);
+    if (NativePointerHoverTracker *tracker = NativePointerHoverTracker::instance())
+        tracker->add(this);
     update();
 }
 
-NativePointerFeedback::~NativePointerFeedback() = default;
+NativePointerFeedback::~NativePointerFeedback()
+{
+    if (NativePointerHoverTracker *tracker = NativePointerHoverTracker::instance())
+        tracker->remove(this);
+    if (m_focusRing)
+        m_focusRing->deleteLater();
+}
 
 NativePointerFeedback *NativePointerFeedback::of(const QWidget *target)
 {
@@ -227,6 +347,87 @@ bool NativePointerFeedback::isEnabled() const
     return m_target && m_target->isEnabled();
 }
 
+void NativePointerFeedback::setDrawsFocusRing(bool draws)
+{
+    if (draws == m_drawsFocusRing)
+        return;
+    m_drawsFocusRing = draws;
+    updateFocusRing();
+}
+
+double NativePointerFeedback::focusRingRadius() const
+{
+    return m_focusRingRadius.value_or(m_radius);
+}
+
+void NativePointerFeedback::setFocusRingRadius(double radius)
+{
+    m_focusRingRadius = radius;
+    if (m_focusRing)
+        m_focusRing->update();
+}
+
+void NativePointerFeedback::updateFocusRing()
+{
+    const bool shown = isFocusRingShown() && m_target->parentWidget() && m_target->isVisible();
+    if (!shown) {
+        if (m_focusRing && m_focusRing->isVisible())
+            m_focusRing->hide();
+        return;
+    }
+    // The ring lies in the nearest ancestor with room for it round the target (a parent just as
+    // large as the target, such as a stacked widget, would clip it), the window at the latest.
+    const int outset = int(std::ceil(focusRingWidth));
+    QWidget *host = m_target->parentWidget();
+    QRect ring;
+    for (;;) {
+        ring = QRect(m_target->mapTo(host, QPoint(0, 0)), m_target->size()).adjusted(-outset, -outset, outset, outset);
+        if (host->isWindow() || host->rect().contains(ring))
+            break;
+        host = host->parentWidget();
+    }
+    if (m_focusRing && m_focusRing->parentWidget() != host)
+        delete m_focusRing.data();
+    if (!m_focusRing)
+        m_focusRing = new PointerFeedbackFocusRing(this, host);
+    if (m_focusRing->geometry() != ring)
+        m_focusRing->setGeometry(ring);
+    if (!m_focusRing->isVisible())
+        m_focusRing->show();
+    m_focusRing->raise();
+}
+
+bool NativePointerFeedback::isFocusRingShown() const
+{
+    return m_drawsFocusRing && m_keyboardFocus && m_target && m_target->hasFocus();
+}
+
+void NativePointerFeedback::setHovering(bool hovering, bool fromLayout)
+{
+    m_hoverFromLayout = hovering && fromLayout;
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    update();
+}
+
+void NativePointerFeedback::followPointer(const QWidget *under)
+{
+    if (!m_target)
+        return;
+    // Only while the pointer is in the target's window as Qt's own enter and leave events tell
+    // it; a hover found here ends here too when the pointer has left that window.
+    if (!m_target->window()->underMouse()) {
+        if (m_hoverFromLayout)
+            setHovering(false, true);
+        return;
+    }
+    const bool over = m_target->isVisible() && under
+                      && (under == m_target || m_target->isAncestorOf(under));
+    if (over != m_hovering)
+        setHovering(over, true);
+}
+
 bool NativePointerFeedback::isAnimating() const
 {
     return m_animation->state() == QAbstractAnimation::Running;
@@ -281,25 +482,40 @@ bool NativePointerFeedback::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Enter:
         case QEvent::HoverEnter:
-            if (!m_hovering) {
-                m_hovering = true;
-                update();
-            }
+            setHovering(true, false);
             break;
         case QEvent::Leave:
         case QEvent::HoverLeave:
+            setHovering(false, false);
+            break;
         case QEvent::Hide:
-            if (m_hovering) {
-                m_hovering = false;
-                update();
-            }
+            setHovering(false, false);
+            updateFocusRing();
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::ParentChange:
+            updateFocusRing();
             break;
         case QEvent::EnabledChange:
             update();
             break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            // The ring shows where the keyboard took the focus (Tab, a shortcut, the program),
+            // not where a click or the window's first activation put it; the window losing and
+            // regaining its activation keeps what was shown.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+                && reason != Qt::MenuBarFocusReason)
+                m_keyboardFocus = event->type() == QEvent::FocusIn && reason != Qt::MouseFocusReason;
+            updateFocusRing();
+            break;
+        }
         case QEvent::Resize:
             if (m_overlay)
                 m_overlay->setGeometry(m_target->rect());
+            updateFocusRing();
             break;
         case QEvent::ChildAdded:
             // Keep the overlay above children added later.

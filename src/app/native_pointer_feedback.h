@@ -60,6 +60,16 @@ struct NativeDateTileHighlight
 // opacity is published for a NativeDateTileHoverSurface inside it (or for the
 // tile's own painting through opacity()).
 //
+// Focus ring (setDrawsFocusRing(true), the app's own buttons): while the target
+// has a focus that the keyboard gave it (Tab, a shortcut, the program; not the
+// window's first activation), a ring in the palette's highlight colour is
+// drawn around its edge, so that Tab shows where the focus went. The ring is a
+// sibling widget laid over the target (a child would be clipped to it).
+//
+// Hover follows the pointer also when the layout moves under a still pointer
+// (a mode switch, scrolling): after widgets move, resize, show or hide, every
+// feedback compares its target with the widget under the pointer once.
+//
 // The feedback is a child object of its target and dies with it.
 class NativePointerFeedback : public QObject
 {
@@ -77,6 +87,7 @@ public:
     static constexpr int pressDurationMs = 80;
     static constexpr int hoverInDurationMs = 150;
     static constexpr int hoverOutDurationMs = 190;
+    static constexpr double focusRingWidth = 2;
 
     // The one rule: highlight opacity, lift and animation for the inputs.
     static NativePointerFeedbackState stateFor(bool enabled, bool pressed, bool hovering,
@@ -112,6 +123,14 @@ public:
 
     bool isHovering() const { return m_hovering; }
 
+    // Whether a focus ring is drawn while the target has the focus (off unless set).
+    bool drawsFocusRing() const { return m_drawsFocusRing; }
+    void setDrawsFocusRing(bool draws);
+    bool isFocusRingShown() const;
+    // The corner radius of the target's shape the ring goes round; radius() unless set.
+    double focusRingRadius() const;
+    void setFocusRingRadius(double radius);
+
     // The state the feedback is heading for, and the values shown right now.
     NativePointerFeedbackState targetState() const { return m_targetState; }
     double opacity() const { return m_opacity; }
@@ -130,13 +149,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class NativePointerHoverTracker;
+
     void update();
     void show(double opacity, double lift);
     void watchEnabledSource(QWidget *source);
+    void setHovering(bool hovering, bool fromLayout);
+    void updateFocusRing();
+    // Hover from the pointer's place after the layout moved; `under` is the widget under it.
+    void followPointer(const QWidget *under);
 
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_enabledSource;
     QPointer<QWidget> m_overlay;
+    QPointer<QWidget> m_focusRing;
+    std::optional<double> m_focusRingRadius;
     QVariantAnimation *m_animation = nullptr;
     QMetaObject::Connection m_pressedConnection;
     QMetaObject::Connection m_releasedConnection;
@@ -145,6 +172,10 @@ private:
     bool m_pressed = false;
     bool m_followsButtonDown = false;
     bool m_hovering = false;
+    // The hover was found by followPointer(), not announced by an enter event.
+    bool m_hoverFromLayout = false;
+    bool m_drawsFocusRing = false;
+    bool m_keyboardFocus = false; // the target's focus came from the keyboard
     NativePointerFeedbackState m_targetState;
     double m_opacity = 0;
     double m_lift = 0;

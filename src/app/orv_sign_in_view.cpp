@@ -241,11 +241,17 @@ void OrvSignInView::build()
     pageLayout->addWidget(m_column, 0, Qt::AlignHCenter);
     pageLayout->addStretch(1);
     m_scrollArea->setWidget(m_page);
+    // The scroll area makes its widget fill itself with the window colour; the page colour is
+    // painted by this view behind it instead.
+    m_page->setAutoFillBackground(false);
 
     column->addWidget(buildHeader());
 
     m_card = new AuthSurface(22, m_column);
     m_card->setObjectName(u"authCard"_s);
+    // The card's shadow reaches beyond the card: the page repaints it wherever the card goes.
+    m_card->installEventFilter(this);
+    m_column->installEventFilter(this);
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(20, 20, 20, 20);
     card->setSpacing(16);
@@ -375,6 +381,7 @@ void OrvSignInView::build()
     m_submitLabel->setAlignment(Qt::AlignCenter);
     submitFace->addWidget(m_submitLabel);
     m_submitButton->setLabel(m_submitFace);
+    m_submitButton->pointerFeedback()->setFocusRingRadius(m_submitFace->radius());
     m_submitButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     card->addWidget(m_submitButton);
 
@@ -459,6 +466,7 @@ NativeInteractivePlainButtonStyle *OrvSignInView::modeTab(const QString &title, 
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     tab->setLabel(face);
+    tab->pointerFeedback()->setFocusRingRadius(face->radius());
     tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_tabFaces.insert(tab, {face, label});
     connect(tab, &QAbstractButton::clicked, this, [this, tab, mode] {
@@ -552,7 +560,12 @@ void OrvSignInView::connectFlow()
             [this] { m_flow->submitDesktopCredentialField(SignInFlow::AuthFocus::confirmation); });
 
     connect(m_codeButton, &QAbstractButton::clicked, this, [this] {
+        // Pressed from the keyboard, the button is about to be disabled (busy) and then replaced
+        // by the countdown: Qt would pass its focus on to the next enabled field, the phone
+        // number, with its text selected. The keyboard goes on to the code instead.
         m_flow->dismissAuthNumberPad();
+        if (m_codeButton->hasFocus())
+            m_codeField->setFocus(Qt::OtherFocusReason);
         m_flow->requestAuthCode(m_flow->phone(), m_flow->mode().challengePurpose());
     });
     connect(m_forgotButton, &QAbstractButton::clicked, this,
@@ -852,6 +865,9 @@ bool OrvSignInView::eventFilter(QObject *watched, QEvent *event)
         const int width = std::clamp(m_scrollArea->viewport()->width() - 44, 0, loginMaxWidth);
         if (m_column->width() != width || m_column->minimumWidth() != width)
             m_column->setFixedWidth(width);
+    } else if ((watched == m_card || watched == m_column)
+               && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        m_page->update();
     } else if (watched == m_page && event->type() == QEvent::Paint) {
         // The card's shadow: radius 16, 5 pixels down, soft towards its edge.
         QPainter painter(m_page);

@@ -6,12 +6,14 @@
 #include "platform/native_appearance.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -79,6 +81,9 @@ private slots:
     void disabledPlainButtonShowsNothing();
     void plainButtonOverlayIsPaintedOverItsLabel();
     void systemButtonFeedbackIgnoresPressUnlessAsked();
+    void keyboardFocusShowsARing_data();
+    void keyboardFocusShowsARing();
+    void hoverFollowsTheLayoutUnderAStillPointer();
 
     void dateTileLiftsWithoutMovingItsNeighbours();
     void dateTileWithReduceMotionDoesNotLift();
@@ -282,6 +287,101 @@ void TestSharedControls::plainButtonOverlayIsPaintedOverItsLabel()
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, centre);
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestSharedControls::keyboardFocusShowsARing_data()
+{
+    QTest::addColumn<bool>("inStack");
+    QTest::newRow("in a layout") << false;
+    // A parent no larger than the button (the code button's stack on the sign-in screen).
+    QTest::newRow("in a stacked widget of its size") << true;
+}
+
+void TestSharedControls::keyboardFocusShowsARing()
+{
+    QFETCH(bool, inStack);
+    m_window->setStyleSheet("background: white");
+    auto *layout = new QHBoxLayout(m_window.get());
+    auto *field = new QLineEdit;
+    layout->addWidget(field);
+    auto *button = new NativeInteractivePlainButtonStyle(QStringLiteral("登录"));
+    button->setFixedSize(80, 40);
+    if (inStack) {
+        auto *stack = new QStackedWidget;
+        stack->addWidget(button);
+        stack->setFixedSize(80, 40);
+        layout->addWidget(stack);
+    } else {
+        layout->addWidget(button);
+    }
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const QColor ring = button->palette().color(QPalette::Highlight);
+    // Just outside the button's left edge, and just inside it.
+    const auto outside = [&] { return pixel(m_window.get(), button->mapTo(m_window.get(), QPoint(-1, 20))); };
+    const auto inside = [&] { return pixel(m_window.get(), button->mapTo(m_window.get(), QPoint(2, 20))); };
+
+    // A click leaves the focus where it was: no ring.
+    field->setFocus();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(outside(), QColor(Qt::white));
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    QVERIFY(button->hasFocus());
+    QCOMPARE(outside(), ring);
+    QCOMPARE(inside(), QColor(Qt::white)); // a ring round the button, not over it
+
+    // The ring follows the button.
+    layout->setContentsMargins(30, 30, 30, 30);
+    QTRY_COMPARE(outside(), ring);
+
+    // Space presses the focused button.
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(clicked.count(), 1);
+
+    QTest::keyClick(button, Qt::Key_Backtab);
+    QVERIFY(field->hasFocus());
+    QCOMPARE(outside(), QColor(Qt::white));
+}
+
+void TestSharedControls::hoverFollowsTheLayoutUnderAStillPointer()
+{
+    NativeAppearance::setReduceMotionForTesting(true);
+    auto *layout = new QVBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *spacer = new QWidget;
+    spacer->setFixedHeight(50);
+    layout->addWidget(spacer);
+    NativeInteractivePlainButtonStyle *buttons[2];
+    for (auto *&button : buttons) {
+        button = new NativeInteractivePlainButtonStyle(QStringLiteral("按钮"));
+        button->setFixedSize(100, 40);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    NativePointerFeedback *first = buttons[0]->pointerFeedback();
+    NativePointerFeedback *second = buttons[1]->pointerFeedback();
+
+    QTest::mouseMove(buttons[0], QPoint(50, 20)); // 70 below the window's top
+    QTRY_VERIFY(first->isHovering());
+    QVERIFY(!second->isHovering());
+
+    // The second button comes up under the pointer.
+    spacer->setFixedHeight(10);
+    QTRY_COMPARE(buttons[1]->y(), 50);
+    QTRY_VERIFY(second->isHovering());
+    QVERIFY(!first->isHovering());
+    QCOMPARE(second->opacity(), NativePointerFeedback::hoverOpacity);
+    QCOMPARE(first->opacity(), 0.0);
+
+    // The pointer leaves the window: the hover found after the move ends too.
+    QCursor::setPos(m_window->mapToGlobal(QPoint(-200, -200)));
+    QTRY_VERIFY(!second->isHovering());
 }
 
 void TestSharedControls::systemButtonFeedbackIgnoresPressUnlessAsked()

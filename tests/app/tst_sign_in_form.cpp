@@ -1,4 +1,6 @@
 #include "app/auth_notice_view.h"
+#include "app/native_interactive_plain_button_style.h"
+#include "app/native_pointer_feedback.h"
 #include "app/native_mac_password_field.h"
 #include "app/orv_sign_in_view.h"
 #include "platform/native_appearance.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -93,6 +96,7 @@ class TestSignInForm : public QObject
 
 private Q_SLOTS:
     void init();
+    void cleanup();
 
     void rowsAndTextsPerMode_data();
     void rowsAndTextsPerMode();
@@ -113,11 +117,23 @@ private Q_SLOTS:
     void columnGeometry_data();
     void columnGeometry();
     void newNoticeIsScrolledIntoView();
+
+    void tabReachesEveryControlInOrder_data();
+    void tabReachesEveryControlInOrder();
+    void codeRequestedFromTheKeyboardGoesOnToTheCode();
+    void pageColoursPerScheme_data();
+    void pageColoursPerScheme();
+    void modeSwitchLeavesNoShadowBehind();
 };
 
 void TestSignInForm::init()
 {
     NativeAppearance::setReduceMotionForTesting(std::nullopt);
+}
+
+void TestSignInForm::cleanup()
+{
+    NativeAppearance::setColorSchemeForTesting(std::nullopt);
 }
 
 void TestSignInForm::rowsAndTextsPerMode_data()
@@ -535,6 +551,121 @@ void TestSignInForm::newNoticeIsScrolledIntoView()
     screen.type(screen.edit(u"authCodeField"_s), u"1"_s);
     QVERIFY(!screen.fixture.model->message());
     QVERIFY(!notice->isVisibleTo(screen.view.get()));
+}
+
+void TestSignInForm::tabReachesEveryControlInOrder_data()
+{
+    QTest::addColumn<LoginMode>("mode");
+    QTest::addColumn<QStringList>("order");
+
+    const QString tabs[] = {u"authModeTabPassword"_s, u"authModeTabCode"_s};
+    const QStringList numbers = {u"authPhoneField"_s, u"authCodeField"_s, u"authCodeButton"_s};
+    const QString submit = u"authSubmitButton"_s;
+    const QString link = u"authBottomLink"_s;
+    QTest::newRow("password") << LoginMode(LoginMode::password)
+                              << QStringList{tabs[0], tabs[1], u"authAccountField"_s, u"authPasswordField"_s,
+                                             u"authForgotPasswordButton"_s, submit, link};
+    QTest::newRow("code") << LoginMode(LoginMode::code)
+                          << QStringList{tabs[0], tabs[1]} + numbers + QStringList{submit, link};
+    QTest::newRow("register") << LoginMode(LoginMode::register_)
+                              << numbers + QStringList{u"authAccountField"_s, u"authPasswordField"_s, submit, link};
+    QTest::newRow("reset") << LoginMode(LoginMode::reset)
+                           << numbers + QStringList{u"authPasswordField"_s, u"authConfirmField"_s, submit, link};
+}
+
+void TestSignInForm::tabReachesEveryControlInOrder()
+{
+    QFETCH(LoginMode, mode);
+    QFETCH(QStringList, order);
+
+    Screen screen;
+    screen.flow->switchAuthMode(mode, true);
+    screen.flow->setPassword(u"secret-123"_s); // reset mode: the submit button takes the focus once enabled
+    screen.flow->setConfirmPassword(u"secret-123"_s);
+    screen.view->setFocus(); // where ending editing parks the focus
+    for (const QString &name : order) {
+        QTest::keyClick(screen.focus(), Qt::Key_Tab);
+        QWidget *control = screen.find(name);
+        QVERIFY2(screen.focus() == control || control->isAncestorOf(screen.focus()),
+                 qPrintable(name + u" expected, focus on "_s + screen.focus()->objectName()));
+        if (auto *button = qobject_cast<NativeInteractivePlainButtonStyle *>(control))
+            QVERIFY2(button->pointerFeedback()->isFocusRingShown(), qPrintable(name));
+    }
+}
+
+void TestSignInForm::codeRequestedFromTheKeyboardGoesOnToTheCode()
+{
+    Screen screen;
+    screen.click(u"authModeTabCode"_s);
+    screen.type(screen.edit(u"authPhoneField"_s), alicePhone);
+    QAbstractButton *codeButton = screen.button(u"authCodeButton"_s);
+    QTest::keyClick(screen.focus(), Qt::Key_Tab);
+    QTest::keyClick(screen.focus(), Qt::Key_Tab);
+    QCOMPARE(screen.focus(), codeButton);
+
+    QTest::keyClick(codeButton, Qt::Key_Space);
+    QTRY_VERIFY(screen.shown(u"authCodeCountdown"_s));
+    QTRY_VERIFY(!screen.fixture.model->busy());
+    QCOMPARE(screen.focus(), screen.edit(u"authCodeField"_s));
+    QTest::keyClicks(screen.focus(), u"12"_s);
+    QCOMPARE(screen.edit(u"authCodeField"_s)->text(), u"12"_s);
+    QCOMPARE(screen.flow->phone(), alicePhone);
+}
+
+void TestSignInForm::pageColoursPerScheme_data()
+{
+    QTest::addColumn<NativeAppearance::ColorScheme>("scheme");
+    QTest::addColumn<double>("page");
+    QTest::addColumn<double>("card");
+
+    QTest::newRow("light") << NativeAppearance::ColorScheme::Light << 0.96 << 1.0;
+    QTest::newRow("dark") << NativeAppearance::ColorScheme::Dark << 0.075 << 0.13;
+}
+
+void TestSignInForm::pageColoursPerScheme()
+{
+    QFETCH(NativeAppearance::ColorScheme, scheme);
+    QFETCH(double, page);
+    QFETCH(double, card);
+
+    NativeAppearance::setColorSchemeForTesting(scheme);
+    Screen screen;
+    const QImage image = screen.view->grab().toImage();
+    const auto at = [&](const QString &name, QPoint point) {
+        return image.pixel(screen.find(name)->mapTo(screen.view.get(), point));
+    };
+    const QRgb pageColor = QColor::fromRgbF(page, page, page).rgb();
+    // Behind the column, in a field box (left of the account field's text) and on the card.
+    QCOMPARE(image.pixel(3, 3), pageColor);
+    QCOMPARE(at(u"authColumn"_s, QPoint(-3, 3)), pageColor);
+    QWidget *account = screen.edit(u"authAccountField"_s);
+    QCOMPARE(at(u"authAccountField"_s, QPoint(-6, account->height() / 2)), pageColor);
+    QCOMPARE(at(u"authCard"_s, QPoint(8, 8)), QColor::fromRgbF(card, card, card).rgb());
+}
+
+void TestSignInForm::modeSwitchLeavesNoShadowBehind()
+{
+    NativeAppearance::setColorSchemeForTesting(NativeAppearance::ColorScheme::Light);
+    Screen screen;
+    QWidget *card = screen.find(u"authCard"_s);
+    const auto shown = [&] {
+        // What the window shows, as painted so far (not painted afresh as grab() would).
+        return screen.view->screen()->grabWindow(screen.view->winId()).toImage();
+    };
+    const QRgb page = QColor::fromRgbF(0.96, 0.96, 0.96).rgb();
+
+    screen.flow->switchAuthMode(LoginMode::register_, true); // the tallest card
+    QTRY_COMPARE(screen.find(u"authColumn"_s)->y(), 28); // laid out for the new mode
+    QTRY_VERIFY(screen.find(u"authAccountBox"_s)->isVisible());
+    const QRect tall(card->mapTo(screen.view.get(), QPoint(0, 0)), card->size());
+    // Beside the card's lower part, inside its shadow.
+    const QPoint beside(tall.left() - 3, tall.bottom() - 10);
+    QTRY_VERIFY(shown().pixel(beside) != page);
+
+    screen.flow->switchAuthMode(LoginMode::code, true);
+    QTRY_VERIFY(card->height() < tall.height() - 60);
+    QVERIFY(card->mapTo(screen.view.get(), QPoint(0, card->height())).y() + 21 < beside.y());
+    QTRY_COMPARE(shown().pixel(beside), page);
 }
 
 QTEST_MAIN(TestSignInForm)
