@@ -55,6 +55,13 @@ struct Shell
         root->resize(800, 600);
     }
 
+    ~Shell()
+    {
+        root.reset();
+        // A month fetch may still be on the wire; the model must see it end.
+        orvtest::waitUntil([this] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
+    }
+
     void signIn()
     {
         fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
