@@ -36,7 +36,13 @@ struct Shell
         options.mainScreen.monthLoadDelay = 30ms;
         root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
         MainScreenSlots &parts = root->mainScreen()->screenSlots();
+        parts.controllers.append([this](const MainScreenContext &context, QWidget *screen) {
+            made.append(QStringLiteral("controller"));
+            context.operations->finishDesktopExpansion = [this] { made.append(QStringLiteral("finished")); };
+            return new QObject(screen);
+        });
         parts.homeSchedule = [this](const MainScreenContext &, QWidget *parent) {
+            made.append(QStringLiteral("day plan"));
             auto *page = new QWidget(parent);
             page->setObjectName(QStringLiteral("testDayPlan"));
             auto *button = new QPushButton(QStringLiteral("完成"), page);
@@ -92,6 +98,7 @@ struct Shell
     ScenePhase scene;
     std::unique_ptr<OrvRoot> root;
     int clicks = 0;
+    QStringList made;
 };
 
 enum class Where { insideSearchField, insideResults, outside };
@@ -126,6 +133,11 @@ private Q_SLOTS:
         QVERIFY(shell.root->findChild<QWidget *>(QStringLiteral("testDayPlan"))->isVisible());
         QCOMPARE(view->calendarLayer(), nullptr);
         QVERIFY(!view->searchOverlay()->isVisible());
+        // Controllers first; the operation they set is the one the rules call.
+        QCOMPARE(shell.made, (QStringList{QStringLiteral("controller"), QStringLiteral("day plan")}));
+        shell.state().navigation()->setShowCalendar(true);
+        shell.state().navigation()->setShowCalendar(false);
+        QCOMPARE(shell.made.last(), QStringLiteral("finished"));
         // The screen background behind the layers.
         QCOMPARE(view->grab().toImage().pixelColor(1, 1).rgb(), MainScreenView::screenBackground().rgb());
 
