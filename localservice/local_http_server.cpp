@@ -6,8 +6,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,8 +74,10 @@ public:
     {
         // Keep a margin of handles below the process limit, so that accepting never runs into it.
         rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 128)
-            m_maxConnections = int(std::min<rlim_t>(limit.rlim_cur - 64, 100000));
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            const rlim_t room = limit.rlim_cur > 128 ? limit.rlim_cur - 64 : limit.rlim_cur / 2;
+            m_maxConnections = int(std::clamp<rlim_t>(room, 1, 100000));
+        }
         connect(this, &QTcpServer::acceptError, this, [this] {
             pauseAccepting();
             QTimer::singleShot(LocalHttpServer::acceptRetry, this, [this] { resumeWhenRoom(); });
@@ -82,6 +87,12 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        // Qt accepts the whole backlog at once; past the cap a connection is closed at once.
+        if (m_open >= m_maxConnections) {
+            ::close(int(descriptor));
+            pauseAccepting();
+            return;
+        }
         auto *socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
