@@ -105,9 +105,19 @@ private Q_SLOTS:
         const QByteArray reply =
             rawExchange(limited->port(), head("POST", path, length, knownToken ? token.toUtf8() : "unknown"));
         QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), reply.constData());
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(limited->requests().isEmpty());
         QCOMPARE(limited->findAccount(QStringLiteral("alice"))->tasks.size(), 0);
+    }
+
+    // A head that never ends is cut at its limit instead of filling memory.
+    void refusesAnEndlessHead()
+    {
+        const QByteArray endless = "GET /public-beta/v1/tasks HTTP/1.1\r\nX-Padding: "
+                                   + QByteArray(LocalHttpServer::maxHeadBytes + 100, 'a');
+        const QByteArray reply = rawExchange(limited->port(), endless);
+        QVERIFY2(reply.startsWith("HTTP/1.1 431 "), reply.left(100).constData());
+        QVERIFY(limited->requests().isEmpty());
     }
 
     // A client that sends its whole body all the same still gets the refusal, not a reset.

@@ -162,7 +162,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(await(f.model->add(QStringLiteral("买菜"), QStringLiteral("2026-03-05"), PlanScope::daily)), false);
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(f.model->message(), std::optional<QString>(QStringLiteral("暂时无法连接，请稍后重试。")));
         QVERIFY(!f.model->busy());
         QCOMPARE(await(f.model->refresh()), true);

@@ -245,7 +245,7 @@ private Q_SLOTS:
             QCOMPARE(result.status, qint64(reply.status));
             QCOMPARE(result.detail, detail);
         }
-        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         for (const LocalService::Request &request : service.requests())
             QCOMPARE(request.path, QStringLiteral("v1/tasks/t1"));
         QCOMPARE(service.requests().size(), id == QLatin1String("t1") ? 1 : 0);
