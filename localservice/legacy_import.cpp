@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -79,7 +80,8 @@ QList<LegacyImport::Task> readItems(const QJsonValue &list, const QString &scope
             const QJsonObject item = entry.toObject();
             task.title = item.value(QStringLiteral("text")).toString();
             task.done = item.value(QStringLiteral("done")).toBool(item.value(QStringLiteral("completed")).toBool());
-            task.repeatCopy = !item.value(QStringLiteral("repeatOf")).toString().isEmpty();
+            task.legacyID = item.value(QStringLiteral("id")).toString();
+            task.repeatOf = item.value(QStringLiteral("repeatOf")).toString();
             const QJsonObject repeat = item.value(QStringLiteral("repeat")).toObject();
             task.unit = unitFromLegacy(repeat.value(QStringLiteral("unit")).toString());
             task.interval = std::clamp<qint64>(integer(repeat, QStringLiteral("interval")).value_or(1), 1,
@@ -202,6 +204,13 @@ std::optional<LegacyImport> LegacyImport::read(const QByteArray &bytes)
     } catch (const NotABackup &) {
         return std::nullopt;
     }
+    QSet<QString> itemIDs;
+    for (const Task &task : std::as_const(backup.tasks)) {
+        if (!task.legacyID.isEmpty())
+            itemIDs.insert(task.legacyID);
+    }
+    for (Task &task : backup.tasks)
+        task.repeatCopy = !task.repeatOf.isEmpty() && task.repeatOf != task.legacyID && itemIDs.contains(task.repeatOf);
 
     if (sections.contains(QStringLiteral("scheduleCalendars"))) {
         if (!sections.value(QStringLiteral("scheduleCalendars")).isObject())

@@ -29,7 +29,11 @@ public:
         QString unit;                                   // repeat unit, empty when it does not repeat
         qint64 interval = 1;
         QString legacyReminderID;
-        bool repeatCopy = false;                        // a copy the old planner made of a repeating item
+        QString legacyID;                               // the item's "id" in the backup
+        QString repeatOf;                               // the id of the repeating item it copies
+        // A copy the old planner made of a repeating item that the backup holds too; the series
+        // makes it again. A copy whose series is missing stands on its own.
+        bool repeatCopy = false;
     };
     struct Summary
     {

@@ -5,9 +5,12 @@
 
 #include <QHttpServerRequest>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -68,6 +71,20 @@ QByteArray reasonPhrase(int status)
     return "Status";
 }
 
+// Qt's HTTP server writes every request, its Authorization header included, to the debug output
+// of "qt.httpserver": that stays off, even under "*.debug=true", unless the logging rules name
+// the category itself.
+QLoggingCategory::CategoryFilter previousLogFilter = nullptr;
+
+void quietHttpServerLog(QLoggingCategory *category)
+{
+    if (previousLogFilter)
+        previousLogFilter(category);
+    static const bool askedFor = qEnvironmentVariable("QT_LOGGING_RULES").contains(QLatin1String("qt.httpserver"));
+    if (!askedFor && qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
 } // namespace
 
 QJsonObject LocalService::Request::json() const
@@ -80,8 +97,11 @@ bool LocalService::Request::hasHeader(const QByteArray &lowerName) const
     return headers.contains(lowerName);
 }
 
-LocalService::LocalService(QObject *parent)
+LocalService::LocalService(QObject *parent) : LocalService(Limits{}, parent) {}
+
+LocalService::LocalService(Limits limits, QObject *parent)
     : QObject(parent),
+      m_limits(limits),
       m_server(new LocalHttpServer(
           [this](const QHttpServerRequest &request, QTcpSocket *socket) {
               Request received;
@@ -96,15 +116,20 @@ LocalService::LocalService(QObject *parent)
               received.body = request.body();
               receive(received, socket);
           },
-          this))
+          [this](const LocalHttpServer::Head &head) { return admit(head); }, limits.idle, this))
 {
+    static const bool quiet = [] {
+        previousLogFilter = QLoggingCategory::installFilter(quietHttpServerLog);
+        return true;
+    }();
+    Q_UNUSED(quiet);
 }
 
 LocalService::~LocalService() = default;
 
 bool LocalService::listen(const QHostAddress &address, quint16 port)
 {
-    m_port = m_server->listen(address, port);
+    m_port = m_server->listenGated(address, port);
     return m_port != 0;
 }
 
@@ -160,6 +185,52 @@ QDateTime LocalService::now() const
     return QDateTime::currentDateTimeUtc().addSecs(m_clockOffset);
 }
 
+const LocalService::ScriptedReply *LocalService::scriptedFor(const QByteArray &method, const QString &path) const
+{
+    const auto found = std::find_if(m_scripted.cbegin(), m_scripted.cend(), [&](const ScriptedReply &entry) {
+        return (entry.method.isEmpty() || entry.method == method) && entry.path == path;
+    });
+    return found == m_scripted.cend() ? nullptr : &*found;
+}
+
+std::optional<QByteArray> LocalService::admit(const LocalHttpServer::Head &head)
+{
+    using namespace LocalServiceSupport;
+    const qsizetype query = head.target.indexOf('?');
+    const QByteArray rawPath = query < 0 ? head.target : head.target.left(query);
+    const QByteArray relative = rawPath.startsWith(basePath) ? rawPath.mid(basePath.size()) : rawPath.mid(1);
+    const QString path = QUrl::fromPercentEncoding(relative);
+    const auto refusal = [](int status, const QString &text) {
+        const Reply reply = failure(status, text);
+        return replyHead(reply) + reply.body;
+    };
+
+    // A scripted reply stands in for the endpoint, whatever the request carries.
+    if (scriptedFor(head.method, path))
+        return head.contentLength > backupByteLimit ? std::optional(refusal(413, requestTooLargeText)) : std::nullopt;
+
+    const bool import = head.method == "POST" && path == QLatin1String("v1/schedule/import");
+    if (import && head.contentLength > backupByteLimit)
+        return refusal(413, backupTooLargeText);
+    if (!import && head.contentLength > m_limits.requestBytes)
+        return refusal(413, requestTooLargeText);
+
+    // A body for a token route is read only for a known token.
+    QString pattern = path;
+    if (relative.startsWith("v1/tasks/") && relative.count('/') == 2)
+        pattern = QStringLiteral("v1/tasks/*");
+    const bool bearer = std::any_of(routes().cbegin(), routes().cend(), [&](const Route &route) {
+        return route.bearer && route.path == pattern && route.method == head.method;
+    });
+    if (bearer && head.contentLength > 0) {
+        const QByteArray authorization = head.headers.value("authorization");
+        const QString token = authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7)) : QString();
+        if (!accountByToken(token))
+            return refusal(401, signedOutText);
+    }
+    return std::nullopt;
+}
+
 void LocalService::receive(const Request &request, QTcpSocket *socket)
 {
     if (isResendOfDropped(request)) {
@@ -169,17 +240,13 @@ void LocalService::receive(const Request &request, QTcpSocket *socket)
     m_requests.append(request);
     Q_EMIT requestReceived(request);
 
-    const auto scripted = std::find_if(m_scripted.begin(), m_scripted.end(),
-                                       [&](const ScriptedReply &entry) {
-                                           return (entry.method.isEmpty() || entry.method == request.method)
-                                                  && entry.path == request.path;
-                                       });
-    if (scripted == m_scripted.end()) {
+    const ScriptedReply *scripted = scriptedFor(request.method, request.path);
+    if (!scripted) {
         write(socket, answer(request));
         return;
     }
     const Waiting waiting{socket, request, scripted->reply};
-    m_scripted.erase(scripted);
+    m_scripted.removeAt(scripted - m_scripted.constData());
     if (waiting.reply.hold)
         m_held.append(waiting);
     else
@@ -227,10 +294,8 @@ void LocalService::drop(QTcpSocket *socket)
         socket->disconnectFromHost();
 }
 
-void LocalService::write(QTcpSocket *socket, const Reply &reply)
+QByteArray LocalService::replyHead(const Reply &reply)
 {
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                       + reasonPhrase(reply.status) + "\r\n";
     bool contentType = false;
@@ -243,8 +308,51 @@ void LocalService::write(QTcpSocket *socket, const Reply &reply)
     }
     if (!contentType)
         head += "Content-Type: application/json\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.endless)
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    return head;
+}
+
+void LocalService::write(QTcpSocket *socket, const Reply &reply)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const QByteArray head = replyHead(reply);
+    if (reply.endless && !reply.body.isEmpty()) {
+        // Refilled whenever the socket has drained, so that memory stays flat on this side.
+        socket->write(head);
+        const QPointer<QTcpSocket> guarded(socket);
+        const QByteArray chunk = reply.body;
+        const auto refill = [guarded, chunk] {
+            while (guarded && guarded->state() == QAbstractSocket::ConnectedState && guarded->bytesToWrite() < 4 * chunk.size())
+                guarded->write(chunk);
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        refill();
+        return;
+    }
+    if (reply.trickleMs > 0) {
+        socket->write(head);
+        auto *timer = new QTimer(socket);
+        const QPointer<QTcpSocket> guarded(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        const QByteArray body = reply.body;
+        QObject::connect(timer, &QTimer::timeout, socket, [guarded, timer, sent, body] {
+            if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (*sent < body.size())
+                guarded->write(body.mid((*sent)++, 1));
+            if (*sent >= body.size()) {
+                timer->stop();
+                guarded->disconnectFromHost();
+            }
+        });
+        timer->start(reply.trickleMs);
+        return;
+    }
     socket->write(head + reply.body);
     socket->disconnectFromHost();
 }
@@ -322,7 +430,7 @@ LocalService::Reply LocalService::answer(const Request &request)
             call.token = QString::fromUtf8(authorization.mid(7));
         call.account = accountByToken(call.token);
         if (!call.account)
-            return failure(401, QStringLiteral("登录已过期，请重新登录。"));
+            return failure(401, signedOutText);
     }
     if (route->jsonBody) {
         QJsonParseError error;

@@ -13,6 +13,8 @@
 //
 // Everything runs on the thread that owns the object; nothing is persisted.
 
+#include "localservice/local_http_server.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -26,11 +28,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <list>
 #include <optional>
 
 class QTcpSocket;
-class LocalHttpServer;
 
 class LocalService : public QObject
 {
@@ -47,6 +49,8 @@ public:
         bool hold = false;                              // answer only when releaseHeld() is called
         bool dropConnection = false;                    // close the connection without any reply
         bool passThrough = false;                       // with delay/hold: then let the real endpoint answer
+        int trickleMs = 0;                              // send the body one byte every this many ms
+        bool endless = false;                           // no length; the body repeated until the client goes
     };
     // A dropped request counts once: Qt's HTTP client resends a request, once and on a new
     // connection, when its connection closes before any reply; the service drops that resend
@@ -87,7 +91,23 @@ public:
     // Wrong entries of one SMS code before it becomes void.
     static constexpr int codeAttempts = 5;
 
+    // The largest request body read, backup uploads apart: a longer one is refused from its
+    // Content-Length, before it is read.
+    static constexpr qint64 requestByteLimit = 1024 * 1024;
+    // The largest backup upload read.
+    static constexpr qint64 backupByteLimit = 10 * 1024 * 1024;
+    // A connection that sends nothing for this long is closed.
+    static constexpr std::chrono::milliseconds idleTimeout{30000};
+
+    // Tests pass smaller limits and a shorter idle time-out.
+    struct Limits
+    {
+        qint64 requestBytes = requestByteLimit;
+        std::chrono::milliseconds idle = idleTimeout;
+    };
+
     explicit LocalService(QObject *parent = nullptr);
+    explicit LocalService(Limits limits, QObject *parent = nullptr);
     ~LocalService() override;
 
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
@@ -174,12 +194,16 @@ private:
     };
 
     // HTTP side (local_service.cpp)
+    // Decides on a request from its head alone: the refusal as HTTP bytes, or nothing.
+    std::optional<QByteArray> admit(const LocalHttpServer::Head &head);
+    const ScriptedReply *scriptedFor(const QByteArray &method, const QString &path) const;
     void receive(const Request &request, QTcpSocket *socket);
     void finishAfterDelay(const Waiting &waiting);
     void finish(const Waiting &waiting);
     Reply answer(const Request &request);
     static const QList<Route> &routes();
     static void write(QTcpSocket *socket, const Reply &reply);
+    static QByteArray replyHead(const Reply &reply);
     static void drop(QTcpSocket *socket);
     bool isResendOfDropped(const Request &request);
     QDateTime now() const;
@@ -250,6 +274,7 @@ private:
     Reply phoneChange(Call &call);
     Reply deleteAccount(Call &call);
 
+    Limits m_limits;
     LocalHttpServer *m_server = nullptr;
     quint16 m_port = 0;
     std::list<Account> m_accounts;                      // stable addresses for tokens and callers

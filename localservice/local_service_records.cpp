@@ -17,7 +17,6 @@ namespace {
 const QString recordGoneText = QStringLiteral("记录不存在或已被删除，请刷新后重试。");
 const QString colorText = QStringLiteral("颜色格式不正确。");
 const QString notBackupText = QStringLiteral("不是可识别的旧版 ORV 备份");
-constexpr qsizetype backupByteLimit = 10485760;
 
 } // namespace
 
@@ -297,7 +296,7 @@ LocalService::Reply LocalService::changeOccurrence(Call &call)
 LocalService::Reply LocalService::importLegacy(Call &call)
 {
     if (call.request.body.size() > backupByteLimit)
-        return failure(413, QStringLiteral("备份超过 10 MB，无法导入。"));
+        return failure(413, backupTooLargeText);
     const std::optional<LegacyImport> backup = LegacyImport::read(call.request.body);
     if (!backup)
         return failure(400, notBackupText);
@@ -333,9 +332,12 @@ LocalService::Reply LocalService::importLegacy(Call &call)
                                 task.value(QStringLiteral("title")).toString()));
     }
     for (const LegacyImport::Task &item : backup->tasks) {
-        // Copies of repeating items stand for occurrences, which the series makes again.
+        // Copies of repeating items stand for occurrences, which the series makes again: they are
+        // left out, and not counted as records that existed already.
+        if (item.repeatCopy)
+            continue;
         const QString key = taskKey(item.scope, item.day, item.title);
-        if (item.repeatCopy || existing.contains(key)) {
+        if (existing.contains(key)) {
             ++skipped;
             continue;
         }

@@ -17,6 +17,9 @@ namespace LocalServiceSupport {
 
 inline const QString badRequestText = QStringLiteral("请求内容无法识别。");
 inline const QString staleText = QStringLiteral("记录已在别处修改，请刷新后重试。");
+inline const QString backupTooLargeText = QStringLiteral("备份超过 10 MB，无法导入。");
+inline const QString requestTooLargeText = QStringLiteral("请求内容过大。");
+inline const QString signedOutText = QStringLiteral("登录已过期，请重新登录。");
 
 // The field when it is a JSON string.
 inline std::optional<QString> string(const QJsonObject &body, const QString &key)

@@ -7,6 +7,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <QCoroNetworkReply>
 
@@ -44,6 +45,13 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
     return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// Why an exchange was cut short by the client itself; shared with the slots that cut it.
+struct Cutoff
+{
+    bool deadlinePassed = false;
+    bool tooLarge = false;
+};
+
 QString failureDetail(const QByteArray &body)
 {
     QString detail = requestFailedText;
@@ -72,6 +80,9 @@ bool OrvAPI::isAllowedBase(const QUrl &base)
 
 QString OrvAPI::pathWithID(const QString &prefix, const QString &id)
 {
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        throw TransportError(QNetworkReply::ProtocolInvalidOperationError,
+                             QStringLiteral("refusing an id that cannot be one path segment"));
     return prefix + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
@@ -79,8 +90,9 @@ OrvAPI::OrvAPI() : OrvAPI(defaultBaseUrl(), Timeouts{}) {}
 
 OrvAPI::OrvAPI(const QUrl &base) : OrvAPI(base, Timeouts{}) {}
 
-OrvAPI::OrvAPI(const QUrl &base, Timeouts timeouts)
-    : m_base(base), m_timeouts(timeouts), m_network(std::make_shared<QNetworkAccessManager>())
+OrvAPI::OrvAPI(const QUrl &base, Timeouts timeouts, qint64 replyByteLimit)
+    : m_base(base), m_timeouts(timeouts), m_replyByteLimit(replyByteLimit),
+      m_network(std::make_shared<QNetworkAccessManager>())
 {
     if (!m_base.path().endsWith(QLatin1Char('/')))
         m_base.setPath(m_base.path() + QLatin1Char('/'));
@@ -119,10 +131,40 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
         sent = m_network->get(request);
     else
         sent = m_network->sendCustomRequest(request, verb, body.value_or(QByteArray()));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) { r->deleteLater(); });
+    // The reply goes with the frame; its slots below must not outlive it either.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+
+    const auto cutoff = std::make_shared<Cutoff>();
+    const qint64 limit = m_replyByteLimit;
+    auto *deadline = new QTimer(sent);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, sent, [cutoff, sent] {
+        cutoff->deadlinePassed = true;
+        sent->abort();
+    });
+    deadline->start(rawJSON ? m_timeouts.uploadDeadline : m_timeouts.deadline);
+    // The announced size is checked before any of the body is read, the received size as it
+    // streams in: an endless body is cut at the limit.
+    const auto checkSize = [cutoff, sent, limit](qint64 received) {
+        const QVariant announced = sent->header(QNetworkRequest::ContentLengthHeader);
+        if (cutoff->tooLarge || (received <= limit && (!announced.isValid() || announced.toLongLong() <= limit)))
+            return;
+        cutoff->tooLarge = true;
+        sent->abort();
+    };
+    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [checkSize] { checkSize(0); });
+    QObject::connect(sent, &QNetworkReply::downloadProgress, sent,
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
 
     co_await reply.get();
 
+    if (cutoff->deadlinePassed)
+        throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("the reply did not finish in time"));
+    if (cutoff->tooLarge)
+        throw TransportError(QNetworkReply::UnknownContentError, QStringLiteral("the reply body is too large"));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportFailure(reply->error()) || (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError))
         throw TransportError(reply->error(), reply->errorString());
@@ -130,8 +172,13 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
         throw OrvError(0, noResponseText);
 
     const int status = statusAttribute.toInt();
+    const bool success = status >= 200 && status <= 299;
+    // Qt flags only 4xx and 5xx statuses itself: an error on a 2xx means that Qt gave up on the
+    // body (it could not be decompressed, say), and what was read of it is no reply.
+    if (success && reply->error() != QNetworkReply::NoError)
+        throw TransportError(reply->error(), reply->errorString());
     QByteArray replyBody = reply->readAll();
-    if (status >= 200 && status <= 299)
+    if (success)
         co_return replyBody;
     throw OrvError(status, failureDetail(replyBody));
 }

@@ -25,27 +25,38 @@ class QNetworkAccessManager;
 class OrvAPI
 {
 public:
+    // `standard` and `upload` limit the time without any traffic; `deadline` and `uploadDeadline`
+    // the whole exchange, so that a reply trickled in byte by byte still ends.
     struct Timeouts
     {
         std::chrono::milliseconds standard{8000};
         std::chrono::milliseconds upload{25000}; // requests that carry raw bytes
+        std::chrono::milliseconds deadline{30000};
+        std::chrono::milliseconds uploadDeadline{120000};
     };
+
+    // The largest reply body read: a snapshot of 20,000 tasks is about 4 MB.
+    static constexpr qint64 maxReplyBytes = 64 * 1024 * 1024;
 
     // The service base URL fixed at build time.
     static QUrl defaultBaseUrl();
     // HTTPS, or plain HTTP to a loopback host only: a bearer token never crosses a network in clear.
     static bool isAllowedBase(const QUrl &base);
     // prefix + id, the id percent-encoded as one path segment ("v1/tasks/" + "a/b" -> "v1/tasks/a%2Fb").
+    // Throws TransportError, before anything is sent, for "", "." and "..", which no encoding
+    // keeps one segment: the URL would name the collection or its parent.
     static QString pathWithID(const QString &prefix, const QString &id);
 
     OrvAPI();
     explicit OrvAPI(const QUrl &base);
-    OrvAPI(const QUrl &base, Timeouts timeouts);
+    // replyByteLimit: a longer reply body fails as a transport failure while it streams in.
+    OrvAPI(const QUrl &base, Timeouts timeouts, qint64 replyByteLimit = maxReplyBytes);
 
     QUrl base() const { return m_base; }
 
     // Sends one request and decodes its 2xx reply as T. Throws OrvError for a non-2xx reply,
-    // TransportError when no usable reply arrived and DecodeError for an undecodable 2xx body.
+    // TransportError when no usable reply arrived (time-out, deadline, a body over the limit, a
+    // reply Qt aborted) and DecodeError for an undecodable 2xx body.
     // rawJSON wins over data when both are given.
     template <typename T>
     QCoro::Task<T> send(QString path, QString method = QStringLiteral("GET"),
@@ -64,6 +75,7 @@ private:
 
     QUrl m_base;
     Timeouts m_timeouts;
+    qint64 m_replyByteLimit = maxReplyBytes;
     std::shared_ptr<QNetworkAccessManager> m_network;
 };
 

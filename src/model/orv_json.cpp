@@ -2,8 +2,11 @@
 
 #include <simdjson.h>
 
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -45,19 +48,25 @@ QString readString(const element &value, const char *key)
     return toQString(text);
 }
 
+// Set while a body is read a second time with every whole-number literal rewritten as an integer
+// literal (see exactIntegers): a number that is still a double is then no integer.
+thread_local bool integersRewritten = false;
+
+// The first reading met a number written with a fraction or an exponent where an integer belongs.
+struct NeedsExactIntegers
+{
+};
+
 qint64 readInt(const element &value, const char *key)
 {
     switch (value.type()) {
     case element_type::INT64:
         return value.get_int64().value_unsafe();
-    case element_type::DOUBLE: {
-        // A whole number written with a fraction or an exponent (1.0, 1e2) still counts.
-        const double number = value.get_double().value_unsafe();
-        constexpr double limit = 9223372036854775808.0; // 2^63
-        if (std::isfinite(number) && std::trunc(number) == number && number >= -limit && number < limit)
-            return qint64(number);
+    case element_type::DOUBLE:
+        // A double cannot tell 1e-400 from 0 or 1.00000000000000001 from 1: the literal decides.
+        if (!integersRewritten)
+            throw NeedsExactIntegers{};
         fail(key, "not a whole number in range");
-    }
     default:
         fail(key, "not an integer");
     }
@@ -71,11 +80,39 @@ bool readBool(const element &value, const char *key)
     return flag;
 }
 
+// A key given twice would leave it to the reader which copy counts: the reply is refused.
+void requireUniqueKeys(const object &record, const char *key)
+{
+    const size_t count = record.size();
+    if (count < 2)
+        return;
+    if (count <= 16) {
+        std::array<std::string_view, 16> keys;
+        size_t n = 0;
+        for (const auto field : record) {
+            for (size_t i = 0; i < n; ++i) {
+                if (keys[i] == field.key)
+                    fail(key, "a key appears twice");
+            }
+            keys[n++] = field.key;
+        }
+        return;
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(count);
+    for (const auto field : record)
+        keys.push_back(field.key);
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+        fail(key, "a key appears twice");
+}
+
 object readObject(const element &value, const char *key)
 {
     object record;
     if (value.get_object().get(record) != simdjson::SUCCESS)
         fail(key, "not an object");
+    requireUniqueKeys(record, key);
     return record;
 }
 
@@ -280,6 +317,9 @@ OrvPhoneProof readPhoneProof(const element &value, const char *key)
 // Parses the body with a parser kept per thread, so its buffers are reused between replies.
 element parseDocument(QByteArrayView body)
 {
+    // An empty body has no data pointer at all; the parser must not see it.
+    if (body.isEmpty())
+        throw DecodeError("body: empty");
     thread_local simdjson::dom::parser parser;
     element root;
     const auto error = parser.parse(body.data(), size_t(body.size())).get(root);
@@ -288,10 +328,106 @@ element parseDocument(QByteArrayView body)
     return root;
 }
 
+// The integer a number literal denotes, as an integer literal, when it is a whole number within
+// 64 bits ("1.0" -> "1", "-25e-1" -> nothing, "1e-400" -> nothing, "1.5e1" -> "15").
+std::optional<std::string> exactInteger(std::string_view literal)
+{
+    size_t at = 0;
+    const bool negative = !literal.empty() && literal[0] == '-';
+    if (negative)
+        ++at;
+    const auto digitsFrom = [&literal](size_t &from) {
+        const size_t start = from;
+        while (from < literal.size() && literal[from] >= '0' && literal[from] <= '9')
+            ++from;
+        return literal.substr(start, from - start);
+    };
+    std::string digits(digitsFrom(at));
+    qint64 scale = 0;
+    if (at < literal.size() && literal[at] == '.') {
+        ++at;
+        const std::string_view fraction = digitsFrom(at);
+        digits += fraction;
+        scale -= qint64(fraction.size());
+    }
+    if (at < literal.size() && (literal[at] == 'e' || literal[at] == 'E')) {
+        ++at;
+        bool negativeExponent = false;
+        if (at < literal.size() && (literal[at] == '+' || literal[at] == '-'))
+            negativeExponent = literal[at++] == '-';
+        qint64 exponent = 0;
+        for (const char digit : digitsFrom(at))
+            exponent = std::min<qint64>(exponent * 10 + (digit - '0'), 1'000'000'000'000LL);
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return std::string("0");
+    digits.erase(0, first);
+    const size_t last = digits.find_last_not_of('0');
+    scale += qint64(digits.size() - last - 1);
+    digits.erase(last + 1);
+    if (scale < 0 || qint64(digits.size()) + scale > 19)
+        return std::nullopt;
+    digits.append(size_t(scale), '0');
+    const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
+    if (digits.size() == limit.size() && std::string_view(digits) > limit)
+        return std::nullopt;
+    return negative ? "-" + digits : digits;
+}
+
+// The body with every number literal written with a fraction or an exponent that denotes a whole
+// number within 64 bits rewritten as an integer literal; other numbers stay as they are. The
+// body is valid JSON: strings are skipped by their quotes.
+std::string exactIntegers(QByteArrayView body)
+{
+    const std::string_view text(body.data(), size_t(body.size()));
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"') {
+            size_t end = at + 1;
+            while (end < text.size() && text[end] != '"')
+                end += text[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, text.size());
+            out.append(text.substr(at, end - at));
+            at = end;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = at + 1;
+            while (end < text.size() && std::string_view("0123456789+-.eE").find(text[end]) != std::string_view::npos)
+                ++end;
+            const std::string_view literal = text.substr(at, end - at);
+            const bool plain = literal.find_first_of(".eE") == std::string_view::npos;
+            const std::optional<std::string> integer = plain ? std::nullopt : exactInteger(literal);
+            out.append(integer ? std::string_view(*integer) : literal);
+            at = end;
+        } else {
+            out.push_back(c);
+            ++at;
+        }
+    }
+    return out;
+}
+
 template <typename T, typename Read>
 T decodeWith(QByteArrayView body, Read read)
 {
-    return read(parseDocument(body), "body");
+    try {
+        return read(parseDocument(body), "body");
+    } catch (const NeedsExactIntegers &) {
+    }
+    const std::string rewritten = exactIntegers(body);
+    integersRewritten = true;
+    try {
+        T value = read(parseDocument(QByteArrayView(rewritten.data(), qsizetype(rewritten.size()))), "body");
+        integersRewritten = false;
+        return value;
+    } catch (...) {
+        integersRewritten = false;
+        throw;
+    }
 }
 
 } // namespace

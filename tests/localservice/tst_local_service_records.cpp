@@ -21,6 +21,7 @@ private Q_SLOTS:
     void invalidRecords();
     void importCountsAndSkips();
     void importWrappedBackup();
+    void importRepeatCopies();
     void importRefusesOtherFiles_data();
     void importRefusesOtherFiles();
 
@@ -316,6 +317,25 @@ void TestLocalServiceRecords::importCountsAndSkips()
     QCOMPARE(result.json(), (QJsonObject{{"tasks", 0}, {"summaries", 0}, {"calendars", 0},
                                          {"anniversaries", 0}, {"skipped", 14}}));
     QCOMPARE(snapshot(), list);
+}
+
+// A copy of a repeating item is left to its series when the backup holds the series; it is no
+// record that existed already. A copy whose series is missing is imported on its own.
+void TestLocalServiceRecords::importRepeatCopies()
+{
+    const QByteArray backup = R"({"goals": {}, "weeklys": {}, "dailys": {
+        "2025-03-03": {"plan": [{"id": "s1", "text": "晨跑", "repeat": {"unit": "daily", "interval": 1}}]},
+        "2025-03-04": {"plan": [{"id": "c1", "text": "晨跑", "repeatOf": "s1"},
+                                {"id": "c2", "text": "背单词", "repeatOf": "gone"}]}}})";
+    const Result result = send("POST", QStringLiteral("v1/schedule/import"), backup, aliceToken());
+    QCOMPARE(result.status, 200);
+    QCOMPARE(result.json(), (QJsonObject{{"tasks", 2}, {"summaries", 0}, {"calendars", 0},
+                                         {"anniversaries", 0}, {"skipped", 0}}));
+    QStringList titles;
+    for (const QJsonValue &task : snapshot().value("tasks").toArray())
+        titles.append(task.toObject().value("title").toString() + '@' + task.toObject().value("day").toString());
+    QVERIFY2(titles.contains("背单词@2025-03-04"), qPrintable(titles.join(',')));
+    QVERIFY2(titles.contains("晨跑@2025-03-03"), qPrintable(titles.join(',')));
 }
 
 void TestLocalServiceRecords::importWrappedBackup()

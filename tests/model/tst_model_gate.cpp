@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,25 @@ private Q_SLOTS:
         QCOMPARE(f.store->token.has_value(), signedIn);
         QCOMPARE(countRequests(f.service, "GET", "v1/tasks"), reloads);
         QVERIFY(!f.model->busy());
+    }
+
+    // A reply trickled in byte by byte never stays quiet long enough for the inactivity time-out;
+    // the deadline ends it, and the gate is free again.
+    void trickledReplyReleasesTheGate()
+    {
+        using namespace std::chrono_literals;
+        ServiceFixture f({}, OrvAPI::Timeouts{2000ms, 2000ms, 300ms, 300ms});
+        f.signIn();
+        LocalService::Reply trickled{200, QByteArray(R"({"task":{"id":"t9"}})") + QByteArray(2000, ' ')};
+        trickled.trickleMs = 10;
+        f.service.scriptNext("POST", "v1/tasks", trickled);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(await(f.model->add(QStringLiteral("买菜"), QStringLiteral("2026-03-05"), PlanScope::daily)), false);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f.model->message(), std::optional<QString>(QStringLiteral("暂时无法连接，请稍后重试。")));
+        QVERIFY(!f.model->busy());
+        QCOMPARE(await(f.model->refresh()), true);
     }
 
     void refreshWithoutATokenSendsNothing()

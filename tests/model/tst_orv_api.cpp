@@ -8,6 +8,9 @@ using orvtest::await;
 
 namespace {
 
+// The reply limit the hostile-reply cases run with, instead of 64 MiB.
+constexpr qint64 testByteLimit = 64 * 1024;
+
 enum class Outcome { ok, serviceError, decodeError, transportError };
 
 struct Result
@@ -37,6 +40,7 @@ Result sendAndClassify(const OrvAPI &api, const QString &path, const QString &me
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(LocalService::Reply)
 
 class TestOrvApi : public QObject
 {
@@ -174,6 +178,77 @@ private Q_SLOTS:
                      .outcome,
                  Outcome::ok);
         QTest::qWait(700); // let the first, abandoned delayed reply go out before the next test
+    }
+
+    // What a broken or hostile service sends, and ids no encoding keeps one segment: each ends
+    // in a failure of its kind, soon, without growing memory, and sends nothing to another path.
+    void survivesHostileReplies_data()
+    {
+        QTest::addColumn<LocalService::Reply>("reply");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("detail");
+
+        const QByteArray okBody = "{\"ok\":true}";
+        LocalService::Reply trickled{200, okBody + QByteArray(4000, ' ')};
+        trickled.trickleMs = 10;
+        QTest::newRow("trickled body ends at the deadline") << trickled << QStringLiteral("t1") << Outcome::transportError
+                                                            << QString();
+        const LocalService::Reply oversized{200, "{\"ok\":true,\"pad\":\"" + QByteArray(testByteLimit, 'x') + "\"}"};
+        QTest::newRow("oversized body") << oversized << QStringLiteral("t1") << Outcome::transportError << QString();
+        LocalService::Reply endless{200, QByteArray(16 * 1024, ' ')};
+        endless.endless = true;
+        QTest::newRow("endless body") << endless << QStringLiteral("t1") << Outcome::transportError << QString();
+        for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+            QTest::addRow("id \"%s\" refused", qPrintable(id))
+                << LocalService::Reply{200, okBody} << id << Outcome::transportError << QString();
+        }
+        QTest::newRow("empty body with 200") << LocalService::Reply{200, {}} << QStringLiteral("t1") << Outcome::decodeError
+                                             << QString();
+        QTest::newRow("empty body with 400") << LocalService::Reply{400, {}} << QStringLiteral("t1") << Outcome::serviceError
+                                             << QStringLiteral("请求失败");
+        QTest::newRow("duplicate keys") << LocalService::Reply{200, "{\"ok\":false,\"ok\":true}"} << QStringLiteral("t1")
+                                        << Outcome::decodeError << QString();
+        QTest::newRow("duplicate keys in a failure") << LocalService::Reply{409, "{\"error\":\"甲\",\"error\":\"乙\"}"}
+                                                     << QStringLiteral("t1") << Outcome::serviceError
+                                                     << QStringLiteral("请求失败");
+        LocalService::Reply corrupt{200, "this is not gzip data at all, only pretending to be"};
+        corrupt.headers = {{"Content-Encoding", "gzip"}};
+        QTest::newRow("2xx that Qt aborted") << corrupt << QStringLiteral("t1") << Outcome::transportError << QString();
+    }
+
+    void survivesHostileReplies()
+    {
+        QFETCH(LocalService::Reply, reply);
+        QFETCH(QString, id);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, detail);
+
+        const OrvAPI api(service.baseUrl(),
+                         OrvAPI::Timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
+                                          std::chrono::milliseconds(400), std::chrono::milliseconds(400)},
+                         testByteLimit);
+        if (id == QLatin1String("t1"))
+            service.scriptNext("DELETE", QStringLiteral("v1/tasks/t1"), reply);
+        QElapsedTimer clock;
+        clock.start();
+        Result result;
+        try {
+            const QString path = OrvAPI::pathWithID(QStringLiteral("v1/tasks/"), id);
+            result = sendAndClassify<OrvOK>(api, path, QStringLiteral("DELETE"), QStringLiteral("t"),
+                                            QJsonObject{{QStringLiteral("version"), 1}});
+        } catch (const TransportError &) {
+            result.outcome = Outcome::transportError;
+        }
+        QCOMPARE(result.outcome, outcome);
+        if (outcome == Outcome::serviceError) {
+            QCOMPARE(result.status, qint64(reply.status));
+            QCOMPARE(result.detail, detail);
+        }
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        for (const LocalService::Request &request : service.requests())
+            QCOMPARE(request.path, QStringLiteral("v1/tasks/t1"));
+        QCOMPARE(service.requests().size(), id == QLatin1String("t1") ? 1 : 0);
     }
 
     void keepsAnIdOneSegment()

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using orv::decodeReply;
 
 namespace {
@@ -57,6 +59,26 @@ private Q_SLOTS:
         QTest::newRow("int past 64 bits fails") << taskList(task("\"version\":9223372036854775808")) << false;
         QTest::newRow("int written 1.0 decodes") << taskList(task("\"version\":1.0")) << true;
         QTest::newRow("int written 1e2 decodes") << taskList(task("\"version\":1e2")) << true;
+        QTest::newRow("int written 1e-400 fails") << taskList(task("\"version\":1e-400")) << false;
+        QTest::newRow("int with a fraction rounded away fails")
+            << taskList(task("\"version\":1.00000000000000000001")) << false;
+        QTest::newRow("int written 1e19 fails") << taskList(task("\"version\":1e19")) << false;
+        QTest::newRow("unknown key holding 1e-400 ignored") << taskList(task("\"weight\":1e-400")) << true;
+        QTest::newRow("task key twice fails") << taskList(task().chopped(1) + ",\"done\":true}") << false;
+        QTest::newRow("task key twice, same value, fails") << taskList(task().chopped(1) + ",\"done\":false}") << false;
+        QTest::newRow("profile key twice fails")
+            << QByteArray("{\"tasks\":[],\"profile\":{\"account\":\"a\",\"account\":\"b\"}}") << false;
+        QTest::newRow("top-level key twice fails")
+            << QByteArray("{\"tasks\":[],\"tasks\":[],\"profile\":{\"account\":\"a\"}}") << false;
+        QTest::newRow("key twice in a long object fails")
+            << taskList(task("\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,"
+                             "\"k9\":9,\"k10\":10,\"k11\":11,\"k12\":12,\"k2\":2"))
+            << false;
+        QTest::newRow("long object without repeats") << taskList(task("\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,"
+                                                                       "\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,"
+                                                                       "\"k9\":9,\"k10\":10,\"k11\":11"))
+                                                  << true;
+        QTest::newRow("empty body") << QByteArray() << false;
         QTest::newRow("occurrences as object fail")
             << taskList(task(), ",\"anniversaryOccurrences\":{\"a\":{\"id\":\"a\",\"version\":1}}") << false;
         QTest::newRow("bad advance deep in a list fails")
@@ -99,6 +121,31 @@ private Q_SLOTS:
         QCOMPARE(list.calendars, std::nullopt);
         QCOMPARE(list.anniversaryOccurrences, std::nullopt);
         QCOMPARE(list.preferences->repeatColor, std::optional<QString>(QStringLiteral("#FF0000")));
+    }
+
+    // Numbers written with a fraction or an exponent count by the value of their literal.
+    void readsWholeNumberLiteralsExactly_data()
+    {
+        QTest::addColumn<QByteArray>("literal");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("2.50e1") << QByteArray("2.50e1") << Q_INT64_C(25);
+        QTest::newRow("-0.0") << QByteArray("-0.0") << Q_INT64_C(0);
+        QTest::newRow("0e-400") << QByteArray("0e-400") << Q_INT64_C(0);
+        QTest::newRow("1E+2") << QByteArray("1E+2") << Q_INT64_C(100);
+        QTest::newRow("largest") << QByteArray("92233720368547758.07e2") << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << QByteArray("-9.223372036854775808e18") << std::numeric_limits<qint64>::min();
+        QTest::newRow("beyond doubles") << QByteArray("9007199254740993.0") << Q_INT64_C(9007199254740993);
+    }
+
+    void readsWholeNumberLiteralsExactly()
+    {
+        QFETCH(QByteArray, literal);
+        QFETCH(qint64, value);
+        // The string beside the number keeps its digits and dots as they are.
+        const QByteArray body = task("\"title\":\"1.5e1 \\\" 2.0\"", "version").chopped(1) + ",\"version\":" + literal + '}';
+        const OrvTaskList list = decodeReply<OrvTaskList>(taskList(body));
+        QCOMPARE(list.tasks[0].version, value);
+        QCOMPARE(list.tasks[0].title, QStringLiteral("1.5e1 \" 2.0"));
     }
 
     void phoneProofNullIsNone()

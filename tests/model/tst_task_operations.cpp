@@ -399,6 +399,39 @@ private Q_SLOTS:
         QCOMPARE(f.model->tasks().first().done, true);
     }
 
+    // "", "." and ".." cannot be one path segment: the operation fails before anything is sent,
+    // as when no connection could be made, and the task stays.
+    void idThatIsNoSegmentIsRefused_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<Op>("op");
+        for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+            for (Op op : {Op::update, Op::remove, Op::settings})
+                QTest::addRow("%s \"%s\"", opName(op), qPrintable(id)) << id << op;
+        }
+    }
+    void idThatIsNoSegmentIsRefused()
+    {
+        QFETCH(QString, id);
+        QFETCH(Op, op);
+        ServiceFixture f(quickTiming());
+        f.service.findAccount(ServiceFixture::account)->tasks = {taskJson(id, 1)};
+        f.signIn();
+        const OrvTask task = f.model->tasks().first();
+        bool result = true;
+        if (op == Op::update)
+            result = await(f.model->update(task, QStringLiteral("新标题"), std::nullopt));
+        else if (op == Op::remove)
+            result = await(f.model->deleteTask(task));
+        else
+            result = await(f.model->saveSettings(task, true, std::nullopt, std::nullopt, QStringLiteral("2026-03-01")));
+        QCOMPARE(result, false);
+        QVERIFY(f.service.requests().isEmpty());
+        QCOMPARE(f.model->message(), std::optional<QString>(QStringLiteral("暂时无法连接，请稍后重试。")));
+        QCOMPARE(f.model->tasks().size(), 1);
+        QVERIFY(!f.model->busy());
+    }
+
     // The reply's task stands in the list before the reload; with the reload failing, that local
     // replacement is what remains, and the failure is not reported.
     void updateReplacesTheTaskLocally_data()

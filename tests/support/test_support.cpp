@@ -66,14 +66,16 @@ bool waitForRequests(const LocalService &service, const QByteArray &method, cons
     return waitUntil([&] { return countRequests(service, method, path) >= count; }, timeoutMs);
 }
 
-ServiceFixture::ServiceFixture(OrvModel::Timing timing)
+ServiceFixture::ServiceFixture(OrvModel::Timing timing) : ServiceFixture(timing, OrvAPI::Timeouts{}) {}
+
+ServiceFixture::ServiceFixture(OrvModel::Timing timing, OrvAPI::Timeouts timeouts)
 {
     if (!service.listen())
         qFatal("the local service could not listen");
     service.createAccount(account, password, phone);
     auto memory = std::make_unique<MemorySessionStore>();
     store = memory.get();
-    model = std::make_unique<OrvModel>(std::move(memory), OrvAPI(service.baseUrl()), timing);
+    model = std::make_unique<OrvModel>(std::move(memory), OrvAPI(service.baseUrl(), timeouts), timing);
 }
 
 void ServiceFixture::signIn()

@@ -74,6 +74,8 @@ struct ServiceFixture
     static const QString phone;
 
     explicit ServiceFixture(OrvModel::Timing timing = {});
+    // With the client's time-outs and deadlines shortened.
+    ServiceFixture(OrvModel::Timing timing, OrvAPI::Timeouts timeouts);
 
     // Signs alice in through the saved-session restore, leaving the request log empty.
     void signIn();

@@ -1,0 +1,185 @@
+// The local service against clients that misbehave: bodies over the limit, requests without a
+// token, connections that stay silent, and what it writes to the log.
+
+#include "local_service_test_base.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTcpSocket>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 testByteLimit = 1024;
+constexpr std::chrono::milliseconds testIdle{300};
+
+// Sends the bytes on a fresh connection and returns all that came back once the service closed
+// it (or the time ran out).
+QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 3000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000))
+        return "not connected";
+    socket.write(bytes);
+    QByteArray received;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < timeoutMs) {
+        QTest::qWait(10);
+        received += socket.readAll();
+    }
+    return received + socket.readAll();
+}
+
+QByteArray head(const QByteArray &method, const QByteArray &path, qint64 length, const QByteArray &token)
+{
+    QByteArray out = method + " /public-beta/" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!token.isEmpty())
+        out += "Authorization: Bearer " + token + "\r\n";
+    out += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    return out;
+}
+
+QList<QString> *capturedLog = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (capturedLog)
+        capturedLog->append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message);
+}
+
+} // namespace
+
+class TestLocalServiceConnections : public LocalServiceTestBase
+{
+    Q_OBJECT
+
+    std::unique_ptr<LocalService> limited;
+    QString token;
+
+private Q_SLOTS:
+    void init()
+    {
+        limited = std::make_unique<LocalService>(LocalService::Limits{testByteLimit, testIdle});
+        QVERIFY(limited->listen());
+        limited->createAccount(QStringLiteral("alice"), QStringLiteral("secret-123"), QStringLiteral("13800001111"));
+        token = limited->issueToken(QStringLiteral("alice"));
+        m_network = new QNetworkAccessManager(this);
+        m_service = limited.get();
+    }
+
+    void cleanup()
+    {
+        delete m_network;
+        m_network = nullptr;
+        m_service = nullptr;
+        limited.reset();
+    }
+
+    // The head alone decides: a body over the limit, or a body for a token route without a known
+    // token, is refused before any of it arrives, and nothing reaches an endpoint.
+    void refusesFromTheHead_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("knownToken");
+        QTest::addColumn<int>("status");
+        QTest::newRow("body over the limit") << QByteArray("v1/tasks") << testByteLimit + 1 << true << 413;
+        QTest::newRow("body over the limit, no token route") << QByteArray("v1/challenges") << testByteLimit + 30 << true
+                                                           << 413;
+        QTest::newRow("unknown token") << QByteArray("v1/tasks") << Q_INT64_C(100) << false << 401;
+        QTest::newRow("backup over 10 MiB") << QByteArray("v1/schedule/import") << LocalService::backupByteLimit + 1 << true
+                                            << 413;
+    }
+
+    void refusesFromTheHead()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(qint64, length);
+        QFETCH(bool, knownToken);
+        QFETCH(int, status);
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray reply =
+            rawExchange(limited->port(), head("POST", path, length, knownToken ? token.toUtf8() : "unknown"));
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), reply.constData());
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(limited->requests().isEmpty());
+        QCOMPARE(limited->findAccount(QStringLiteral("alice"))->tasks.size(), 0);
+    }
+
+    // A head that never ends is cut at its limit instead of filling memory.
+    void refusesAnEndlessHead()
+    {
+        const QByteArray endless = "GET /public-beta/v1/tasks HTTP/1.1\r\nX-Padding: "
+                                   + QByteArray(LocalHttpServer::maxHeadBytes + 100, 'a');
+        const QByteArray reply = rawExchange(limited->port(), endless);
+        QVERIFY2(reply.startsWith("HTTP/1.1 431 "), reply.left(100).constData());
+        QVERIFY(limited->requests().isEmpty());
+    }
+
+    // A client that sends its whole body all the same still gets the refusal, not a reset.
+    void refusalReachesAClientThatSends()
+    {
+        QJsonObject task{{"day", "2026-03-05"}, {"title", QString(2 * testByteLimit, QLatin1Char('x'))}, {"scope", "daily"}};
+        Result result = post(QStringLiteral("v1/tasks"), task, token);
+        QCOMPARE(result.status, 413);
+        QCOMPARE(result.errorText(), QStringLiteral("请求内容过大。"));
+
+        task.insert("title", QStringLiteral("短"));
+        result = post(QStringLiteral("v1/tasks"), task, QStringLiteral("unknown"));
+        QCOMPARE(result.status, 401);
+        result = post(QStringLiteral("v1/tasks"), task, token);
+        QCOMPARE(result.status, 200);
+        QCOMPARE(limited->requests().size(), 1);
+    }
+
+    // Silent and half-sent connections close after the idle time-out; a request the service is
+    // still answering does not.
+    void closesIdleConnections()
+    {
+        for (const QByteArray &sent : {QByteArray(), QByteArray("GET /public-beta/v1/ta")}) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, limited->port());
+            QVERIFY(socket.waitForConnected(2000));
+            socket.write(sent);
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+            QVERIFY2(clock.elapsed() >= testIdle.count() - 50, qPrintable(QString::number(clock.elapsed())));
+        }
+
+        LocalService::Reply held{200, "{\"ok\":true}"};
+        held.hold = true;
+        limited->scriptNext("GET", QStringLiteral("v1/probe"), held);
+        QNetworkReply *reply = start("GET", QStringLiteral("v1/probe"));
+        QVERIFY(QTest::qWaitFor([&] { return limited->heldCount() == 1; }, 2000));
+        QTest::qWait(int(2 * testIdle.count()));
+        limited->releaseHeld();
+        QCOMPARE(collect(reply).status, 200);
+    }
+
+    // Qt's HTTP server would write each request with its headers to its debug category, which
+    // stays off even when all debug output is asked for.
+    void neverLogsTheToken()
+    {
+        QList<QString> log;
+        capturedLog = &log;
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const Result result = send("GET", QStringLiteral("v1/tasks"), {}, token);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        capturedLog = nullptr;
+        QCOMPARE(result.status, 200);
+        for (const QString &line : std::as_const(log)) {
+            QVERIFY2(!line.contains(QLatin1String("authorization"), Qt::CaseInsensitive), qPrintable(line));
+            QVERIFY2(!line.contains(token), qPrintable(line));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalServiceConnections)
+#include "tst_local_service_connections.moc"
