@@ -1,0 +1,175 @@
+// The desktop widget's window under a real window manager (openbox on a private Xvfb display):
+// the states the manager applied, read back with xprop, and the position with xwininfo; shown and
+// released with the switch and with signing in and out.
+
+#include "support/test_support.h"
+#include "widget/desktop_widget_window.h"
+#include "widget/native_desktop_widget_controller.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QString windowId(const QWidget *window)
+{
+    return u"0x"_s + QString::number(window->winId(), 16);
+}
+
+// The atoms the window manager has put into the window's _NET_WM_STATE.
+QStringList netWmState(const QWidget *window)
+{
+    const QString out = run(u"xprop"_s, {u"-id"_s, windowId(window), u"_NET_WM_STATE"_s});
+    const qsizetype equals = out.indexOf(u'=');
+    if (equals < 0)
+        return {};
+    QStringList states = out.mid(equals + 1).split(u',', Qt::SkipEmptyParts);
+    for (QString &state : states)
+        state = state.trimmed();
+    return states;
+}
+
+bool windowManagerSupports(const QString &atom)
+{
+    return run(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTED"_s}).contains(QRegularExpression(u"\\b"_s + atom + u"\\b"_s));
+}
+
+// Absolute position, size and map state of the window as xwininfo reports them.
+struct WindowInfo
+{
+    int x = -1, y = -1, width = -1, height = -1;
+    bool viewable = false;
+};
+
+WindowInfo windowInfo(const QString &id)
+{
+    const QString out = run(u"xwininfo"_s, {u"-id"_s, id});
+    auto number = [&out](const QString &label) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QRegularExpression::escape(label) + u":\\s*(-?\\d+)"_s).match(out);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    WindowInfo info;
+    info.x = number(u"Absolute upper-left X"_s);
+    info.y = number(u"Absolute upper-left Y"_s);
+    info.width = number(u"Width"_s);
+    info.height = number(u"Height"_s);
+    info.viewable = out.contains(u"IsViewable"_s);
+    return info;
+}
+
+} // namespace
+
+class TestX11DesktopWidget : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_settings;
+
+    static DesktopWidgetBoard::Options quietBoard()
+    {
+        DesktopWidgetBoard::Options options;
+        options.startLoop = false;
+        return options;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        QVERIFY(m_settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        QCoreApplication::setOrganizationName(u"Velnor"_s);
+        QCoreApplication::setApplicationName(u"ORV-x11"_s);
+    }
+
+    void windowStateUnderTheWindowManager()
+    {
+        orvtest::ServiceFixture fixture;
+        fixture.store->token = fixture.service.issueToken(orvtest::ServiceFixture::account);
+        OrvModel &model = *fixture.model;
+
+        NativeDesktopWidgetController controller;
+        controller.setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        controller.connect(&model);
+        QVERIFY(!controller.window());
+
+        // Signing in shows it.
+        orvtest::await(model.restoreSavedSession());
+        QTRY_VERIFY(controller.window());
+        QWidget *window = controller.window();
+        QVERIFY(qobject_cast<DesktopWidgetWindow *>(window));
+        QCOMPARE(window->windowTitle(), u"岚序手账桌面挂件"_s);
+        const QString id = windowId(window);
+
+        // Below other windows, on every workspace, out of the taskbar and the pager.
+        QTRY_VERIFY_WITH_TIMEOUT(netWmState(window).contains(u"_NET_WM_STATE_SKIP_PAGER"_s), 5000);
+        const QStringList states = netWmState(window);
+        QVERIFY2(states.contains(u"_NET_WM_STATE_BELOW"_s), qPrintable(states.join(u' ')));
+        // On every workspace: the desktop "all", and the sticky state where the manager has one
+        // (openbox keeps only the former).
+        if (windowManagerSupports(u"_NET_WM_STATE_STICKY"_s))
+            QVERIFY2(states.contains(u"_NET_WM_STATE_STICKY"_s), qPrintable(states.join(u' ')));
+        QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(states.join(u' ')));
+        const QString desktop = run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_DESKTOP"_s});
+        QVERIFY2(desktop.contains(u"4294967295"_s), qPrintable(desktop));
+        const QString type = run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_WINDOW_TYPE"_s});
+        QVERIFY2(type.contains(u"_NET_WM_WINDOW_TYPE_NORMAL"_s), qPrintable(type));
+
+        // At the left edge, the screen's full height, 350 wide; shown without taking the focus.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowInfo(id).x, screen.x(), 5000);
+        const WindowInfo info = windowInfo(id);
+        QCOMPARE(info.y, screen.y());
+        QCOMPARE(info.width, 350);
+        QCOMPARE(info.height, screen.height());
+        QVERIFY(!window->isActiveWindow());
+
+        // The board opening an editor makes it the active window.
+        auto *widget = qobject_cast<DesktopWidgetWindow *>(window);
+        widget->activateEditor();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+
+        // The switch releases and brings back the window.
+        QPointer<QWidget> first = window;
+        controller.setEnabled(false);
+        QVERIFY(!controller.window());
+        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(id).viewable, 5000);
+        controller.setEnabled(true);
+        QVERIFY(controller.window());
+        const QString second = windowId(controller.window());
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(second).viewable, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(netWmState(controller.window()).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), 5000);
+        QVERIFY(netWmState(controller.window()).contains(u"_NET_WM_STATE_BELOW"_s));
+
+        // Signing out releases it.
+        QPointer<QWidget> shown = controller.window();
+        orvtest::await(model.logOut());
+        QTRY_VERIFY(!controller.window());
+        QTRY_VERIFY(!shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(second).viewable, 5000);
+    }
+};
+
+QTEST_MAIN(TestX11DesktopWidget)
+#include "tst_x11_desktop_widget.moc"
