@@ -212,8 +212,6 @@ void DesktopWidgetBoard::setEditingAnniversary(std::optional<NativeAnniversary> 
 
 void DesktopWidgetBoard::setEditing(std::optional<QUuid> id)
 {
-    if (m_editing == id)
-        return;
+    // Focus follows the editors themselves; nothing to render again.
     m_editing = id;
-    Q_EMIT changed();
 }

@@ -176,8 +176,6 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     outer->addWidget(m_scroll);
 
     OrvModel *model = board->model();
-    m_syncLabel = new DesktopWidgetSyncLabel(model ? model->desktopSyncClock() : nullptr,
-                                             [board = m_board] { return board ? board->date().date() : QDate(); });
 
     connect(board, &DesktopWidgetBoard::changed, this, &DesktopWidgetBoardView::scheduleRefresh);
     connect(board, &DesktopWidgetBoard::draftOpened, this, [this](const QUuid &id) {
@@ -197,7 +195,6 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
 
 DesktopWidgetBoardView::~DesktopWidgetBoardView()
 {
-    delete m_syncLabel;
     delete m_confirmation.data();
     delete m_anniversaryEditor.data();
 }
@@ -228,7 +225,6 @@ void DesktopWidgetBoardView::refresh()
     }
     m_editors.clear();
     m_editorSlots.clear();
-    m_syncLabel->setParent(nullptr);
     while (QLayoutItem *item = m_layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
             delete widget;
@@ -303,11 +299,14 @@ QWidget *DesktopWidgetBoardView::header()
         status->setMinimumWidth(0);
         line->addWidget(status, 0, Qt::AlignRight | Qt::AlignVCenter);
     } else {
-        QPalette palette = m_syncLabel->palette();
+        const OrvModel *model = m_board->model();
+        auto *label = new DesktopWidgetSyncLabel(model ? model->desktopSyncClock() : nullptr,
+                                                 [board = m_board] { return board ? board->date().date() : QDate(); },
+                                                 header);
+        QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, secondary());
-        m_syncLabel->setPalette(palette);
-        m_syncLabel->refresh();
-        line->addWidget(m_syncLabel);
+        label->setPalette(palette);
+        line->addWidget(label);
     }
     QPointer<DesktopWidgetBoard> board = m_board;
     auto *sync = widgetButton(u"同步"_s, u"arrow.clockwise"_s, [board] {
@@ -315,8 +314,8 @@ QWidget *DesktopWidgetBoardView::header()
             board->sync(true);
     });
     sync->setObjectName(u"syncButton"_s);
-    const OrvModel *model = m_board->model();
-    sync->setEnabled(!m_board->isSyncing() && !(model && model->busy()));
+    const OrvModel *busyModel = m_board->model();
+    sync->setEnabled(!m_board->isSyncing() && !(busyModel && busyModel->busy()));
     line->addWidget(sync);
     layout->addLayout(line);
     return header;
@@ -493,11 +492,16 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
         });
         cancel->setObjectName(u"cancelDraftButton"_s);
         layout->addWidget(cancel);
-    } else if (!m_board->editing()) {
-        // An item's editor takes the focus once it shows.
+    }
+    if (!m_appeared.contains(id)) {
+        // An editor takes the focus once, when it first shows.
+        m_appeared.insert(id);
         QTimer::singleShot(0, this, [this, id] {
-            if (QLineEdit *shown = editor(id); shown && m_board && !m_board->isSaving())
-                shown->setFocus(Qt::OtherFocusReason);
+            QLineEdit *shown = editor(id);
+            if (!shown || !m_board)
+                return;
+            m_board->setEditing(id);
+            shown->setFocus(Qt::OtherFocusReason);
         });
     }
     return field;

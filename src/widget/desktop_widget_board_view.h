@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -71,9 +72,9 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    DesktopWidgetSyncLabel *m_syncLabel = nullptr;
     QHash<QUuid, QPointer<QLineEdit>> m_editors;
     QHash<QUuid, DesktopWidgetBoard::DraftSlot> m_editorSlots;
+    QSet<QUuid> m_appeared; // editors that have been shown (and focused) once
     QPointer<QDialog> m_confirmation;
     QPointer<QDialog> m_anniversaryEditor;
     QString m_anniversaryEditorID;
