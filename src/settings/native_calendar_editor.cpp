@@ -1,0 +1,103 @@
+#include "settings/native_calendar_editor.h"
+
+#include "app/native_account_style.h"
+#include "app/native_mac_compact_editor.h"
+#include "settings/native_hex_color_field.h"
+#include "settings/native_settings_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int contentSpacing = 14;
+constexpr int nameRowSpacing = 10;
+
+} // namespace
+
+NativeCalendarEditor::NativeCalendarEditor(std::optional<NativeCalendar> original, Save save, QWidget *parent)
+    : QWidget(parent), m_original(std::move(original)), m_save(std::move(save))
+{
+    setObjectName(u"calendarEditor"_s);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(contentSpacing);
+
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(nameRowSpacing);
+    nameRow->addWidget(NativeAccountStyle::plainLabel(u"名称"_s, NativeAccountStyle::sizedFont(font(), 12, QFont::Medium),
+                                                      content));
+    m_name = new QLineEdit(m_original ? m_original->name : QString(), content);
+    m_name->setObjectName(u"calendarNameField"_s);
+    m_name->setPlaceholderText(u"日程类型名称"_s);
+    m_name->setAccessibleName(u"名称"_s);
+    nameRow->addWidget(m_name, 1);
+    column->addLayout(nameRow);
+
+    m_field = new NativeHexColorField(u"日程类型颜色"_s, m_original ? m_original->color : newCategoryColor, content);
+    column->addWidget(m_field);
+
+    m_editor = new NativeMacCompactEditor(
+        title(), false, [this] { Q_EMIT dismissRequested(); }, [this] { submit(); }, width, content, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+
+    connect(m_name, &QLineEdit::textChanged, this, &NativeCalendarEditor::refresh);
+    connect(m_field, &NativeHexColorField::hexChanged, this, &NativeCalendarEditor::refresh);
+    refresh();
+}
+
+QString NativeCalendarEditor::title() const
+{
+    return m_original ? u"编辑日程类型"_s : u"新建日程类型"_s;
+}
+
+QString NativeCalendarEditor::name() const
+{
+    return m_name->text();
+}
+
+QString NativeCalendarEditor::color() const
+{
+    return m_field->hex();
+}
+
+bool NativeCalendarEditor::canSave() const
+{
+    return !m_saving && !NativeSettingsText::isBlank(name())
+           && NativeSettingsText::characterCount(name()) <= maximumNameLength
+           && NativeHexColorField::isValidColorText(color());
+}
+
+QCoro::Task<> NativeCalendarEditor::submit()
+{
+    if (!canSave() || !m_save)
+        co_return;
+    QPointer<NativeCalendarEditor> self(this);
+    const Save save = m_save;
+    const QString name = this->name();
+    const QString color = this->color();
+    m_saving = true;
+    refresh();
+    const bool saved = co_await save(name, color);
+    if (!self)
+        co_return;
+    if (saved)
+        Q_EMIT dismissRequested();
+    if (!self)
+        co_return;
+    m_saving = false;
+    refresh();
+}
+
+void NativeCalendarEditor::refresh()
+{
+    m_editor->setCanSave(canSave());
+}

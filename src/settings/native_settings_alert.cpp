@@ -1,0 +1,76 @@
+#include "settings/native_settings_alert.h"
+
+#include "app/native_account_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int padding = 18;
+constexpr int spacing = 10;
+constexpr int titleFontSize = 13;
+constexpr int messageFontSize = 12;
+constexpr int alertWidth = 300;
+
+} // namespace
+
+NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &message,
+                                         const QString &destructiveText, const QString &cancelText,
+                                         QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"settingsAlert"_s);
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(alertWidth);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+
+    QLabel *titleLabel =
+        NativeAccountStyle::plainLabel(title, NativeAccountStyle::sizedFont(font(), titleFontSize, QFont::DemiBold), this);
+    titleLabel->setObjectName(u"alertTitle"_s);
+    titleLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    QLabel *messageLabel = NativeAccountStyle::plainLabel(message, NativeAccountStyle::sizedFont(font(), messageFontSize), this);
+    messageLabel->setObjectName(u"alertMessage"_s);
+    messageLabel->setWordWrap(true);
+    layout->addWidget(messageLabel);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (!destructiveText.isEmpty()) {
+        m_confirm = new QPushButton(destructiveText, this);
+        m_confirm->setObjectName(u"alertConfirmButton"_s);
+        NativeAccountStyle::makeSmall(m_confirm);
+        NativeAccountStyle::makeDestructive(m_confirm);
+        m_confirm->setAutoDefault(false);
+        m_confirm->setDefault(false);
+        connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    }
+    m_cancel = new QPushButton(cancelText, this);
+    m_cancel->setObjectName(u"alertCancelButton"_s);
+    NativeAccountStyle::makeSmall(m_cancel);
+    m_cancel->setDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
+    if (m_confirm)
+        buttons->addWidget(m_confirm);
+    layout->addLayout(buttons);
+}
+
+QString NativeSettingsAlert::title() const
+{
+    return findChild<QLabel *>(u"alertTitle"_s)->text();
+}
+
+QString NativeSettingsAlert::message() const
+{
+    return findChild<QLabel *>(u"alertMessage"_s)->text();
+}

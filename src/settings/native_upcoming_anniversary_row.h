@@ -1,0 +1,43 @@
+#pragma once
+
+// One row of the settings panel's anniversary list: the colour dot, the name with the years
+// elapsed, the date as entered, the next date and the days left. Each of its two lines sits in
+// one row while it fits the width and stacks its two texts otherwise; no text is ever wrapped
+// or cut. A click asks to edit the anniversary, the context menu's "删除" to delete it.
+//
+// Object names: "anniversaryTitle", "anniversaryDateLabel", "anniversaryNextDate",
+// "anniversaryDaysLeft".
+
+#include "app/native_interactive_plain_button_style.h"
+#include "app/native_pointer_feedback.h"
+#include "settings/native_upcoming_anniversaries.h"
+
+#include <QColor>
+#include <QFont>
+
+class QMenu;
+
+class NativeUpcomingAnniversaryRow : public NativeInteractivePlainButtonStyle
+{
+    Q_OBJECT
+public:
+    NativeUpcomingAnniversaryRow(const NativeUpcomingAnniversaries::UpcomingAnniversary &entry, const QColor &dot,
+                                 const QFont &titleFont, const QFont &detailFont, QWidget *parent = nullptr);
+
+    const NativeUpcomingAnniversaries::UpcomingAnniversary &entry() const { return m_entry; }
+    QColor dotColor() const { return m_dot; }
+
+    // The context menu ("删除"); it deletes itself when it closes.
+    QMenu *makeContextMenu();
+
+Q_SIGNALS:
+    void editRequested(const NativeAnniversary &anniversary);
+    void deleteRequested(const NativeAnniversary &anniversary);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    NativeUpcomingAnniversaries::UpcomingAnniversary m_entry;
+    QColor m_dot;
+};
