@@ -4,6 +4,7 @@
 
 #include "model/day_keys.h"
 #include "model/orv_model.h"
+#include "platform/native_day_change_notifier.h"
 #include "widget/desktop_widget_continuous_sleep.h"
 
 #include <QGuiApplication>
@@ -70,6 +71,8 @@ DesktopWidgetBoard::DesktopWidgetBoard(OrvModel *model, OrvProfile profile, std:
     if (!m_options.mainWindowInUse)
         m_options.mainWindowInUse = [] { return false; };
     m_date = now();
+    m_dayChanges = new NativeDayChangeNotifier({m_options.now, m_options.dayCheckInterval}, this);
+    connect(m_dayChanges, &NativeDayChangeNotifier::dayChanged, this, &DesktopWidgetBoard::dayChanged);
     if (m_options.startLoop) {
         // Started from the event loop, once the view that shows the board stands.
         QTimer::singleShot(0, this, [this] { loop(); });

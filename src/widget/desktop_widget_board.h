@@ -31,6 +31,7 @@
 #include <optional>
 #include <stop_token>
 
+class NativeDayChangeNotifier;
 class OrvModel;
 
 class DesktopWidgetBoard final : public QObject
@@ -81,6 +82,8 @@ public:
         std::function<bool()> mainWindowInUse;
         // Whether the loop starts with the board.
         bool startLoop = true;
+        // How often the day-change watch compares the day (besides its midnight timer).
+        std::chrono::milliseconds dayCheckInterval{60'000};
     };
 
     // Statuses of the board's header line.
@@ -178,6 +181,7 @@ private:
     std::function<void()> m_activateEditor;
     Options m_options;
     std::stop_source m_stop;
+    NativeDayChangeNotifier *m_dayChanges = nullptr;
 
     QDateTime m_date;
     std::optional<QString> m_status;

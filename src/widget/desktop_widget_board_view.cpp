@@ -4,6 +4,8 @@
 #include "app/native_notification_center.h"
 #include "app/native_pointer_feedback.h"
 #include "model/orv_model.h"
+#include "settings/native_anniversary_editor.h"
+#include "settings/native_settings_sheet.h"
 #include "widget/desktop_widget_confirmation.h"
 #include "widget/desktop_widget_symbol.h"
 #include "widget/desktop_widget_sync_label.h"
@@ -29,12 +31,6 @@ using namespace Qt::StringLiterals;
 using Section = DesktopWidgetBoard::Section;
 
 namespace {
-
-DesktopWidgetBoardView::AnniversaryEditorFactory &anniversaryEditorFactory()
-{
-    static DesktopWidgetBoardView::AnniversaryEditorFactory factory;
-    return factory;
-}
 
 QColor white(qreal opacity)
 {
@@ -145,11 +141,6 @@ private:
 };
 
 } // namespace
-
-void DesktopWidgetBoardView::setAnniversaryEditorFactory(AnniversaryEditorFactory factory)
-{
-    anniversaryEditorFactory() = std::move(factory);
-}
 
 DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidget *parent)
     : QWidget(parent), m_board(board)
@@ -592,24 +583,20 @@ void DesktopWidgetBoardView::syncDialogs()
     const std::optional<NativeAnniversary> &anniversary = m_board->editingAnniversary();
     if (anniversary && (!m_anniversaryEditor || m_anniversaryEditorID != anniversary->id)) {
         delete m_anniversaryEditor.data();
-        const AnniversaryEditorFactory &factory = anniversaryEditorFactory();
-        QDialog *dialog = nullptr;
-        if (factory) {
-            dialog = factory(
-                *anniversary,
-                [board](QJsonObject fields) -> QCoro::Task<bool> {
-                    if (!board)
-                        return []() -> QCoro::Task<bool> { co_return false; }();
-                    return board->saveAnniversary(std::move(fields));
-                },
-                window());
-        }
-        if (!dialog) {
-            m_board->setEditingAnniversary(std::nullopt);
-            return;
-        }
+        // The settings' anniversary editor, in a dialog of the widget's window.
+        NativeAnniversaryEditor::Save save = [board](QJsonObject fields) -> QCoro::Task<bool> {
+            if (!board)
+                return []() -> QCoro::Task<bool> { co_return false; }();
+            return board->saveAnniversary(std::move(fields));
+        };
+        auto *editor = new NativeAnniversaryEditor(*anniversary, std::move(save), nullptr, m_board->date().date());
+        auto *dialog = new NativeSettingsSheet(anniversary->id, editor, m_board->model(), window());
+        QPointer<QDialog> closing = dialog;
+        connect(editor, &NativeAnniversaryEditor::dismissRequested, dialog, [closing] {
+            if (closing)
+                closing->close();
+        });
         dialog->setObjectName(u"anniversaryEditor"_s);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::finished, this, [board] {
             if (board)
                 board->setEditingAnniversary(std::nullopt);

@@ -11,7 +11,7 @@
 // widget "section:<month|week|today|tomorrow>" holding "sectionTitle", "emptyText", "addButton",
 // "deleteModeButton", and per row a widget "row:<id>" holding "toggle", "title", "deleteButton";
 // inline editors are line edits "draftField" with "saveDraftButton" and "cancelDraftButton";
-// the confirmation "deleteConfirmation".
+// the confirmation "deleteConfirmation"; the anniversary editor's dialog "anniversaryEditor".
 
 #include "widget/desktop_widget_board.h"
 
@@ -35,17 +35,11 @@ class DesktopWidgetBoardView final : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the editor of the anniversary behind a generated row, parented to `parent`, saving
-    // through `save`; none leaves such rows without an editor.
-    using AnniversaryEditorFactory = std::function<QDialog *(
-        const NativeAnniversary &anniversary, std::function<QCoro::Task<bool>(QJsonObject)> save, QWidget *parent)>;
-
     // Takes ownership of the board.
     explicit DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidget *parent = nullptr);
     ~DesktopWidgetBoardView() override;
 
     DesktopWidgetBoard *board() const { return m_board; }
-    static void setAnniversaryEditorFactory(AnniversaryEditorFactory factory);
 
     // Renders now instead of at the end of the turn.
     void refreshNow();

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 using namespace boardtest;
@@ -296,6 +297,32 @@ private Q_SLOTS:
         board->editTask(orphan, slot);
         QVERIFY(!board->editingAnniversary());
         QCOMPARE(board->status(), std::optional<QString>(u"找不到对应的纪念日，请同步后重试"_s));
+    }
+
+    void anniversaryRowOpensItsEditor()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const OrvTask row = board->rows(Section::today).constLast();
+        QTest::mouseDClick(view.rowWidget(Section::today, row.id)->findChild<QLabel *>("title"), Qt::LeftButton);
+        QTRY_VERIFY(view.window()->findChild<QDialog *>("anniversaryEditor"));
+        QPointer<QDialog> dialog = view.window()->findChild<QDialog *>("anniversaryEditor");
+        QTRY_VERIFY(dialog->isVisible());
+        auto *name = dialog->findChild<QLineEdit *>("anniversaryNameField");
+        QCOMPARE(name->text(), u"纪念日"_s);
+        name->setText(u"结婚纪念日"_s);
+        dialog->findChild<QAbstractButton *>("saveButton")->click();
+        QTRY_VERIFY(!dialog);
+        const QJsonObject sent = requestsTo(f.fixture.service, "v1/schedule/anniversary").constFirst().json();
+        QCOMPARE(sent.value("id").toString(), u"ann-1"_s);
+        QCOMPARE(sent.value("name").toString(), u"结婚纪念日"_s);
+        QVERIFY(!board->editingAnniversary());
+        QVERIFY(f.model().desktopSyncClock()->lastSuccess());
     }
 
     void editorsOnScreen()
