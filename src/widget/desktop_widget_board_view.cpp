@@ -157,13 +157,14 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_layout = new QVBoxLayout(m_content);
     m_layout->setContentsMargins(18, 18, 18, 18);
     m_layout->setSpacing(0);
     m_scroll->setWidget(m_content);
+    // The scroll area paints its widget's background unless told not to, after setWidget().
+    m_content->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
     OrvModel *model = board->model();

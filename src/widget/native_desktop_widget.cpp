@@ -85,9 +85,6 @@ void NativeDesktopWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // Square on the left (the screen edge), rounded on the right.
     const QRectF area = rect();
     const qreal r = std::min({cornerRadius, area.width() / 2, area.height() / 2});
