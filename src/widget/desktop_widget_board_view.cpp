@@ -557,12 +557,28 @@ void DesktopWidgetBoardView::escapeInput()
     m_board->escapeDraft(m_editorSlots.value(id), id);
 }
 
+void DesktopWidgetBoardView::present(QDialog *dialog)
+{
+    // A dialog transient for the widget's window would share its place below every other window,
+    // so it stands on its own, over the widget.
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->adjustSize();
+    const QRect area = window()->geometry();
+    QRect frame(QPoint(), dialog->size());
+    frame.moveCenter(QPoint(area.center().x(), area.top() + area.height() / 3));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    dialog->move(frame.topLeft());
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 void DesktopWidgetBoardView::syncDialogs()
 {
     QPointer<DesktopWidgetBoard> board = m_board;
     if (m_board->deleting() && !m_confirmation) {
         auto *dialog = new DesktopWidgetConfirmation(u"删除事项？"_s, m_board->deleting()->title, u"删除"_s,
-                                                     u"取消"_s, window());
+                                                     u"取消"_s);
         dialog->setObjectName(u"deleteConfirmation"_s);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::finished, this, [board](int result) {
@@ -574,7 +590,7 @@ void DesktopWidgetBoardView::syncDialogs()
                 board->setDeleting(std::nullopt);
         });
         m_confirmation = dialog;
-        dialog->open();
+        present(dialog);
     } else if (!m_board->deleting() && m_confirmation) {
         QDialog *dialog = m_confirmation;
         m_confirmation.clear();
@@ -591,7 +607,7 @@ void DesktopWidgetBoardView::syncDialogs()
             return board->saveAnniversary(std::move(fields));
         };
         auto *editor = new NativeAnniversaryEditor(*anniversary, std::move(save), nullptr, m_board->date().date());
-        auto *dialog = new NativeSettingsSheet(anniversary->id, editor, m_board->model(), window());
+        auto *dialog = new NativeSettingsSheet(anniversary->id, editor, m_board->model(), nullptr);
         QPointer<QDialog> closing = dialog;
         connect(editor, &NativeAnniversaryEditor::dismissRequested, dialog, [closing] {
             if (closing)
@@ -604,7 +620,7 @@ void DesktopWidgetBoardView::syncDialogs()
         });
         m_anniversaryEditor = dialog;
         m_anniversaryEditorID = anniversary->id;
-        dialog->open();
+        present(dialog);
     } else if (!anniversary && m_anniversaryEditor) {
         QDialog *dialog = m_anniversaryEditor;
         m_anniversaryEditor.clear();

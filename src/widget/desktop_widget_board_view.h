@@ -15,6 +15,7 @@
 
 #include "widget/desktop_widget_board.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -25,7 +26,6 @@
 
 class DesktopWidgetSyncLabel;
 class NativeInteractivePlainButtonStyle;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -47,6 +47,9 @@ public:
     QWidget *sectionWidget(DesktopWidgetBoard::Section section) const;
     QWidget *rowWidget(DesktopWidgetBoard::Section section, const QString &taskID) const;
     QLineEdit *editor(const QUuid &id) const;
+    // The open delete confirmation and anniversary editor; windows of their own.
+    QDialog *confirmation() const { return m_confirmation; }
+    QDialog *anniversaryEditor() const { return m_anniversaryEditor; }
 
 private:
     void scheduleRefresh();
@@ -59,6 +62,7 @@ private:
                                                     std::function<void()> action,
                                                     const QColor &color = QColor());
     void showDraft(const QUuid &id);
+    void present(QDialog *dialog);
     void syncDialogs();
     void escapeInput();
 

@@ -310,8 +310,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const OrvTask row = board->rows(Section::today).constLast();
         QTest::mouseDClick(view.rowWidget(Section::today, row.id)->findChild<QLabel *>("title"), Qt::LeftButton);
-        QTRY_VERIFY(view.window()->findChild<QDialog *>("anniversaryEditor"));
-        QPointer<QDialog> dialog = view.window()->findChild<QDialog *>("anniversaryEditor");
+        QTRY_VERIFY(view.anniversaryEditor());
+        QPointer<QDialog> dialog = view.anniversaryEditor();
         QTRY_VERIFY(dialog->isVisible());
         auto *name = dialog->findChild<QLineEdit *>("anniversaryNameField");
         QCOMPARE(name->text(), u"纪念日"_s);
@@ -375,8 +375,8 @@ private Q_SLOTS:
         view.sectionWidget(Section::tomorrow)->findChild<QAbstractButton *>("deleteModeButton")->click();
         QTRY_VERIFY(view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton"));
         view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton")->click();
-        QTRY_VERIFY(view.window()->findChild<QDialog *>("deleteConfirmation"));
-        auto *dialog = view.window()->findChild<QDialog *>("deleteConfirmation");
+        QTRY_VERIFY(view.confirmation());
+        auto *dialog = view.confirmation();
         QCOMPARE(dialog->findChild<QLabel *>("confirmationMessage")->text(), u"明天的事"_s);
         QCOMPARE(dialog->findChild<QLabel *>("confirmationMessage")->textFormat(), Qt::PlainText);
         dialog->findChild<QAbstractButton *>("destructiveButton")->click();

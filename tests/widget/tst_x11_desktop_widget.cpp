@@ -3,10 +3,14 @@
 // released with the switch and with signing in and out.
 
 #include "support/test_support.h"
+#include "widget/desktop_widget_board_view.h"
 #include "widget/desktop_widget_window.h"
+#include "widget/native_desktop_widget.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
@@ -43,6 +47,16 @@ QStringList netWmState(const QWidget *window)
     for (QString &state : states)
         state = state.trimmed();
     return states;
+}
+
+// The managed windows, bottom to top, as ids in xprop's spelling.
+QStringList stackingOrder()
+{
+    const QString out = run(u"xprop"_s, {u"-root"_s, u"_NET_CLIENT_LIST_STACKING"_s});
+    QStringList ids;
+    for (const QRegularExpressionMatch &match : QRegularExpression(u"0x[0-9a-f]+"_s).globalMatch(out))
+        ids.append(match.captured(0));
+    return ids;
 }
 
 bool windowManagerSupports(const QString &atom)
@@ -168,6 +182,50 @@ private Q_SLOTS:
         QTRY_VERIFY(!controller.window());
         QTRY_VERIFY(!shown);
         QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(second).viewable, 5000);
+    }
+
+    // The widget's dialogs come above other windows although the widget stays below them.
+    void dialogsAboveOtherWindows()
+    {
+        orvtest::ServiceFixture fixture;
+        fixture.service.findAccount(orvtest::ServiceFixture::account)
+            ->tasks.append(QJsonObject{{"id", "d1"},
+                                       {"day", QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
+                                       {"title", "今天"},
+                                       {"done", false},
+                                       {"version", 1},
+                                       {"scope", "daily"}});
+        fixture.signIn();
+        NativeDesktopWidgetController controller;
+        controller.setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        controller.connect(fixture.model.get());
+        auto *window = qobject_cast<DesktopWidgetWindow *>(controller.window());
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(window)).viewable, 5000);
+
+        QWidget other;
+        other.setWindowTitle(u"other"_s);
+        other.setGeometry(0, 0, 600, 600);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(windowId(&other)) > stackingOrder().indexOf(windowId(window)),
+                                 5000);
+
+        DesktopWidgetBoard *board = window->rootView()->boardView()->board();
+        QCOMPARE(board->rows(DesktopWidgetBoard::Section::today).size(), 1);
+        board->setDeleting(board->rows(DesktopWidgetBoard::Section::today).constFirst());
+        DesktopWidgetBoardView *view = window->rootView()->boardView();
+        QTRY_VERIFY(view->confirmation());
+        QDialog *dialog = view->confirmation();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QString dialogId = windowId(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(dialogId), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(stackingOrder().indexOf(dialogId) > stackingOrder().indexOf(windowId(&other)),
+                                  qPrintable(stackingOrder().join(u' ')), 5000);
+        dialog->reject();
+        QTRY_VERIFY(!board->deleting());
     }
 };
 
