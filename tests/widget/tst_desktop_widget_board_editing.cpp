@@ -227,6 +227,27 @@ private Q_SLOTS:
         QVERIFY(rowOf(*board, Section::today, "d2").done);
     }
 
+    void boardGoesAwayDuringAChange()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        // One change waits for the service, a second board's change waits for the model.
+        f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", heldReply());
+        board->toggleCompletion(rowOf(*board, Section::today, "d2"));
+        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        auto waiting = f.makeBoard();
+        waiting->toggleCompletion(rowOf(*waiting, Section::today, "d3"));
+        board.reset();
+        waiting.reset();
+        f.fixture.service.releaseHeld();
+        QTRY_VERIFY(!f.model().busy());
+        QTest::qWait(50);
+        // The waiting change was dropped with its board.
+        QCOMPARE(countRequests(f.fixture.service, "PATCH", "v1/tasks/d3"), 0);
+    }
+
     void deletes()
     {
         BoardFixture f;
