@@ -9,6 +9,7 @@
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QDialog>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,6 +18,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +69,45 @@ bool windowManagerSupports(const QString &atom)
 {
     return run(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTED"_s}).contains(QRegularExpression(u"\\b"_s + atom + u"\\b"_s));
 }
+
+// Dock windows of another client: each reserves a strip of the screen's edge (a strut).
+class XcbDock
+{
+public:
+    XcbDock() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~XcbDock() { xcb_disconnect(m_connection); }
+
+    bool connected() const { return !xcb_connection_has_error(m_connection); }
+
+    // `strut`: left, right, top, bottom.
+    void add(const QRect &frame, std::array<uint32_t, 4> strut)
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(frame.x()),
+                          int16_t(frame.y()), uint16_t(frame.width()), uint16_t(frame.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &dock);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                            32, 4, strut.data());
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return result;
+    }
+
+    xcb_connection_t *m_connection;
+};
 
 // Absolute position, size and map state of the window as xwininfo reports them.
 struct WindowInfo
@@ -226,6 +271,37 @@ private Q_SLOTS:
                                   qPrintable(stackingOrder().join(u' ')), 5000);
         dialog->reject();
         QTRY_VERIFY(!board->deleting());
+    }
+
+    // A top panel and a dock on the left, as real clients with struts: the window starts right of
+    // the dock with the screen's full height, and the content keeps clear of the panel.
+    void panelAndLeftDock()
+    {
+        orvtest::ServiceFixture fixture;
+        fixture.signIn();
+        NativeDesktopWidgetController controller;
+        controller.setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        QScreen *screen = QGuiApplication::primaryScreen();
+        connect(screen, &QScreen::availableGeometryChanged, &controller, &NativeDesktopWidgetController::fitToScreen);
+        controller.connect(fixture.model.get());
+        QVERIFY(controller.window());
+        const QString id = windowId(controller.window());
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, 5000);
+
+        const QRect full = screen->geometry();
+        XcbDock docks;
+        QVERIFY(docks.connected());
+        docks.add(QRect(full.x(), full.y(), full.width(), 30), {0, 0, 30, 0});
+        docks.add(QRect(full.x(), full.y() + 30, 64, full.height() - 30), {64, 0, 0, 0});
+        QTRY_COMPARE_WITH_TIMEOUT(screen->availableGeometry().left(), full.left() + 64, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowInfo(id).x, full.left() + 64, 5000);
+        const WindowInfo info = windowInfo(id);
+        QCOMPARE(info.y, full.y());
+        QCOMPARE(info.height, full.height());
+        QCOMPARE(controller.insets().top, 30);
+        QCOMPARE(controller.insets().bottom, 0);
+        auto *window = qobject_cast<DesktopWidgetWindow *>(controller.window());
+        QCOMPARE(window->rootView()->layout()->contentsMargins().top(), 30);
     }
 };
 
