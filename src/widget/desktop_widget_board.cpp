@@ -126,6 +126,23 @@ std::optional<DesktopWidgetBoard::Draft> DesktopWidgetBoard::draft(const DraftSl
     return found->second;
 }
 
+QString DesktopWidgetBoard::layoutKey() const
+{
+    QStringList parts{dayKey(civilDay(m_date)), m_status.value_or(u"-"_s), m_isSaving ? u"saving"_s : u"idle"_s,
+                      m_deleting ? m_deleting->id : u"-"_s,
+                      m_editingAnniversary ? m_editingAnniversary->id : u"-"_s};
+    QStringList drafts;
+    for (const auto &[slot, draft] : m_drafts)
+        drafts.append(QString::number(int(slot.section)) + u'|' + slot.day + u'|' + slot.taskID.value_or(u"-"_s)
+                      + u'|' + draft.id.toString());
+    drafts.sort();
+    QStringList modes;
+    for (Section section : m_deleteSections)
+        modes.append(QString::number(int(section)));
+    modes.sort();
+    return parts.join(u'\n') + u'\n' + drafts.join(u';') + u'\n' + modes.join(u';');
+}
+
 QDate DesktopWidgetBoard::dateFor(Section section) const
 {
     const QDate day = civilDay(m_date);

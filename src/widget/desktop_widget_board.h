@@ -113,6 +113,9 @@ public:
     bool isDeleteMode(Section section) const { return m_deleteSections.contains(section); }
     std::optional<Draft> draft(const DraftSlot &slot) const;
     int draftCount() const { return int(m_drafts.size()); }
+    // Names everything of the view state that changes what the sections and the header show
+    // (not the sync flags nor the drafts' texts), so that a view can tell whether to lay out again.
+    QString layoutKey() const;
 
     // Sections and rows.
     QDate dateFor(Section section) const;

@@ -176,9 +176,13 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     });
     if (model) {
         for (auto signal : {&OrvModel::tasksChanged, &OrvModel::calendarsChanged, &OrvModel::anniversariesChanged,
-                            &OrvModel::anniversaryOccurrencesChanged, &OrvModel::preferencesChanged,
-                            &OrvModel::busyChanged})
-            connect(model, signal, this, &DesktopWidgetBoardView::scheduleRefresh);
+                            &OrvModel::anniversaryOccurrencesChanged, &OrvModel::preferencesChanged}) {
+            connect(model, signal, this, [this] {
+                ++m_modelVersion;
+                scheduleRefresh();
+            });
+        }
+        connect(model, &OrvModel::busyChanged, this, &DesktopWidgetBoardView::scheduleRefresh);
     }
     connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this,
             &DesktopWidgetBoardView::escapeInput);
@@ -209,6 +213,15 @@ void DesktopWidgetBoardView::refresh()
     m_refreshQueued = false;
     if (!m_board)
         return;
+    // Laying out again makes every widget anew, the editors too (an input method's composition
+    // in them would end): only when what the board shows changed, not for its sync flags.
+    const QString key = m_board->layoutKey() + u'\n' + QString::number(m_modelVersion);
+    if (key == m_layoutKey && m_syncButton) {
+        updateSyncButton();
+        syncDialogs();
+        return;
+    }
+    m_layoutKey = key;
     // The editors are made again; their cursors come back with them.
     QHash<QUuid, int> cursors;
     for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
@@ -306,11 +319,19 @@ QWidget *DesktopWidgetBoardView::header()
             board->sync(true);
     });
     sync->setObjectName(u"syncButton"_s);
-    const OrvModel *busyModel = m_board->model();
-    sync->setEnabled(!m_board->isSyncing() && !(busyModel && busyModel->busy()));
+    m_syncButton = sync;
+    updateSyncButton();
     line->addWidget(sync);
     layout->addLayout(line);
     return header;
+}
+
+void DesktopWidgetBoardView::updateSyncButton()
+{
+    if (!m_syncButton || !m_board)
+        return;
+    const OrvModel *model = m_board->model();
+    m_syncButton->setEnabled(!m_board->isSyncing() && !(model && model->busy()));
 }
 
 QWidget *DesktopWidgetBoardView::section(Section which)

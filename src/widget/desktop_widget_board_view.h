@@ -61,6 +61,7 @@ private:
     NativeInteractivePlainButtonStyle *widgetButton(const QString &title, const QString &icon,
                                                     std::function<void()> action,
                                                     const QColor &color = QColor());
+    void updateSyncButton();
     void showDraft(const QUuid &id);
     void present(QDialog *dialog);
     void syncDialogs();
@@ -76,5 +77,9 @@ private:
     QPointer<QDialog> m_confirmation;
     QPointer<QDialog> m_anniversaryEditor;
     QString m_anniversaryEditorID;
+    QPointer<NativeInteractivePlainButtonStyle> m_syncButton;
+    // Counts the changes of the model's records that the board shows.
+    qint64 m_modelVersion = 0;
+    QString m_layoutKey;
     bool m_refreshQueued = false;
 };

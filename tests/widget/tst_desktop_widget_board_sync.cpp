@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -141,6 +143,31 @@ private Q_SLOTS:
         await(board->sync(true));
         QVERIFY(!board->status());
         QCOMPARE(f.fixture.service.requests().size(), 0);
+    }
+
+    void editorsOutliveSyncs()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        const QUuid id = board->addItem(Section::today);
+        QTRY_VERIFY(view.editor(id));
+        QPointer<QLineEdit> editor = view.editor(id);
+        editor->setText(u"输入中"_s);
+        // A sync that brings nothing new, and the model's busy flag going on and off, leave the
+        // editor as it is (an input method's composition lives in it).
+        await(board->sync(false));
+        QVERIFY(await(f.model().refresh(true)));
+        QTest::qWait(20);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), u"输入中"_s);
+        // A changed item lays the board out again; the draft keeps its text.
+        f.alice->tasks.append(task("d9", "2026-03-31", "新的", "daily"));
+        QVERIFY(await(f.model().refresh(true)));
+        QTRY_VERIFY(!editor);
+        QTRY_VERIFY(view.rowWidget(Section::today, "d9"));
     }
 
     void dayChangeMovesTheSections()
