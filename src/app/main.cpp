@@ -7,6 +7,7 @@
 #include "model/orv_model.h"
 #include "platform/local_notification_delivery.h"
 #include "platform/single_instance.h"
+#include "widget/desktop_widget_window.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -60,10 +61,25 @@ void showMainWindow(QWidget *window)
     window->activateWindow();
 }
 
+// Only X11 lets a client place the desktop widget and keep it below other windows: with an X
+// display at hand (XWayland on a Wayland desktop) and no platform chosen, run on xcb.
+void preferX11ForTheDesktopWidget(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "-platform" || argument == "--platform" || argument.startsWith("-platform="))
+            return;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    preferX11ForTheDesktopWidget(argc, argv);
     QApplication app(argc, argv);
     // The names under which the settings are kept; never change them.
     QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
@@ -91,6 +107,7 @@ int main(int argc, char **argv)
 
     OrvModel model;
     NativeMacTextFocusDelegate delegate;
+    delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory());
     delegate.applicationDidFinishLaunching();
 
     QMainWindow window;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -43,11 +44,11 @@ bool NativeDesktopWidgetController::readEnabled(const QSettings &settings)
 
 void NativeDesktopWidgetController::setEnabled(bool enabled)
 {
+    if (m_isEnabled == enabled)
+        return;
+    m_isEnabled = enabled;
     QSettings().setValue(enabledKey, enabled);
-    if (m_isEnabled != enabled) {
-        m_isEnabled = enabled;
-        Q_EMIT isEnabledChanged(enabled);
-    }
+    Q_EMIT isEnabledChanged(enabled);
     updateVisibility();
 }
 
@@ -115,27 +116,31 @@ void NativeDesktopWidgetController::fitToScreen()
 {
     if (!m_window)
         return;
-    QScreen *screen = m_window->isVisible() ? m_window->screen() : nullptr;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen && !QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().first();
-    if (!screen)
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QList<QRect> geometries;
+    for (const QScreen *screen : screens)
+        geometries.append(screen->geometry());
+    // The main screen: the one with the focused window, else the primary one.
+    QScreen *main = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->screen() : nullptr;
+    if (!main)
+        main = QGuiApplication::primaryScreen();
+    std::optional<QRect> shown;
+    if (m_window->isVisible())
+        shown = m_window->geometry();
+    const std::optional<int> index = DesktopWidgetPlacement::screenIndex(geometries, shown, screens.indexOf(main));
+    if (!index)
         return;
-
-    const QRect frame = screen->geometry();
-    const QRect visible = screen->availableGeometry();
-    // Linux has no safe area: the top bar is the strip above the available area.
-    const DesktopWidgetInsets insets{std::max(0, visible.top() - frame.top()),
-                                     std::max(0, frame.bottom() - visible.bottom())};
-    if (insets != m_insets) {
-        m_insets = insets;
+    QScreen *screen = screens.at(*index);
+    const DesktopWidgetPlacement placement =
+        DesktopWidgetPlacement::onScreen(screen->geometry(), screen->availableGeometry());
+    if (placement.insets != m_insets) {
+        m_insets = placement.insets;
         Q_EMIT insetsChanged();
     }
-
-    const QRect target(frame.left(), frame.top(), std::min(frame.width(), maximumWidth), frame.height());
-    if (m_window->geometry() != target) {
-        m_window->setGeometry(target);
+    if (m_window->geometry() != placement.frame) {
+        if (m_window->screen() != screen && m_window->windowHandle())
+            m_window->windowHandle()->setScreen(screen);
+        m_window->setGeometry(placement.frame);
         m_window->update();
     }
 }

@@ -7,6 +7,8 @@
 // The window itself is made by a factory that the desktop widget installs; without one the
 // controller keeps only its setting and shows nothing.
 
+#include "widget/desktop_widget_placement.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,15 +21,6 @@
 class OrvModel;
 class QSettings;
 
-// How far the desktop's top and bottom bars reach into the screen, in device-independent pixels.
-struct DesktopWidgetInsets
-{
-    int top = 0;
-    int bottom = 0;
-
-    bool operator==(const DesktopWidgetInsets &) const = default;
-};
-
 class NativeDesktopWidgetController final : public QObject
 {
     Q_OBJECT
@@ -35,7 +28,7 @@ public:
     // The key of the user setting.
     static const QString enabledKey;
     // The widest the widget's column gets.
-    static constexpr int maximumWidth = 350;
+    static constexpr int maximumWidth = DesktopWidgetPlacement::maximumWidth;
 
     // Makes the widget window for the controller and the model; it is shown by the controller.
     using WindowFactory = std::function<QWidget *(NativeDesktopWidgetController &controller, OrvModel &model)>;
@@ -51,7 +44,8 @@ public:
     static bool readEnabled(const QSettings &settings);
 
     bool isEnabled() const { return m_isEnabled; }
-    // Changes and stores the setting, then shows or hides the widget.
+    // Changes and stores the setting, then shows or hides the widget; the current value changes
+    // nothing and writes nothing.
     void setEnabled(bool enabled);
 
     DesktopWidgetInsets insets() const { return m_insets; }
@@ -64,8 +58,9 @@ public:
     // already follows it only re-evaluates.
     void connect(OrvModel *model);
 
-    // Puts the window at the left edge of its screen with the screen's full height, and records
-    // the insets of the screen's top and bottom bars. Nothing without a window.
+    // Puts the window at the left edge of its screen's free area with the screen's full height
+    // (see DesktopWidgetPlacement), and records the insets of the screen's top and bottom bars.
+    // Nothing without a window or without a screen; values that did not change are not written.
     void fitToScreen();
 
 Q_SIGNALS:

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +100,13 @@ private Q_SLOTS:
         QVERIFY(!NativeDesktopWidgetController().isEnabled());
         controller.setEnabled(true);
         QVERIFY(NativeDesktopWidgetController().isEnabled());
+
+        // The current value writes nothing.
+        QSettings().remove(NativeDesktopWidgetController::enabledKey);
+        QSignalSpy changed(&controller, &NativeDesktopWidgetController::isEnabledChanged);
+        controller.setEnabled(true);
+        QVERIFY(!QSettings().contains(NativeDesktopWidgetController::enabledKey));
+        QCOMPARE(changed.count(), 0);
     }
 
     void windowFollowsTheSettingAndTheProfile()

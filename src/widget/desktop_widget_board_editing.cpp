@@ -1,0 +1,254 @@
+// The board's changes: drafts, saving, completion, deletion and the anniversary behind a
+// generated row. Every change goes through change(), one at a time.
+
+#include "widget/desktop_widget_board.h"
+
+#include "model/orv_model.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+
+int perceivedLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+std::optional<OrvTask> currentTask(const OrvModel *model, const QString &id)
+{
+    if (!model)
+        return std::nullopt;
+    for (const OrvTask &task : model->tasks()) {
+        if (task.id == id)
+            return task;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<bool> failed()
+{
+    co_return false;
+}
+
+// An operation on the model for change(); it fails when the model is gone.
+template <typename Call>
+std::function<QCoro::Task<bool>()> onModel(QPointer<OrvModel> model, Call call)
+{
+    return [model, call]() -> QCoro::Task<bool> {
+        if (!model)
+            return failed();
+        return call(*model);
+    };
+}
+
+} // namespace
+
+QUuid DesktopWidgetBoard::beginDraft(const DraftSlot &slot, const std::optional<OrvTask> &task)
+{
+    if (m_activateEditor)
+        m_activateEditor();
+    const auto found = m_drafts.find(slot);
+    if (found != m_drafts.end())
+        return found->second.id;
+    Draft draft{QUuid::createUuid(), task, task ? task->title : QString()};
+    m_drafts.emplace(slot, draft);
+    Q_EMIT changed();
+    return draft.id;
+}
+
+QUuid DesktopWidgetBoard::addItem(Section section)
+{
+    const QUuid id = beginDraft(newItemSlot(section), std::nullopt);
+    Q_EMIT draftOpened(id);
+    return id;
+}
+
+void DesktopWidgetBoard::editTask(const OrvTask &task, const DraftSlot &slot)
+{
+    if (m_isSaving)
+        return;
+    if (!task.isGeneratedAnniversary()) {
+        beginDraft(slot, task);
+        return;
+    }
+    if (m_model) {
+        for (const NativeAnniversary &anniversary : m_model->anniversaries()) {
+            if (task.id.startsWith(anniversary.id + QLatin1Char('-') + task.day + QLatin1String("-a"))) {
+                if (m_activateEditor)
+                    m_activateEditor();
+                setEditingAnniversary(anniversary);
+                return;
+            }
+        }
+    }
+    setStatus(missingAnniversaryStatus);
+}
+
+void DesktopWidgetBoard::setDraftText(const DraftSlot &slot, const QString &text)
+{
+    const auto found = m_drafts.find(slot);
+    if (found == m_drafts.end() || found->second.text == text)
+        return;
+    found->second.text = text;
+}
+
+void DesktopWidgetBoard::removeDraft(const DraftSlot &slot)
+{
+    const auto found = m_drafts.find(slot);
+    if (found == m_drafts.end())
+        return;
+    if (m_editing == found->second.id)
+        m_editing.reset();
+    m_drafts.erase(found);
+    Q_EMIT changed();
+}
+
+void DesktopWidgetBoard::escapeDraft(const DraftSlot &slot, const QUuid &id)
+{
+    const auto found = m_drafts.find(slot);
+    if (found == m_drafts.end() || found->second.id != id || m_editing != id || m_isSaving)
+        return;
+    removeDraft(slot);
+}
+
+QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
+{
+    if (m_isSaving)
+        co_return;
+    const std::optional<Draft> opened = draft(slot);
+    if (!opened)
+        co_return;
+    const QString title = opened->text.trimmed();
+    if (title.isEmpty()) {
+        removeDraft(slot);
+        co_return;
+    }
+    if (perceivedLength(title) > maximumTitleLength) {
+        setStatus(tooLongStatus);
+        co_return;
+    }
+    if (opened->existing && title == opened->existing->title) {
+        removeDraft(slot);
+        co_return;
+    }
+
+    QPointer<DesktopWidgetBoard> self = this;
+    QPointer<OrvModel> model = m_model;
+    bool saved = false;
+    if (opened->existing) {
+        // The model's current copy goes out, so that a change made meanwhile (its completion, another
+        // device) does not make every retry stale; a title changed meanwhile is a conflict.
+        const std::optional<OrvTask> current = currentTask(model, opened->existing->id);
+        if (!current || current->title != opened->existing->title) {
+            setStatus(conflictStatus);
+            co_return;
+        }
+        const OrvTask task = *current;
+        // Built first: a capturing lambda inside a co_await expression is destroyed twice.
+        auto operation = onModel(model, [task, title](OrvModel &m) { return m.update(task, title, std::nullopt); });
+        saved = co_await change(std::move(operation));
+    } else {
+        const QString day = slot.day;
+        const PlanScope planScope = scope(slot.section);
+        auto operation = onModel(model, [title, day, planScope](OrvModel &m) { return m.add(title, day, planScope); });
+        saved = co_await change(std::move(operation));
+    }
+    if (!self || !saved)
+        co_return;
+    const std::optional<Draft> now = draft(slot);
+    if (now && now->id == opened->id)
+        removeDraft(slot);
+}
+
+QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
+{
+    if (m_isSaving)
+        co_return false;
+    QPointer<DesktopWidgetBoard> self = this;
+    m_isSaving = true;
+    setStatus(savingStatus);
+
+    QPointer<OrvModel> model = m_model;
+    bool idle = false;
+    if (model) {
+        const bool waited = co_await model->waitUntilIdle(m_stop.get_token());
+        idle = waited;
+    }
+    if (!self)
+        co_return false;
+    if (!idle || !signedInAsBoard()) {
+        m_isSaving = false;
+        setStatus(failureStatus());
+        co_return false;
+    }
+
+    const bool succeeded = co_await operation();
+    if (!self)
+        co_return succeeded;
+    if (succeeded) {
+        if (m_model)
+            m_model->desktopSyncClock()->recordSuccess();
+        m_isSaving = false;
+        setStatus(std::nullopt);
+    } else {
+        m_isSaving = false;
+        setStatus(failureStatus());
+    }
+    co_return succeeded;
+}
+
+QCoro::Task<> DesktopWidgetBoard::toggleCompletion(OrvTask task)
+{
+    QPointer<OrvModel> model = m_model;
+    if (task.isGeneratedAnniversary()) {
+        QJsonObject fields;
+        fields.insert(QStringLiteral("done"), !task.done);
+        auto operation =
+            onModel(model, [task, fields](OrvModel &m) { return m.changeAnniversaryOccurrence(task, fields); });
+        co_await change(std::move(operation));
+        co_return;
+    }
+    const bool done = !task.done;
+    auto operation = onModel(model, [task, done](OrvModel &m) { return m.update(task, std::nullopt, done); });
+    co_await change(std::move(operation));
+}
+
+QCoro::Task<> DesktopWidgetBoard::remove(OrvTask task)
+{
+    QPointer<OrvModel> model = m_model;
+    if (task.isGeneratedAnniversary()) {
+        QJsonObject fields;
+        fields.insert(QStringLiteral("deleted"), true);
+        auto operation =
+            onModel(model, [task, fields](OrvModel &m) { return m.changeAnniversaryOccurrence(task, fields); });
+        co_await change(std::move(operation));
+        co_return;
+    }
+    auto operation = onModel(model, [task](OrvModel &m) { return m.deleteTask(task); });
+    co_await change(std::move(operation));
+}
+
+QCoro::Task<> DesktopWidgetBoard::confirmDeletion()
+{
+    if (!m_deleting)
+        co_return;
+    const OrvTask task = *m_deleting;
+    setDeleting(std::nullopt);
+    co_await remove(task);
+}
+
+QCoro::Task<bool> DesktopWidgetBoard::saveAnniversary(QJsonObject fields)
+{
+    if (!m_editingAnniversary)
+        co_return false;
+    fields.insert(QStringLiteral("id"), m_editingAnniversary->id);
+    QPointer<OrvModel> model = m_model;
+    auto operation = onModel(
+        model, [fields](OrvModel &m) { return m.changeRecord(OrvModel::RecordKind::anniversary, fields, false); });
+    const bool saved = co_await change(std::move(operation));
+    co_return saved;
+}

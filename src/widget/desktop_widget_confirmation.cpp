@@ -1,0 +1,52 @@
+#include "widget/desktop_widget_confirmation.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+DesktopWidgetConfirmation::DesktopWidgetConfirmation(const QString &title, const QString &message,
+                                                     const QString &destructive, const QString &cancel,
+                                                     QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(10);
+
+    auto *heading = new QLabel(title);
+    heading->setObjectName(u"confirmationTitle"_s);
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = heading->font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    layout->addWidget(heading);
+
+    auto *text = new QLabel(message);
+    text->setObjectName(u"confirmationMessage"_s);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setMaximumWidth(320);
+    layout->addWidget(text);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancelButton = new QPushButton(cancel);
+    cancelButton->setObjectName(u"cancelButton"_s);
+    auto *destructiveButton = new QPushButton(destructive);
+    destructiveButton->setObjectName(u"destructiveButton"_s);
+    QPalette palette = destructiveButton->palette();
+    palette.setColor(QPalette::ButtonText, QColor(0xFF, 0x45, 0x3A));
+    destructiveButton->setPalette(palette);
+    cancelButton->setDefault(true);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(destructiveButton);
+    layout->addLayout(buttons);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(destructiveButton, &QPushButton::clicked, this, &QDialog::accept);
+}

@@ -1,0 +1,74 @@
+#include "widget/desktop_widget_window.h"
+
+#include "app/native_mac_text_focus_delegate.h"
+#include "widget/desktop_widget_x11_state.h"
+#include "widget/native_desktop_widget.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+const QString DesktopWidgetWindow::windowTitle = u"岚序手账桌面挂件"_s;
+
+DesktopWidgetWindow::DesktopWidgetWindow(NativeDesktopWidgetController &controller, OrvModel &model,
+                                         DesktopWidgetBoard::Options boardOptions)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+{
+    setObjectName(u"desktopWidgetWindow"_s);
+    setWindowTitle(windowTitle);
+    // Translucent corners need an ARGB visual, chosen when the native window is made.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!boardOptions.mainWindowInUse)
+        boardOptions.mainWindowInUse = &DesktopWidgetWindow::mainWindowInUse;
+
+    QPointer<DesktopWidgetWindow> self = this;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new NativeDesktopWidget(
+        &model, &controller,
+        [self] {
+            if (self)
+                self->activateEditor();
+        },
+        std::move(boardOptions), this);
+    layout->addWidget(m_root);
+    DesktopWidgetX11State::prepare(this);
+}
+
+NativeDesktopWidgetController::WindowFactory DesktopWidgetWindow::factory(DesktopWidgetBoard::Options boardOptions)
+{
+    return [boardOptions](NativeDesktopWidgetController &controller, OrvModel &model) -> QWidget * {
+        return new DesktopWidgetWindow(controller, model, boardOptions);
+    };
+}
+
+bool DesktopWidgetWindow::mainWindowInUse()
+{
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        return false;
+    const QWidget *main = NativeMacTextFocusDelegate::mainWindow();
+    return main && main->isVisible() && !main->isMinimized();
+}
+
+void DesktopWidgetWindow::activateEditor()
+{
+    raise();
+    activateWindow();
+}
+
+void DesktopWidgetWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once the window is mapped the window manager takes requests for it.
+    QPointer<DesktopWidgetWindow> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            DesktopWidgetX11State::announce(self);
+    });
+}

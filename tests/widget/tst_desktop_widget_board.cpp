@@ -1,0 +1,195 @@
+// The desktop widget's board: what each section lists for a fixed day, the header, the rows' tints
+// and enabled states, as the board's logic and as the widgets show them.
+
+#include "board_test_fixture.h"
+#include "model/orv_model.h"
+#include "widget/desktop_widget_board_view.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+using namespace boardtest;
+using Section = DesktopWidgetBoard::Section;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString labelText(const QWidget *parent, const QString &name)
+{
+    const auto *label = parent ? parent->findChild<QLabel *>(name) : nullptr;
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class TestDesktopWidgetBoard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sectionsOfAFixedDay()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+
+        QCOMPARE(ids(board->rows(Section::month)), QStringList{"m1"});
+        QCOMPARE(ids(board->rows(Section::week)), QStringList{"w1"});
+        // Done and hidden items are listed, the day's anniversary row comes after the plans.
+        const QList<OrvTask> today = board->rows(Section::today);
+        QCOMPARE(today.size(), 4);
+        QCOMPARE(ids(today).mid(0, 3), (QStringList{"d1", "d2", "d3"}));
+        QVERIFY(today.at(3).isGeneratedAnniversary());
+        QVERIFY(today.at(3).id.startsWith("ann-1-2026-03-31-a"));
+        // The last day of March: tomorrow is 1 April while the month stays March.
+        QCOMPARE(ids(board->rows(Section::tomorrow)), QStringList{"t1"});
+
+        // As shown.
+        DesktopWidgetBoardView view(board.release());
+        view.refreshNow();
+        QWidget *todaySection = view.sectionWidget(Section::today);
+        QVERIFY(todaySection);
+        QCOMPARE(labelText(todaySection, "sectionTitle"), u"今日安排"_s);
+        QVERIFY(view.rowWidget(Section::today, "d1"));
+        QCOMPARE(labelText(view.rowWidget(Section::today, "d1"), "title"), u"已完成"_s);
+        QVERIFY(view.rowWidget(Section::today, "d1")->findChild<QLabel *>("title")->font().strikeOut());
+        QCOMPARE(view.rowWidget(Section::today, "d1")->findChild<QAbstractButton *>("toggle")->toolTip(),
+                 u"标记未完成"_s);
+        QCOMPARE(view.rowWidget(Section::today, "d2")->findChild<QAbstractButton *>("toggle")->toolTip(),
+                 u"标记完成"_s);
+        QCOMPARE(view.rowWidget(Section::today, "d2")->findChild<QLabel *>("title")->toolTip(), u"双击编辑事项"_s);
+        QCOMPARE(view.rowWidget(Section::today, today.at(3).id)->findChild<QLabel *>("title")->toolTip(),
+                 u"双击编辑纪念日"_s);
+        QCOMPARE(view.sectionWidget(Section::week)->findChild<QAbstractButton *>("addButton")->toolTip(),
+                 u"添加本周计划"_s);
+        QCOMPARE(labelText(&view, "dateLine"), u"2026年3月31日星期二"_s);
+        QVERIFY(!view.sectionWidget(Section::month)->findChild<QLabel *>("emptyText"));
+    }
+
+    void dateFor_data()
+    {
+        QTest::addColumn<QDate>("now");
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<QDate>("week");
+        QTest::addColumn<QDate>("tomorrow");
+        QTest::newRow("tuesday, last of month")
+            << QDate(2026, 3, 31) << QDate(2026, 3, 1) << QDate(2026, 3, 30) << QDate(2026, 4, 1);
+        QTest::newRow("sunday: the preceding monday")
+            << QDate(2026, 3, 29) << QDate(2026, 3, 1) << QDate(2026, 3, 23) << QDate(2026, 3, 30);
+        QTest::newRow("monday") << QDate(2026, 3, 23) << QDate(2026, 3, 1) << QDate(2026, 3, 23) << QDate(2026, 3, 24);
+        QTest::newRow("new year's eve")
+            << QDate(2026, 12, 31) << QDate(2026, 12, 1) << QDate(2026, 12, 28) << QDate(2027, 1, 1);
+    }
+
+    void dateFor()
+    {
+        QFETCH(QDate, now);
+        QFETCH(QDate, month);
+        QFETCH(QDate, week);
+        QFETCH(QDate, tomorrow);
+        BoardFixture f(QDateTime(now, QTime(23, 59)));
+        f.signIn();
+        auto board = f.makeBoard();
+        QCOMPARE(board->dateFor(Section::today), now);
+        QCOMPARE(board->dateFor(Section::month), month);
+        QCOMPARE(board->dateFor(Section::week), week);
+        QCOMPARE(board->dateFor(Section::tomorrow), tomorrow);
+    }
+
+    void emptySections()
+    {
+        BoardFixture f;
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        view.refreshNow();
+        for (Section section : {Section::month, Section::week})
+            QCOMPARE(labelText(view.sectionWidget(section), "emptyText"), u"暂无"_s);
+        for (Section section : {Section::today, Section::tomorrow})
+            QCOMPARE(labelText(view.sectionWidget(section), "emptyText"), u"暂无事项"_s);
+        // Without rows the delete mode cannot be entered, also while on.
+        auto *mode = view.sectionWidget(Section::week)->findChild<QAbstractButton *>("deleteModeButton");
+        QVERIFY(!mode->isEnabled());
+        board->toggleDeleteMode(Section::week);
+        view.refreshNow();
+        mode = view.sectionWidget(Section::week)->findChild<QAbstractButton *>("deleteModeButton");
+        QVERIFY(!mode->isEnabled());
+        QCOMPARE(mode->toolTip(), u"退出删除模式"_s);
+
+        // Opening an editor in an empty section: the empty text goes, the list holds the editor.
+        board->addItem(Section::week);
+        view.refreshNow();
+        QVERIFY(!view.sectionWidget(Section::week)->findChild<QLabel *>("emptyText"));
+        QVERIFY(view.sectionWidget(Section::week)->findChild<QWidget *>("draftField"));
+        board->addItem(Section::today);
+        view.refreshNow();
+        QVERIFY(!view.sectionWidget(Section::today)->findChild<QLabel *>("emptyText"));
+    }
+
+    void greeting_data()
+    {
+        QTest::addColumn<std::optional<QString>>("displayName");
+        QTest::addColumn<QString>("greeting");
+        QTest::newRow("display name") << std::optional<QString>(u"小爱"_s) << u"你好，小爱！"_s;
+        QTest::newRow("none") << std::optional<QString>() << u"你好，alice！"_s;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << u"你好，alice！"_s;
+    }
+
+    void greeting()
+    {
+        QFETCH(std::optional<QString>, displayName);
+        QFETCH(QString, greeting);
+        BoardFixture f;
+        f.alice->displayName = displayName;
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        QCOMPARE(board->greeting(), greeting);
+        DesktopWidgetBoardView view(board);
+        QCOMPARE(labelText(&view, "greeting"), greeting);
+    }
+
+    void tints()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        const QColor secondary(1, 2, 3);
+        const QList<OrvTask> today = board->rows(Section::today);
+        // Unknown category: green when done, secondary when open; a known one: its colour.
+        QCOMPARE(board->tint(today.at(0), secondary), QColor(0x30, 0xD1, 0x58));
+        QCOMPARE(board->tint(today.at(1), secondary), secondary);
+        QCOMPARE(board->tint(today.at(2), secondary), QColor(0x11, 0x22, 0x33));
+        // Anniversary rows and items with a legacy reminder take the anniversary colour.
+        QCOMPARE(board->tint(today.at(3), secondary), QColor(0xa6, 0x36, 0x30));
+        OrvTask legacy = today.at(2);
+        legacy.legacyReminderID = u"r1"_s;
+        QCOMPARE(board->tint(legacy, secondary), QColor(0xa6, 0x36, 0x30));
+        f.alice->preferences = QJsonObject{{"version", 1}, {"anniversaryColor", "#00FF00"}};
+        QVERIFY(orvtest::await(f.model().refresh()));
+        QCOMPARE(board->tint(today.at(3), secondary), QColor(0, 255, 0));
+    }
+
+    void syncButtonFollowsTheModel()
+    {
+        BoardFixture f;
+        f.signIn();
+        DesktopWidgetBoardView view(f.makeBoard().release());
+        auto syncButton = [&view] { return view.findChild<QAbstractButton *>("syncButton"); };
+        QVERIFY(syncButton()->isEnabled());
+        // Busy with a held reload: disabled though the board is idle.
+        f.fixture.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
+        f.model().refresh();
+        QTRY_VERIFY(f.model().busy());
+        QTRY_VERIFY(!syncButton()->isEnabled());
+        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        f.fixture.service.releaseHeld();
+        QTRY_VERIFY(!f.model().busy());
+        QTRY_VERIFY(syncButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestDesktopWidgetBoard)
+#include "tst_desktop_widget_board.moc"

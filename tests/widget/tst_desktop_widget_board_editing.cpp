@@ -1,0 +1,410 @@
+// Editing on the desktop widget's board against the local service: adding, renaming (including an
+// item changed meanwhile), completing and deleting items, generated anniversary rows, the one
+// change at a time, and the editors on screen.
+
+#include "app/native_notification_center.h"
+#include "board_test_fixture.h"
+#include "model/orv_model.h"
+#include "widget/desktop_widget_board_view.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using namespace boardtest;
+using namespace orvtest;
+using Section = DesktopWidgetBoard::Section;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+OrvTask rowOf(const DesktopWidgetBoard &board, Section section, const QString &id)
+{
+    for (const OrvTask &task : board.rows(section)) {
+        if (task.id == id)
+            return task;
+    }
+    return {};
+}
+
+} // namespace
+
+class TestDesktopWidgetBoardEditing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addsAnItem()
+    {
+        BoardFixture f;
+        f.signIn();
+        auto board = f.makeBoard();
+        const QUuid id = board->addItem(Section::today);
+        QCOMPARE(f.activations, 1);
+        // A second add returns the open editor with its text.
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::today);
+        board->setDraftText(slot, u"  买菜 \n"_s);
+        QCOMPARE(board->addItem(Section::today), id);
+        QCOMPARE(board->draft(slot)->text, u"  买菜 \n"_s);
+
+        f.model().desktopSyncClock()->clear();
+        await(board->saveDraft(slot));
+        const QList<LocalService::Request> sent = requestsTo(f.fixture.service, "v1/tasks");
+        QCOMPARE(sent.constFirst().method, QByteArray("POST"));
+        QCOMPARE(sent.constFirst().json().value("title").toString(), u"买菜"_s);
+        QCOMPARE(sent.constFirst().json().value("day").toString(), u"2026-03-31"_s);
+        QCOMPARE(sent.constFirst().json().value("scope").toString(), u"daily"_s);
+        QVERIFY(!board->draft(slot));
+        QVERIFY(!board->status());
+        QVERIFY(f.model().desktopSyncClock()->lastSuccess());
+        QCOMPARE(ids(board->rows(Section::today)).size(), 1);
+
+        // A week item goes to the week's Monday.
+        const DesktopWidgetBoard::DraftSlot week = board->newItemSlot(Section::week);
+        board->addItem(Section::week);
+        board->setDraftText(week, u"周报"_s);
+        await(board->saveDraft(week));
+        QCOMPARE(countRequests(f.fixture.service, "POST", "v1/tasks"), 2);
+        const QJsonObject second = requestsTo(f.fixture.service, "v1/tasks").at(2).json();
+        QCOMPARE(second.value("day").toString(), u"2026-03-30"_s);
+        QCOMPARE(second.value("scope").toString(), u"week"_s);
+    }
+
+    void titleLimits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("300") << QString(300, u'字') << true;
+        QTest::newRow("301") << QString(301, u'字') << false;
+        // Combining marks join their base letter: 300 characters.
+        QTest::newRow("300 with accents") << QString(300, u'e').replace(u"e"_s, u"e\u0301"_s) << true;
+        QTest::newRow("spaces around 300") << u"  "_s + QString(300, u'字') + u"\n"_s << true;
+    }
+
+    void titleLimits()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, sent);
+        BoardFixture f;
+        f.signIn();
+        auto board = f.makeBoard();
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::month);
+        board->addItem(Section::month);
+        board->setDraftText(slot, text);
+        await(board->saveDraft(slot));
+        QCOMPARE(countRequests(f.fixture.service, "POST", "v1/tasks"), sent ? 1 : 0);
+        QCOMPARE(board->draft(slot).has_value(), !sent);
+        if (!sent) {
+            QCOMPARE(board->status(), std::optional<QString>(u"事项最多 300 字"_s));
+            QCOMPARE(board->draft(slot)->text, text);
+        }
+    }
+
+    void renames()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        const OrvTask item = rowOf(*board, Section::today, "d2");
+        const DesktopWidgetBoard::DraftSlot slot = DesktopWidgetBoard::rowSlot(Section::today, item);
+
+        // Unchanged or emptied: the editor closes and nothing is sent.
+        board->editTask(item, slot);
+        QCOMPARE(board->draft(slot)->text, u"未知类别"_s);
+        await(board->saveDraft(slot));
+        QVERIFY(!board->draft(slot));
+        board->editTask(item, slot);
+        board->setDraftText(slot, u"  \n"_s);
+        await(board->saveDraft(slot));
+        QVERIFY(!board->draft(slot));
+        QCOMPARE(f.fixture.service.requests().size(), 0);
+
+        board->editTask(item, slot);
+        board->setDraftText(slot, u"改名"_s);
+        await(board->saveDraft(slot));
+        const LocalService::Request patch = requestsTo(f.fixture.service, "v1/tasks/d2").constFirst();
+        QCOMPARE(patch.method, QByteArray("PATCH"));
+        QCOMPARE(patch.json().value("title").toString(), u"改名"_s);
+        QVERIFY(!patch.json().contains("done"));
+        QVERIFY(!board->draft(slot));
+        QCOMPARE(rowOf(*board, Section::today, "d2").title, u"改名"_s);
+    }
+
+    void renameAfterTheItemChangedMeanwhile()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        const OrvTask item = rowOf(*board, Section::today, "d2");
+        const DesktopWidgetBoard::DraftSlot slot = DesktopWidgetBoard::rowSlot(Section::today, item);
+        board->editTask(item, slot);
+        board->setDraftText(slot, u"新标题"_s);
+
+        // Completed while the editor is open: its version moved, its title did not.
+        await(board->toggleCompletion(item));
+        const qint64 current = rowOf(*board, Section::today, "d2").version;
+        QVERIFY(current > item.version);
+        f.fixture.service.clearRequests();
+        await(board->saveDraft(slot));
+        const LocalService::Request patch = requestsTo(f.fixture.service, "v1/tasks/d2").constFirst();
+        QCOMPARE(patch.json().value("version").toInteger(), current);
+        QVERIFY(!board->draft(slot));
+        QVERIFY(!board->status());
+
+        // Renamed on another device: the draft stays with a conflict and nothing is sent.
+        const OrvTask renamed = rowOf(*board, Section::today, "d2");
+        board->editTask(renamed, slot);
+        board->setDraftText(slot, u"我的标题"_s);
+        for (QJsonObject &stored : f.alice->tasks) {
+            if (stored.value("id") == u"d2"_s) {
+                stored.insert("title", u"别处的标题"_s);
+                stored.insert("version", stored.value("version").toInteger() + 1);
+            }
+        }
+        QVERIFY(await(f.model().refresh()));
+        f.fixture.service.clearRequests();
+        await(board->saveDraft(slot));
+        QCOMPARE(f.fixture.service.requests().size(), 0);
+        QCOMPARE(board->draft(slot)->text, u"我的标题"_s);
+        QCOMPARE(board->status(), std::optional<QString>(DesktopWidgetBoard::conflictStatus));
+    }
+
+    void failureKeepsTheDraft()
+    {
+        BoardFixture f;
+        f.signIn();
+        auto board = f.makeBoard();
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::tomorrow);
+        board->addItem(Section::tomorrow);
+        board->setDraftText(slot, u"明天"_s);
+        f.fixture.service.scriptNext("POST", "v1/tasks", failureReply(500, u"服务出错"_s));
+        f.model().desktopSyncClock()->clear();
+        await(board->saveDraft(slot));
+        QCOMPARE(board->draft(slot)->text, u"明天"_s);
+        QCOMPARE(board->status(), std::optional<QString>(u"服务出错"_s));
+        QVERIFY(!board->isSaving());
+        QVERIFY(!f.model().desktopSyncClock()->lastSuccess());
+
+        // Signed out before the change: nothing is sent, the draft stays.
+        await(f.model().logOut());
+        f.fixture.service.clearRequests();
+        f.model().setMessage(std::nullopt);
+        await(board->saveDraft(slot));
+        QCOMPARE(f.fixture.service.requests().size(), 0);
+        QCOMPARE(board->status(), std::optional<QString>(u"未保存，请重试"_s));
+        QVERIFY(board->draft(slot));
+    }
+
+    void oneChangeAtATime()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", heldReply());
+        const OrvTask item = rowOf(*board, Section::today, "d2");
+        board->toggleCompletion(item);
+        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        QVERIFY(board->isSaving());
+        QCOMPARE(board->status(), std::optional<QString>(u"正在保存…"_s));
+        // Refused at once, without a status change.
+        bool refused = true;
+        const bool second = await(board->change([&refused]() -> QCoro::Task<bool> {
+            refused = false;
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        }));
+        QVERIFY(!second);
+        QVERIFY(refused);
+        QCOMPARE(board->status(), std::optional<QString>(u"正在保存…"_s));
+        f.fixture.service.releaseHeld();
+        QTRY_VERIFY(!board->isSaving());
+        QVERIFY(rowOf(*board, Section::today, "d2").done);
+    }
+
+    void boardGoesAwayDuringAChange()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        // One change waits for the service, a second board's change waits for the model.
+        f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", heldReply());
+        board->toggleCompletion(rowOf(*board, Section::today, "d2"));
+        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        auto waiting = f.makeBoard();
+        waiting->toggleCompletion(rowOf(*waiting, Section::today, "d3"));
+        board.reset();
+        waiting.reset();
+        f.fixture.service.releaseHeld();
+        QTRY_VERIFY(!f.model().busy());
+        QTest::qWait(50);
+        // The waiting change was dropped with its board.
+        QCOMPARE(countRequests(f.fixture.service, "PATCH", "v1/tasks/d3"), 0);
+    }
+
+    void deletes()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        board->setDeleting(rowOf(*board, Section::tomorrow, "t1"));
+        f.fixture.service.scriptNext("DELETE", "v1/tasks/t1", heldReply());
+        auto confirming = board->confirmDeletion();
+        // The confirmation is gone before the request goes out.
+        QVERIFY(!board->deleting());
+        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        f.fixture.service.releaseHeld();
+        QTRY_VERIFY(!board->isSaving());
+        QVERIFY(board->rows(Section::tomorrow).isEmpty());
+    }
+
+    void generatedAnniversaryRows()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        const OrvTask row = board->rows(Section::today).constLast();
+        QVERIFY(row.isGeneratedAnniversary());
+
+        await(board->toggleCompletion(row));
+        QJsonObject sent = requestsTo(f.fixture.service, "v1/schedule/anniversary-occurrence").constFirst().json();
+        QCOMPARE(sent.value("id").toString(), row.id);
+        QCOMPARE(sent.value("done").toBool(), true);
+        QVERIFY(!sent.contains("deleted"));
+        QVERIFY(board->rows(Section::today).constLast().done);
+
+        await(board->remove(board->rows(Section::today).constLast()));
+        sent = requestsTo(f.fixture.service, "v1/schedule/anniversary-occurrence").constLast().json();
+        QCOMPARE(sent.value("deleted").toBool(), true);
+        QVERIFY(!sent.contains("done"));
+        QVERIFY(!board->rows(Section::today).constLast().isGeneratedAnniversary());
+        QCOMPARE(countRequests(f.fixture.service, "POST", "v1/schedule/anniversary"), 0);
+    }
+
+    void anniversaryEditorOfAGeneratedRow()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        const OrvTask row = board->rows(Section::today).constLast();
+        const DesktopWidgetBoard::DraftSlot slot = DesktopWidgetBoard::rowSlot(Section::today, row);
+        board->editTask(row, slot);
+        QCOMPARE(f.activations, 1);
+        QVERIFY(board->editingAnniversary());
+        QCOMPARE(board->editingAnniversary()->id, u"ann-1"_s);
+        QVERIFY(!board->draft(slot));
+
+        // The editor's save goes out with the anniversary's id.
+        QJsonObject fields{{"name", "改名的纪念日"}, {"calendar", "solar"}, {"month", 3}, {"day", 31},
+                           {"advances", QJsonArray{}}, {"visible", true}, {"version", 1}};
+        QVERIFY(await(board->saveAnniversary(fields)));
+        const QJsonObject sent = requestsTo(f.fixture.service, "v1/schedule/anniversary").constFirst().json();
+        QCOMPARE(sent.value("id").toString(), u"ann-1"_s);
+        QCOMPARE(sent.value("name").toString(), u"改名的纪念日"_s);
+
+        // An anniversary no longer in the model: the status asks for a sync.
+        board->setEditingAnniversary(std::nullopt);
+        OrvTask orphan = row;
+        orphan.id = u"ann-9-2026-03-31-a0"_s;
+        board->editTask(orphan, slot);
+        QVERIFY(!board->editingAnniversary());
+        QCOMPARE(board->status(), std::optional<QString>(u"找不到对应的纪念日，请同步后重试"_s));
+    }
+
+    void anniversaryRowOpensItsEditor()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const OrvTask row = board->rows(Section::today).constLast();
+        QTest::mouseDClick(view.rowWidget(Section::today, row.id)->findChild<QLabel *>("title"), Qt::LeftButton);
+        QTRY_VERIFY(view.anniversaryEditor());
+        QPointer<QDialog> dialog = view.anniversaryEditor();
+        QTRY_VERIFY(dialog->isVisible());
+        auto *name = dialog->findChild<QLineEdit *>("anniversaryNameField");
+        QCOMPARE(name->text(), u"纪念日"_s);
+        name->setText(u"结婚纪念日"_s);
+        dialog->findChild<QAbstractButton *>("saveButton")->click();
+        QTRY_VERIFY(!dialog);
+        const QJsonObject sent = requestsTo(f.fixture.service, "v1/schedule/anniversary").constFirst().json();
+        QCOMPARE(sent.value("id").toString(), u"ann-1"_s);
+        QCOMPARE(sent.value("name").toString(), u"结婚纪念日"_s);
+        QVERIFY(!board->editingAnniversary());
+        QVERIFY(f.model().desktopSyncClock()->lastSuccess());
+    }
+
+    void editorsOnScreen()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        view.resize(350, 800);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        // Double click on a title opens its editor in place; an item's editor has no buttons.
+        auto *title = view.rowWidget(Section::today, "d2")->findChild<QLabel *>("title");
+        QTest::mouseDClick(title, Qt::LeftButton);
+        QTRY_VERIFY(view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField"));
+        QVERIFY(!view.rowWidget(Section::today, "d2")->findChild<QAbstractButton *>("saveDraftButton"));
+        QLineEdit *rename = view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField");
+        QCOMPARE(rename->text(), u"未知类别"_s);
+
+        // The add button opens a focused editor with save and cancel.
+        view.sectionWidget(Section::month)->findChild<QAbstractButton *>("addButton")->click();
+        QTRY_VERIFY(view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField"));
+        QLineEdit *add = view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField");
+        QTRY_VERIFY(add->hasFocus());
+        QCOMPARE(add->placeholderText(), u"输入事项，回车保存"_s);
+        QVERIFY(view.sectionWidget(Section::month)->findChild<QAbstractButton *>("cancelDraftButton"));
+
+        // Escape closes only the focused editor.
+        QTest::keyClicks(add, u"abc"_s);
+        QCOMPARE(board->draft(board->newItemSlot(Section::month))->text, u"abc"_s);
+        Q_EMIT NativeNotificationCenter::defaultCenter()->didEscapeInput();
+        QVERIFY(!board->draft(board->newItemSlot(Section::month)));
+        QTRY_VERIFY(!view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField"));
+        QVERIFY(board->draft(DesktopWidgetBoard::rowSlot(Section::today, rowOf(*board, Section::today, "d2"))));
+
+        // Return saves the rename.
+        rename = view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField");
+        rename->setFocus();
+        QTRY_VERIFY(rename->hasFocus());
+        rename->selectAll();
+        QTest::keyClicks(rename, u"renamed"_s);
+        QTest::keyClick(rename, Qt::Key_Return);
+        QTRY_COMPARE(rowOf(*board, Section::today, "d2").title, u"renamed"_s);
+        QTRY_VERIFY(!view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField"));
+
+        // Delete mode, the row's delete button and its confirmation, which shows the title as is.
+        view.sectionWidget(Section::tomorrow)->findChild<QAbstractButton *>("deleteModeButton")->click();
+        QTRY_VERIFY(view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton"));
+        view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton")->click();
+        QTRY_VERIFY(view.confirmation());
+        auto *dialog = view.confirmation();
+        QCOMPARE(dialog->findChild<QLabel *>("confirmationMessage")->text(), u"明天的事"_s);
+        QCOMPARE(dialog->findChild<QLabel *>("confirmationMessage")->textFormat(), Qt::PlainText);
+        dialog->findChild<QAbstractButton *>("destructiveButton")->click();
+        QTRY_VERIFY(!view.rowWidget(Section::tomorrow, "t1"));
+        QCOMPARE(countRequests(f.fixture.service, "DELETE", "v1/tasks/t1"), 1);
+    }
+};
+
+QTEST_MAIN(TestDesktopWidgetBoardEditing)
+#include "tst_desktop_widget_board_editing.moc"

@@ -1,0 +1,309 @@
+// The desktop widget's window under a real window manager (openbox on a private Xvfb display):
+// the states the manager applied, read back with xprop, and the position with xwininfo; shown and
+// released with the switch and with signing in and out.
+
+#include "support/test_support.h"
+#include "widget/desktop_widget_board_view.h"
+#include "widget/desktop_widget_window.h"
+#include "widget/native_desktop_widget.h"
+#include "widget/native_desktop_widget_controller.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QDialog>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QString windowId(const QWidget *window)
+{
+    return u"0x"_s + QString::number(window->winId(), 16);
+}
+
+// The atoms the window manager has put into the window's _NET_WM_STATE.
+QStringList netWmState(const QWidget *window)
+{
+    const QString out = run(u"xprop"_s, {u"-id"_s, windowId(window), u"_NET_WM_STATE"_s});
+    const qsizetype equals = out.indexOf(u'=');
+    if (equals < 0)
+        return {};
+    QStringList states = out.mid(equals + 1).split(u',', Qt::SkipEmptyParts);
+    for (QString &state : states)
+        state = state.trimmed();
+    return states;
+}
+
+// The managed windows, bottom to top, as ids in xprop's spelling.
+QStringList stackingOrder()
+{
+    const QString out = run(u"xprop"_s, {u"-root"_s, u"_NET_CLIENT_LIST_STACKING"_s});
+    QStringList ids;
+    for (const QRegularExpressionMatch &match : QRegularExpression(u"0x[0-9a-f]+"_s).globalMatch(out))
+        ids.append(match.captured(0));
+    return ids;
+}
+
+bool windowManagerSupports(const QString &atom)
+{
+    return run(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTED"_s}).contains(QRegularExpression(u"\\b"_s + atom + u"\\b"_s));
+}
+
+// Dock windows of another client: each reserves a strip of the screen's edge (a strut).
+class XcbDock
+{
+public:
+    XcbDock() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~XcbDock() { xcb_disconnect(m_connection); }
+
+    bool connected() const { return !xcb_connection_has_error(m_connection); }
+
+    // `strut`: left, right, top, bottom.
+    void add(const QRect &frame, std::array<uint32_t, 4> strut)
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(frame.x()),
+                          int16_t(frame.y()), uint16_t(frame.width()), uint16_t(frame.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &dock);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                            32, 4, strut.data());
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return result;
+    }
+
+    xcb_connection_t *m_connection;
+};
+
+// Absolute position, size and map state of the window as xwininfo reports them.
+struct WindowInfo
+{
+    int x = -1, y = -1, width = -1, height = -1;
+    bool viewable = false;
+};
+
+WindowInfo windowInfo(const QString &id)
+{
+    const QString out = run(u"xwininfo"_s, {u"-id"_s, id});
+    auto number = [&out](const QString &label) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QRegularExpression::escape(label) + u":\\s*(-?\\d+)"_s).match(out);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    };
+    WindowInfo info;
+    info.x = number(u"Absolute upper-left X"_s);
+    info.y = number(u"Absolute upper-left Y"_s);
+    info.width = number(u"Width"_s);
+    info.height = number(u"Height"_s);
+    info.viewable = out.contains(u"IsViewable"_s);
+    return info;
+}
+
+} // namespace
+
+class TestX11DesktopWidget : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_settings;
+
+    static DesktopWidgetBoard::Options quietBoard()
+    {
+        DesktopWidgetBoard::Options options;
+        options.startLoop = false;
+        return options;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+        QVERIFY(m_settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+        QCoreApplication::setOrganizationName(u"Velnor"_s);
+        QCoreApplication::setApplicationName(u"ORV-x11"_s);
+    }
+
+    void windowStateUnderTheWindowManager()
+    {
+        orvtest::ServiceFixture fixture;
+        fixture.store->token = fixture.service.issueToken(orvtest::ServiceFixture::account);
+        OrvModel &model = *fixture.model;
+
+        NativeDesktopWidgetController controller;
+        controller.setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        controller.connect(&model);
+        QVERIFY(!controller.window());
+
+        // Signing in shows it.
+        orvtest::await(model.restoreSavedSession());
+        QTRY_VERIFY(controller.window());
+        QWidget *window = controller.window();
+        QVERIFY(qobject_cast<DesktopWidgetWindow *>(window));
+        QCOMPARE(window->windowTitle(), u"岚序手账桌面挂件"_s);
+        const QString id = windowId(window);
+
+        // Below other windows, on every workspace, out of the taskbar and the pager.
+        QTRY_VERIFY_WITH_TIMEOUT(netWmState(window).contains(u"_NET_WM_STATE_SKIP_PAGER"_s), 5000);
+        const QStringList states = netWmState(window);
+        QVERIFY2(states.contains(u"_NET_WM_STATE_BELOW"_s), qPrintable(states.join(u' ')));
+        // On every workspace: the desktop "all", and the sticky state where the manager has one
+        // (openbox keeps only the former).
+        if (windowManagerSupports(u"_NET_WM_STATE_STICKY"_s))
+            QVERIFY2(states.contains(u"_NET_WM_STATE_STICKY"_s), qPrintable(states.join(u' ')));
+        QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), qPrintable(states.join(u' ')));
+        const QString desktop = run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_DESKTOP"_s});
+        QVERIFY2(desktop.contains(u"4294967295"_s), qPrintable(desktop));
+        const QString type = run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_WINDOW_TYPE"_s});
+        QVERIFY2(type.contains(u"_NET_WM_WINDOW_TYPE_NORMAL"_s), qPrintable(type));
+
+        // At the left edge, the screen's full height, 350 wide; shown without taking the focus.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowInfo(id).x, screen.x(), 5000);
+        const WindowInfo info = windowInfo(id);
+        QCOMPARE(info.y, screen.y());
+        QCOMPARE(info.width, 350);
+        QCOMPARE(info.height, screen.height());
+        QVERIFY(!window->isActiveWindow());
+
+        // The board opening an editor makes it the active window.
+        auto *widget = qobject_cast<DesktopWidgetWindow *>(window);
+        widget->activateEditor();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+
+        // The switch releases and brings back the window.
+        QPointer<QWidget> first = window;
+        controller.setEnabled(false);
+        QVERIFY(!controller.window());
+        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(id).viewable, 5000);
+        controller.setEnabled(true);
+        QVERIFY(controller.window());
+        const QString second = windowId(controller.window());
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(second).viewable, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(netWmState(controller.window()).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), 5000);
+        QVERIFY(netWmState(controller.window()).contains(u"_NET_WM_STATE_BELOW"_s));
+
+        // Signing out releases it.
+        QPointer<QWidget> shown = controller.window();
+        orvtest::await(model.logOut());
+        QTRY_VERIFY(!controller.window());
+        QTRY_VERIFY(!shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(second).viewable, 5000);
+    }
+
+    // The widget's dialogs come above other windows although the widget stays below them.
+    void dialogsAboveOtherWindows()
+    {
+        orvtest::ServiceFixture fixture;
+        fixture.service.findAccount(orvtest::ServiceFixture::account)
+            ->tasks.append(QJsonObject{{"id", "d1"},
+                                       {"day", QDate::currentDate().toString(u"yyyy-MM-dd"_s)},
+                                       {"title", "今天"},
+                                       {"done", false},
+                                       {"version", 1},
+                                       {"scope", "daily"}});
+        fixture.signIn();
+        NativeDesktopWidgetController controller;
+        controller.setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        controller.connect(fixture.model.get());
+        auto *window = qobject_cast<DesktopWidgetWindow *>(controller.window());
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(window)).viewable, 5000);
+
+        QWidget other;
+        other.setWindowTitle(u"other"_s);
+        other.setGeometry(0, 0, 600, 600);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(windowId(&other)) > stackingOrder().indexOf(windowId(window)),
+                                 5000);
+
+        DesktopWidgetBoard *board = window->rootView()->boardView()->board();
+        QCOMPARE(board->rows(DesktopWidgetBoard::Section::today).size(), 1);
+        board->setDeleting(board->rows(DesktopWidgetBoard::Section::today).constFirst());
+        DesktopWidgetBoardView *view = window->rootView()->boardView();
+        QTRY_VERIFY(view->confirmation());
+        QDialog *dialog = view->confirmation();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QString dialogId = windowId(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(dialogId), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(stackingOrder().indexOf(dialogId) > stackingOrder().indexOf(windowId(&other)),
+                                  qPrintable(stackingOrder().join(u' ')), 5000);
+        dialog->reject();
+        QTRY_VERIFY(!board->deleting());
+    }
+
+    // A top panel and a dock on the left, as real clients with struts: the window starts right of
+    // the dock with the screen's full height, and the content keeps clear of the panel.
+    void panelAndLeftDock()
+    {
+        orvtest::ServiceFixture fixture;
+        fixture.signIn();
+        NativeDesktopWidgetController controller;
+        controller.setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        QScreen *screen = QGuiApplication::primaryScreen();
+        connect(screen, &QScreen::availableGeometryChanged, &controller, &NativeDesktopWidgetController::fitToScreen);
+        controller.connect(fixture.model.get());
+        QVERIFY(controller.window());
+        const QString id = windowId(controller.window());
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, 5000);
+
+        const QRect full = screen->geometry();
+        XcbDock docks;
+        QVERIFY(docks.connected());
+        docks.add(QRect(full.x(), full.y(), full.width(), 30), {0, 0, 30, 0});
+        docks.add(QRect(full.x(), full.y() + 30, 64, full.height() - 30), {64, 0, 0, 0});
+        QTRY_COMPARE_WITH_TIMEOUT(screen->availableGeometry().left(), full.left() + 64, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowInfo(id).x, full.left() + 64, 5000);
+        const WindowInfo info = windowInfo(id);
+        QCOMPARE(info.y, full.y());
+        QCOMPARE(info.height, full.height());
+        QCOMPARE(controller.insets().top, 30);
+        QCOMPARE(controller.insets().bottom, 0);
+        auto *window = qobject_cast<DesktopWidgetWindow *>(controller.window());
+        QCOMPARE(window->rootView()->layout()->contentsMargins().top(), 30);
+    }
+};
+
+QTEST_MAIN(TestX11DesktopWidget)
+#include "tst_x11_desktop_widget.moc"
