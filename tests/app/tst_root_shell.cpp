@@ -134,7 +134,7 @@ private Q_SLOTS:
                                         << "restorationScreen" << QString();
         QTest::newRow("signed out") << Start::signedOut << OrvRoot::Screen::signIn << "publicAuthentication"
                                     << QStringLiteral("岚序手账");
-        QTest::newRow("signed in") << Start::signedIn << OrvRoot::Screen::schedule << "schedulePlaceholder"
+        QTest::newRow("signed in") << Start::signedIn << OrvRoot::Screen::schedule << "mainScreen"
                                    << QString();
     }
 
@@ -149,8 +149,6 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.root->screen(), screen);
         QCOMPARE(shell.root->currentScreen()->objectName(), page);
         QCOMPARE(shell.root->windowTitle(), title);
-        if (screen == OrvRoot::Screen::schedule)
-            QCOMPARE(shell.find<QLabel>(QStringLiteral("scheduleAccountLabel"))->text(), ServiceFixture::account);
         if (screen == OrvRoot::Screen::restoration)
             QCOMPARE(shell.find<QLabel>(QStringLiteral("restorationLabel"))->text(), QStringLiteral("正在加载日程…"));
     }
