@@ -4,6 +4,7 @@
 #include "main/day_plan_edit_state.h"
 #include "main/item_action_state.h"
 #include "main/main_screen_slots.h"
+#include "main/main_screen_view.h"
 #include "main/orv_plan_card.h"
 #include "main/screen_navigation.h"
 #include "main/task_completion.h"
@@ -53,6 +54,7 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->installEventFilter(this);
     m_content->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &OrvHomeSchedule::updateVisibleAreas);
     layout->addWidget(m_scroll, 1);
 
     m_month = new OrvPlanCard(PlanScope::month, m_content);
@@ -82,12 +84,6 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
 }
 
 OrvHomeSchedule::~OrvHomeSchedule() = default;
-
-QColor OrvHomeSchedule::screenBackground(bool dark)
-{
-    const float white = dark ? 0.075f : 0.96f;
-    return QColor::fromRgbF(white, white, white, 1);
-}
 
 OrvPlanCard *OrvHomeSchedule::card(PlanScope scope) const
 {
@@ -122,7 +118,7 @@ void OrvHomeSchedule::wire(OrvPlanCard *card)
 void OrvHomeSchedule::applyBackground()
 {
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, screenBackground(NativeAppearance::isDark()));
+    palette.setColor(QPalette::Window, MainScreenView::screenBackground());
     setPalette(palette);
     m_scroll->viewport()->setAutoFillBackground(true);
     m_scroll->viewport()->setPalette(palette);
@@ -191,6 +187,9 @@ void OrvHomeSchedule::refresh()
 
 void OrvHomeSchedule::relayout()
 {
+    // A hidden layer is placed when it shows: its viewport's width is known only then.
+    if (!isVisible())
+        return;
     const int viewportWidth = m_scroll->viewport()->width();
     const int contentWidth = qMin(viewportWidth, contentMaxWidth);
     const int inner = qMax(0, contentWidth - 2 * OrvRoot::scheduleSideInset);
@@ -222,6 +221,20 @@ void OrvHomeSchedule::relayout()
     const QSize size(viewportWidth, y);
     if (m_content->size() != size)
         m_content->resize(size);
+    updateVisibleAreas();
+}
+
+void OrvHomeSchedule::updateVisibleAreas()
+{
+    const QRect inView(QPoint(0, m_scroll->verticalScrollBar()->value()), m_scroll->viewport()->size());
+    for (OrvPlanCard *card : {m_month, m_week, m_daily})
+        card->setVisibleArea(inView.translated(-card->pos()));
+}
+
+void OrvHomeSchedule::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    relayout();
 }
 
 void OrvHomeSchedule::resizeEvent(QResizeEvent *event)

@@ -21,6 +21,8 @@ namespace {
 constexpr int plusSize = 17;
 constexpr int emptyPadding = 6;
 constexpr int titleSpacing = 9;
+// Rows this far outside the area in view are already shown, so scrolling never uncovers a gap.
+constexpr int visibleMargin = 600;
 
 QPixmap plusGlyph(const QColor &color, qreal ratio)
 {
@@ -118,7 +120,7 @@ OrvTaskRow *OrvPlanCard::takeRow(const QString &key, QHash<QString, OrvTaskRow *
     connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
     connect(row, &OrvTaskRow::settingsRequested, this,
             [this, row](const QPoint &position) { Q_EMIT settingsRequested(row->task(), position); });
-    row->show();
+    // Shown once placed in view (applyVisibleArea).
     return row;
 }
 
@@ -141,6 +143,7 @@ void OrvPlanCard::retire(QWidget *row)
 
 void OrvPlanCard::setContent(const Content &content, const Environment &environment)
 {
+    const bool captionChanged = m_scope.value() == PlanScope::daily && content.day != m_day;
     m_day = content.day;
 
     // Item rows, reused by id.
@@ -199,10 +202,14 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
 
     m_emptyLabel->setVisible(!hasContent());
     // Row heights may have moved with any update; the placing pass is cheap when nothing moved.
+    const int oldWidth = m_cachedWidth;
+    const int oldHeight = m_cachedHeight;
     m_cachedWidth = -1;
-    updateGeometry();
     relayout();
-    update();
+    if (oldWidth != width() || heightForWidth(width()) != oldHeight)
+        updateGeometry();
+    if (captionChanged)
+        update();
 }
 
 void OrvPlanCard::setFillsPairedHeight(bool fills)
@@ -356,12 +363,38 @@ QSize OrvPlanCard::minimumSizeHint() const
 
 void OrvPlanCard::relayout()
 {
-    if (width() <= 0)
+    // Until the card is given its size, rows would be measured for a width it never has.
+    if (!testAttribute(Qt::WA_Resized) || width() <= 0)
         return;
+    const QList<int> dividers = m_dividers;
+    const int titleTop = m_titleTop;
     const int needed = layoutFor(width(), true);
     m_cachedWidth = width();
     m_cachedHeight = needed;
-    update();
+    // The card paints its title and dividers; rows and labels repaint themselves.
+    if (dividers != m_dividers || titleTop != m_titleTop)
+        update();
+    applyVisibleArea();
+}
+
+void OrvPlanCard::setVisibleArea(const QRect &area)
+{
+    if (area == m_visibleArea)
+        return;
+    m_visibleArea = area;
+    applyVisibleArea();
+}
+
+void OrvPlanCard::applyVisibleArea()
+{
+    if (!testAttribute(Qt::WA_Resized))
+        return;
+    const QRect area = m_visibleArea.adjusted(0, -visibleMargin, 0, visibleMargin);
+    for (OrvTaskRow *row : std::as_const(m_itemRows)) {
+        const bool shown = m_visibleArea.isNull() || row->titleEditor() || row->geometry().intersects(area);
+        if (shown == row->isHidden())
+            row->setVisible(shown);
+    }
 }
 
 void OrvPlanCard::resizeEvent(QResizeEvent *event)

@@ -85,6 +85,10 @@ public:
     void setFillsPairedHeight(bool fills);
     bool fillsPairedHeight() const { return m_fillsPairedHeight; }
 
+    // The part of the card in view, in card coordinates; item rows far outside it are hidden
+    // (never one holding a title editor). A null area shows every row.
+    void setVisibleArea(const QRect &area);
+
     // Parts supplied by others (the card does not own them beyond parenting them).
     void setDateStrip(QWidget *strip);       // daily card only
     void setSummarySection(QWidget *summary); // daily card only
@@ -119,6 +123,7 @@ private:
     // positions are kept for painting when `place` is true).
     int layoutFor(int width, bool place) const;
     void relayout();
+    void applyVisibleArea();
     // Parents a daily-card part supplied by another part of the screen.
     void adoptPart(QPointer<QWidget> &slot, QWidget *part);
     OrvTaskRow *takeRow(const QString &key, QHash<QString, OrvTaskRow *> &spare);
@@ -139,6 +144,7 @@ private:
     QPointer<QWidget> m_inlineField;
     QPointer<QWidget> m_dateStrip;
     QPointer<QWidget> m_summary;
+    QRect m_visibleArea;
 
     NativeInteractivePlainButtonStyle *m_addButton = nullptr;
     QLabel *m_emptyLabel = nullptr;

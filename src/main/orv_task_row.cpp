@@ -13,11 +13,15 @@ namespace Style = OrvTaskRowStyle;
 
 namespace {
 
-QFont titleFont(bool done)
+const QFont &titleFont(bool done)
 {
-    QFont font = Style::taskTextFont();
-    font.setStrikeOut(done);
-    return font;
+    static const QFont plain = Style::taskTextFont();
+    static const QFont struck = [] {
+        QFont font = Style::taskTextFont();
+        font.setStrikeOut(true);
+        return font;
+    }();
+    return done ? struck : plain;
 }
 
 } // namespace
@@ -27,7 +31,6 @@ OrvTaskRow::OrvTaskRow(QWidget *parent) : QWidget(parent)
     setObjectName(u"taskRow"_s);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    setFont(Style::subheadlineFont());
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
