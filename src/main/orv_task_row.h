@@ -8,6 +8,10 @@
 // Clicking the mark asks to toggle the item's completion; clicking the three dots asks for the
 // settings menu (refused while the menu is disabled). Both highlight under the pointer like the
 // app's plain buttons. The row sends requests; the card's owner acts on them.
+//
+// Assistive technology sees the painted parts as children of the row: the completion button
+// ("标记完成" / "标记未完成"), the number ("第 3 项", "…，循环事项"), the title and the settings
+// button ("事项设置"); both buttons can be pressed from there.
 
 #include "main/orv_task_row_style.h"
 #include "model/orv_records.h"
@@ -58,6 +62,10 @@ public:
     QRectF markFrame() const;
     QRectF menuFrame() const;
     QRect titleRect() const;
+
+    // What pressing the mark or the settings button does (also from assistive technology).
+    void pressCompletion();
+    void pressSettings();
 
     // A title editor shown in the title column in place of the painted title; none removes it
     // (the caller owns the editor it takes back).

@@ -17,6 +17,7 @@
 #include "app/orv_root.h"
 #include "app/native_pointer_feedback.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
@@ -179,6 +180,7 @@ private Q_SLOTS:
     void queuedAndFieldRowsContinueTheNumbering();
     void rowsKeepTheirIdentity();
     void severalChangesInOneTurnRefreshOnce();
+    void rowsSpeakTheirParts();
     void doubleClickOnAMarkSendsOneChange();
     void generatedAnniversaryRowCompletes();
     void refusedCompletionLeavesTheMark();
@@ -412,6 +414,26 @@ void TestPlanCards::severalChangesInOneTurnRefreshOnce()
     QCOMPARE(screen.home->refreshCount(), before + 1);
     QCOMPARE(row->titleText(), u"改好的标题"_s);
     QCOMPARE(screen.ids(PlanScope::month).size(), 1);
+}
+
+void TestPlanCards::rowsSpeakTheirParts()
+{
+    Screen screen;
+    auto names = [](QWidget *row) {
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(row);
+        QStringList list;
+        for (int i = 0; i < interface->childCount(); ++i)
+            list << interface->child(i)->text(QAccessible::Name);
+        return list;
+    };
+    QCOMPARE(names(screen.row(u"d3"_s)), (QStringList{u"标记完成"_s, u"第 3 项，循环事项"_s, u"每天跑步"_s, u"事项设置"_s}));
+    QCOMPARE(names(screen.row(u"d2"_s)).first(), u"标记未完成"_s);
+
+    // Pressing the mark from assistive technology toggles the item.
+    QAccessibleInterface *mark = QAccessible::queryAccessibleInterface(screen.row(u"d1"_s))->child(0);
+    QCOMPARE(mark->role(), QAccessible::Button);
+    mark->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(waitForRequests(screen.service, "PATCH", u"v1/tasks/d1"_s));
 }
 
 void TestPlanCards::doubleClickOnAMarkSendsOneChange()
