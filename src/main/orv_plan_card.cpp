@@ -120,7 +120,10 @@ OrvTaskRow *OrvPlanCard::takeRow(const QString &key, QHash<QString, OrvTaskRow *
     connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
     connect(row, &OrvTaskRow::settingsRequested, this,
             [this, row](const QPoint &position) { Q_EMIT settingsRequested(row->task(), position); });
-    // Shown once placed in view (applyVisibleArea).
+    // Hidden explicitly, so that showing the card does not show it: applyVisibleArea shows the
+    // rows placed in view. Sized first, or hiding would measure it for a default size.
+    row->setGeometry(0, 0, 0, 0);
+    row->hide();
     return row;
 }
 

@@ -143,6 +143,13 @@ public:
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(part));
     }
 
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<OrvTaskRow *>(widget())->titleText();
+        return QAccessibleWidget::text(kind);
+    }
+
     int childCount() const override { return int(m_parts.size()) + QAccessibleWidget::childCount(); }
     QAccessibleInterface *child(int index) const override
     {
@@ -213,7 +220,6 @@ void OrvTaskRow::setTask(const OrvTask &task, int number, const Look &look)
         updateGeometry();
         placeTitleEditor();
     }
-    setAccessibleName(titleText());
     update();
 }
 
