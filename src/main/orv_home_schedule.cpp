@@ -60,8 +60,14 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
     m_month = new OrvPlanCard(PlanScope::month, m_content);
     m_week = new OrvPlanCard(PlanScope::week, m_content);
     m_daily = new OrvPlanCard(PlanScope::daily, m_content);
-    for (OrvPlanCard *card : {m_month, m_week, m_daily})
+    for (OrvPlanCard *card : {m_month, m_week, m_daily}) {
         wire(card);
+        // The part of the card the scroll area shows; rows far from it wait for their widgets.
+        card->setVisibleAreaSource([this, card] {
+            return QRect(QPoint(0, m_scroll->verticalScrollBar()->value()), m_scroll->viewport()->size())
+                .translated(-card->pos());
+        });
+    }
 
     // Every source of the cards asks for one refresh in the next turn.
     OrvModel *model = context.model;
@@ -226,9 +232,8 @@ void OrvHomeSchedule::relayout()
 
 void OrvHomeSchedule::updateVisibleAreas()
 {
-    const QRect inView(QPoint(0, m_scroll->verticalScrollBar()->value()), m_scroll->viewport()->size());
     for (OrvPlanCard *card : {m_month, m_week, m_daily})
-        card->setVisibleArea(inView.translated(-card->pos()));
+        card->updateVisibleRows();
 }
 
 void OrvHomeSchedule::showEvent(QShowEvent *event)

@@ -14,9 +14,7 @@
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
 
-namespace {
-
-const QFont &titleFont(bool done)
+const QFont &OrvTaskRow::titleFont(bool done)
 {
     static const QFont plain = Style::taskTextFont();
     static const QFont struck = [] {
@@ -26,6 +24,8 @@ const QFont &titleFont(bool done)
     }();
     return done ? struck : plain;
 }
+
+namespace {
 
 // One painted part of a row as assistive technology sees it.
 class RowPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
@@ -254,19 +254,24 @@ QColor OrvTaskRow::numberColor() const
                               m_look.repeatTint, Style::secondaryColor(this));
 }
 
-int OrvTaskRow::titleLeft() const
+int OrvTaskRow::titleLeft(int number)
 {
-    return Style::markColumnWidth + Style::spacing + Style::numberColumnWidth(m_number) + Style::spacing;
+    return Style::markColumnWidth + Style::spacing + Style::numberColumnWidth(number) + Style::spacing;
 }
 
-int OrvTaskRow::titleWidthFor(int width) const
+int OrvTaskRow::titleWidthFor(int number, int width)
 {
-    return qMax(1, width - titleLeft() - Style::spacing - Style::menuColumnWidth);
+    return qMax(1, width - titleLeft(number) - Style::spacing - Style::menuColumnWidth);
+}
+
+int OrvTaskRow::heightFor(const Style::WrappedText &text, int number, int width)
+{
+    return qMax(Style::minimumHeight, text.height(titleWidthFor(number, width)) + 2 * Style::verticalPadding);
 }
 
 int OrvTaskRow::heightForWidth(int width) const
 {
-    return qMax(Style::minimumHeight, m_title.height(titleWidthFor(width)) + 2 * Style::verticalPadding);
+    return heightFor(m_title, m_number, width);
 }
 
 QSize OrvTaskRow::sizeHint() const
@@ -290,8 +295,8 @@ QRectF OrvTaskRow::menuFrame() const
 
 QRect OrvTaskRow::titleRect() const
 {
-    const int left = titleLeft();
-    return QRect(left, Style::verticalPadding, titleWidthFor(width()),
+    const int left = titleLeft(m_number);
+    return QRect(left, Style::verticalPadding, titleWidthFor(m_number, width()),
                  qMax(0, height() - 2 * Style::verticalPadding));
 }
 
@@ -431,7 +436,7 @@ void OrvTaskRow::paintEvent(QPaintEvent *)
 
     if (!m_titleEditor || !m_titleEditor->isVisible()) {
         painter.setPen(m_task.done ? Style::secondaryColor(this) : Style::primaryColor(this));
-        m_title.layout(titleWidthFor(width())).draw(&painter, QPointF(titleLeft(), Style::verticalPadding));
+        m_title.layout(titleWidthFor(m_number, width())).draw(&painter, QPointF(titleLeft(m_number), Style::verticalPadding));
     }
 
     const QRectF menu = menuFrame();

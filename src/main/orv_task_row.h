@@ -72,6 +72,11 @@ public:
     void setTitleEditor(QWidget *editor);
     QWidget *titleEditor() const { return m_titleEditor; }
 
+    // The font of a title, struck through when done.
+    static const QFont &titleFont(bool done);
+    // The height of a row numbered `number` whose title `text` holds, at `width`.
+    static int heightFor(const OrvTaskRowStyle::WrappedText &text, int number, int width);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -92,8 +97,8 @@ protected:
 private:
     enum class Part { none, mark, menu };
 
-    int titleWidthFor(int width) const;
-    int titleLeft() const;
+    static int titleLeft(int number);
+    static int titleWidthFor(int number, int width);
     Part partAt(const QPointF &position) const;
     void setHovered(Part part);
     void placeTitleEditor();

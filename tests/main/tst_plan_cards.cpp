@@ -108,8 +108,8 @@ struct Screen : orvtest::ServiceFixture
     QStringList ids(PlanScope scope) const
     {
         QStringList list;
-        for (OrvTaskRow *row : card(scope)->itemRows())
-            list << row->task().id;
+        for (const OrvTask &item : card(scope)->items())
+            list << item.id;
         return list;
     }
 
@@ -177,6 +177,7 @@ private Q_SLOTS:
     void pairingFollowsTheLayerWidth();
     void emptyCards();
     void cardGeometry();
+    void longCardsMakeRowsNearTheView();
     void queuedAndFieldRowsContinueTheNumbering();
     void rowsKeepTheirIdentity();
     void severalChangesInOneTurnRefreshOnce();
@@ -338,6 +339,49 @@ void TestPlanCards::cardGeometry()
     QCOMPARE(rows.at(1)->height(), OrvTaskRowStyle::minimumHeight);
     // Row 100 has the wider number column.
     QCOMPARE(rows.at(99)->titleRect().left() - rows.at(98)->titleRect().left(), 10);
+}
+
+void TestPlanCards::longCardsMakeRowsNearTheView()
+{
+    QWidget window;
+    window.resize(500, 600);
+    auto *card = new OrvPlanCard(PlanScope::month, &window);
+    int scroll = 0;
+    card->setVisibleAreaSource([&scroll] { return QRect(0, scroll, 420, 600); });
+    OrvPlanCard::Content content;
+    for (int i = 1; i <= 500; ++i) {
+        OrvTask item;
+        item.id = u"t%1"_s.arg(i);
+        item.day = u"2026-04-01"_s;
+        item.scope = PlanScope::month;
+        item.title = u"事项 %1"_s.arg(i);
+        content.items.append(item);
+    }
+    OrvPlanCard::Environment environment;
+    environment.accent = Qt::blue;
+    card->setContent(content, environment);
+    card->setGeometry(0, 0, 420, card->heightForWidth(420));
+    window.show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(card->items().size(), 500);
+    QVERIFY(card->itemRows().size() < 60);
+    QVERIFY(card->rowFor(u"t1"_s) && card->rowFor(u"t1"_s)->isVisible());
+    QVERIFY(!card->rowFor(u"t400"_s));
+    // Rows are placed by the items' heights, made or not: row 400 sits where 399 rows end.
+    QCOMPARE(card->heightForWidth(420), 20 + OrvPlanCard::addButtonSize.height() + 10 + 1 + 500 * 40);
+
+    QWidget *editor = new QWidget;
+    card->rowFor(u"t1"_s)->setTitleEditor(editor);
+    scroll = 399 * 40;
+    card->updateVisibleRows();
+    OrvTaskRow *far = card->rowFor(u"t400"_s);
+    QVERIFY(far && far->isVisible());
+    QCOMPARE(far->number(), 400);
+    QCOMPARE(far->y(), 20 + OrvPlanCard::addButtonSize.height() + 10 + 1 + 399 * 40);
+    QVERIFY(!card->rowFor(u"t2"_s)->isVisible());
+    QVERIFY(card->rowFor(u"t1"_s)->isVisible()); // it holds an editor
+    QCOMPARE(card->ensureRow(u"t250"_s)->number(), 250);
 }
 
 void TestPlanCards::queuedAndFieldRowsContinueTheNumbering()
