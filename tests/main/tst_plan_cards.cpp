@@ -128,6 +128,21 @@ struct Screen : orvtest::ServiceFixture
     std::unique_ptr<OrvHomeSchedule> home;
 };
 
+// Items "t1"… titled "事项 1"…, for a card alone.
+OrvPlanCard::Content numberedItems(int count, PlanScope scope)
+{
+    OrvPlanCard::Content content;
+    for (int i = 1; i <= count; ++i) {
+        OrvTask item;
+        item.id = u"t%1"_s.arg(i);
+        item.day = u"2026-03-30"_s;
+        item.scope = scope;
+        item.title = u"事项 %1"_s.arg(i);
+        content.items.append(item);
+    }
+    return content;
+}
+
 void click(QWidget *widget, const QPointF &position)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, position.toPoint());
@@ -321,15 +336,8 @@ void TestPlanCards::cardGeometry()
     QCOMPARE(card.heightForWidth(420), OrvPlanCard::minimumPlanHeight);
 
     // With rows the card ends with its closing divider, without bottom padding.
-    OrvPlanCard::Content content;
-    for (int i = 1; i <= 100; ++i) {
-        OrvTask item;
-        item.id = u"t%1"_s.arg(i);
-        item.day = u"2026-03-30"_s;
-        item.scope = PlanScope::week;
-        item.title = i == 1 ? QString(u"很长的标题"_s).repeated(20) : u"事项 %1"_s.arg(i);
-        content.items.append(item);
-    }
+    OrvPlanCard::Content content = numberedItems(100, PlanScope::week);
+    content.items[0].title = QString(u"很长的标题"_s).repeated(20);
     card.setContent(content, environment);
     card.resize(420, card.heightForWidth(420));
     const QList<OrvTaskRow *> &rows = card.itemRows();
@@ -348,15 +356,7 @@ void TestPlanCards::longCardsMakeRowsNearTheView()
     auto *card = new OrvPlanCard(PlanScope::month, &window);
     int scroll = 0;
     card->setVisibleAreaSource([&scroll] { return QRect(0, scroll, 420, 600); });
-    OrvPlanCard::Content content;
-    for (int i = 1; i <= 500; ++i) {
-        OrvTask item;
-        item.id = u"t%1"_s.arg(i);
-        item.day = u"2026-04-01"_s;
-        item.scope = PlanScope::month;
-        item.title = u"事项 %1"_s.arg(i);
-        content.items.append(item);
-    }
+    const OrvPlanCard::Content content = numberedItems(500, PlanScope::month);
     OrvPlanCard::Environment environment;
     environment.accent = Qt::blue;
     card->setContent(content, environment);
