@@ -80,12 +80,7 @@ OrvPlanCard::OrvPlanCard(PlanScope scope, QWidget *parent) : QWidget(parent), m_
     m_emptyLabel->setPalette(palette);
 }
 
-OrvPlanCard::~OrvPlanCard()
-{
-    // Parts owned by others leave before the rows go.
-    if (m_inlineField && m_inlineField->parent() != this)
-        m_inlineField->setParent(nullptr);
-}
+OrvPlanCard::~OrvPlanCard() = default;
 
 QString OrvPlanCard::dayCaption() const
 {
