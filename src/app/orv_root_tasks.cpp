@@ -10,6 +10,9 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     // Each part of the screen sets its factory here (see main/main_screen_slots.h); a factory
     // left empty keeps an empty widget in its place.
 
+    // Controllers of the parts, made before the screen's widgets:
+    // parts.controllers.append(...);
+
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
     parts.homeSchedule = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
         return new OrvHomeSchedule(context, parent);
