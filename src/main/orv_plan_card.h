@@ -120,6 +120,7 @@ public:
 Q_SIGNALS:
     void addRequested();
     void completionRequested(const OrvTask &task);
+    void titleClicked(const OrvTask &task);
     void settingsRequested(const OrvTask &task, const QPoint &globalPosition);
     void retryRequested(const QUuid &entryID);
 

@@ -354,6 +354,12 @@ void OrvTaskRow::leaveEvent(QEvent *event)
 void OrvTaskRow::mousePressEvent(QMouseEvent *event)
 {
     const Part part = event->button() == Qt::LeftButton ? partAt(event->position()) : Part::none;
+    if (part == Part::none && event->button() == Qt::LeftButton && titleRect().contains(event->position().toPoint())
+        && !m_titleEditor && !isGenerated()) {
+        event->accept();
+        Q_EMIT titleClicked();
+        return;
+    }
     if (part == Part::none || (part == Part::menu && !m_look.menuEnabled)) {
         QWidget::mousePressEvent(event);
         return;

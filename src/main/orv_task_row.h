@@ -83,6 +83,9 @@ public:
 
 Q_SIGNALS:
     void completionRequested();
+    // A click on the painted title of an editable item (the in-place title editing begins
+    // there); generated anniversary rows have plain titles.
+    void titleClicked();
     void settingsRequested(const QPoint &globalPosition);
 
 protected:

@@ -439,6 +439,16 @@ void TestPlanCards::rowsKeepTheirIdentity()
     QCOMPARE(before->number(), 3);
     QCOMPARE(before->titleEditor(), editor);
     QCOMPARE(editor->parentWidget(), before);
+
+    // A click on a painted title announces the item, for the title editing.
+    QSignalSpy titles(screen.home.get(), &OrvHomeSchedule::titleClicked);
+    OrvTaskRow *plain = screen.row(u"d1"_s);
+    QTest::mouseClick(plain, Qt::LeftButton, {}, plain->titleRect().topLeft() + QPoint(4, 4));
+    QCOMPARE(titles.size(), 1);
+    QCOMPARE(titles.first().at(1).value<OrvTask>().id, u"d1"_s);
+    OrvTaskRow *generated = screen.row(anniversaryRow);
+    QTest::mouseClick(generated, Qt::LeftButton, {}, generated->titleRect().topLeft() + QPoint(4, 4));
+    QCOMPARE(titles.size(), 1);
 }
 
 void TestPlanCards::severalChangesInOneTurnRefreshOnce()
