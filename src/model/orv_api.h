@@ -16,6 +16,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -71,7 +72,7 @@ public:
 
 private:
     template <typename T>
-    static QCoro::Task<T> decodeOffThread(QByteArray body);
+    QCoro::Task<T> decodeOffThread(QByteArray body) const;
 
     QUrl m_base;
     Timeouts m_timeouts;
@@ -80,8 +81,11 @@ private:
 };
 
 template <typename T>
-QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body)
+QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body) const
 {
+    // The worker's result arrives even after this client (and the model awaiting it) is gone;
+    // resuming then would run the caller on freed memory, so such a request never resumes.
+    const std::weak_ptr<QNetworkAccessManager> client = m_network;
     using Outcome = std::variant<std::monostate, T, std::string>;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such a capturing lambda
     // temporary twice, which would release the body while the worker still reads it.
@@ -93,6 +97,8 @@ QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body)
         }
     };
     const Outcome outcome = co_await QtConcurrent::run(std::move(decode));
+    if (client.expired())
+        co_await std::suspend_always{};
     if (outcome.index() == 2)
         throw DecodeError(std::get<2>(outcome));
     co_return std::get<1>(outcome);
