@@ -454,12 +454,13 @@ private Q_SLOTS:
     {
         Shell shell;
         OrvRoot &root = *shell.root;
-        root.dayPlan().day = QDate(2026, 3, 17);
+        MainScreenState &screen = *root.mainScreen();
+        screen.navigation()->setDay(QDate(2026, 3, 17).startOfDay());
         QCOMPARE(root.headerMonth(), QDate(2026, 3, 1));
-        root.calendar().showCalendar = true;
-        root.calendar().calendarWindowCenter = QDate(2026, 5, 1);
+        screen.navigation()->setShowCalendar(true);
+        screen.calendarNav()->setCalendarWindowCenter(QDate(2026, 5, 1));
         QCOMPARE(root.headerMonth(), QDate(2026, 5, 1));
-        root.calendar().visibleCalendarRow = OrvRoot::CalendarWeekID{QDate(2026, 3, 1), 5};
+        screen.calendarNav()->setVisibleCalendarRow(OrvRoot::CalendarWeekID{QDate(2026, 3, 1), 5});
         QCOMPARE(root.headerMonth(), QDate(2026, 4, 1));
         QCOMPARE(root.period(PlanScope::week), QStringLiteral("2026-03-16"));
     }
