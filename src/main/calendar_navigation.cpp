@@ -1,22 +1,46 @@
 #include "main/calendar_navigation.h"
 
+#include "main/calendar_nav_state.h"
+#include "main/calendar_viewport.h"
+#include "main/header_state.h"
+#include "main/main_screen_operations.h"
+#include "main/item_action_state.h"
+#include "main/main_screen_state.h"
+#include "main/month_calendar_screen_days.h"
 #include "main/orv_month_calendar_view.h"
+#include "main/screen_navigation.h"
+#include "main/search_state.h"
 #include "model/day_keys.h"
-#include "model/schedule_month_grid.h"
 #include "platform/native_appearance.h"
-
-#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
 
-CalendarNavigation::CalendarNavigation(OrvRoot *root, QObject *parent)
-    : QObject(parent), m_root(root)
+CalendarNavigation *CalendarNavigation::of(const MainScreenContext &context)
 {
-    m_headerUpdate.setSingleShot(true);
-    m_headerUpdate.setInterval(headerUpdateDelay);
-    connect(&m_headerUpdate, &QTimer::timeout, this, [this] {
-        if (!m_pivot && state().showCalendar && state().calendarPositioned && !m_activeJump)
+    if (auto *existing = context.screen->findChild<CalendarNavigation *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    auto *navigation = new CalendarNavigation(context, context.screen);
+    QPointer<CalendarNavigation> guard(navigation);
+    context.operations->finishDesktopExpansion = [guard] {
+        if (guard)
+            guard->finishDesktopExpansion();
+    };
+    return navigation;
+}
+
+CalendarNavigation::CalendarNavigation(const MainScreenContext &context, QObject *parent)
+    : QObject(parent), m_context(context)
+{
+    m_headerTimer.setSingleShot(true);
+    m_headerTimer.setInterval(headerUpdateDelay);
+    connect(&m_headerTimer, &QTimer::timeout, this, [this] {
+        CalendarViewport *viewport = m_context.viewport;
+        if (m_headerStop.stop_requested())
+            return;
+        viewport->headerUpdate.reset();
+        if (!viewport->desktopPivot && m_context.navigation->showCalendar()
+            && m_context.calendarNav->calendarPositioned() && !viewport->activeJump)
             updateVisibleCalendarWeek();
     });
     m_expansionFrames.setInterval(expansionFrameInterval);
@@ -26,6 +50,16 @@ CalendarNavigation::CalendarNavigation(OrvRoot *root, QObject *parent)
     m_expansionTailTimer.setInterval(expansionTail);
     m_expansionTailTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_expansionTailTimer, &QTimer::timeout, this, &CalendarNavigation::expansionTailStep);
+}
+
+OrvMonthCalendarView *CalendarNavigation::makeView(const MainScreenContext &context, QWidget *parent)
+{
+    auto *view = new OrvMonthCalendarView(context.model, std::make_unique<MonthCalendarScreenDays>(context),
+                                          context.calendarNav->desktopExpansionClock(), parent);
+    connect(context.itemActions, &ItemActionState::pendingTaskDeletionsChanged, view,
+            &OrvMonthCalendarView::scheduleRefresh);
+    of(context)->setView(view);
+    return view;
 }
 
 void CalendarNavigation::setView(OrvMonthCalendarView *view)
@@ -38,7 +72,15 @@ void CalendarNavigation::setView(OrvMonthCalendarView *view)
     if (!view)
         return;
     connect(view, &OrvMonthCalendarView::boundsChanged, this, &CalendarNavigation::boundsChanged);
-    connect(view, &QObject::destroyed, this, [this] { endCalendarMotion(); });
+    connect(view, &OrvMonthCalendarView::daySelected, this, &CalendarNavigation::selectCalendarDay);
+    // A widget announces its destruction after its own members are gone: forget it first.
+    connect(view, &QObject::destroyed, this, [this] {
+        m_view = nullptr;
+        endCalendarMotion();
+    });
+    connect(m_context.calendarNav, &StateGroup::changed, view, [this] { syncViewContent(); });
+    connect(m_context.navigation, &ScreenNavigation::dayChanged, view,
+            [this] { syncViewContent(); });
     // Layouts settle after the show event; position the list once they have.
     connect(view, &OrvMonthCalendarView::appeared, this, &CalendarNavigation::calendarAppeared,
             Qt::QueuedConnection);
@@ -49,89 +91,45 @@ void CalendarNavigation::syncViewContent()
 {
     if (!m_view)
         return;
-    m_view->setRows(monthRows(monthStart(state().calendarWindowCenter)));
-    m_view->setShowsExpandedItems(state().desktopShowsExpandedItems);
-    m_view->setSelectedDay(m_root->dayPlan().day);
+    m_view->setRows(m_context.viewport->monthRows(monthStart(m_context.calendarNav->calendarWindowCenter())));
+    m_view->setShowsExpandedItems(m_context.calendarNav->desktopShowsExpandedItems());
+    m_view->setSelectedDay(m_context.navigation->selectedDate());
 }
 
 qreal CalendarNavigation::visibleHeight() const
 {
-    return m_view ? m_view->visibleHeight() : m_lastHeight;
+    return m_view ? m_view->visibleHeight() : m_context.viewport->height;
 }
 
-// MARK: Weeks
-
-CalendarNavigation::WeekID CalendarNavigation::calendarWeekID(QDate date)
+bool CalendarNavigation::isExpansionRunning() const
 {
-    QDate monday = weekStart(date);
-    if (!monday.isValid())
-        monday = date;
-    const QDate month = monthStart(monday);
-    const ScheduleMonthGrid grid(month);
-    return {month, (grid.leadingBlanks + monday.day() - 1) / 7};
-}
-
-QList<CalendarNavigation::WeekID> CalendarNavigation::monthRows(QDate center)
-{
-    QList<WeekID> rows;
-    for (int i = -18; i <= 18; ++i) {
-        const QDate month = center.addMonths(i);
-        if (!month.isValid())
-            continue;
-        const ScheduleMonthGrid grid(month);
-        for (int index = grid.leadingBlanks > 0 ? 1 : 0; index < grid.weekCount(); ++index)
-            rows.append({grid.start, index});
-    }
-    return rows;
-}
-
-void CalendarNavigation::setVisibleRow(const WeekID &week)
-{
-    if (state().visibleCalendarRow == week)
-        return;
-    state().visibleCalendarRow = week;
-    Q_EMIT visibleWeekChanged();
-}
-
-void CalendarNavigation::setShowsExpandedItems(bool shows)
-{
-    if (state().desktopShowsExpandedItems == shows)
-        return;
-    state().desktopShowsExpandedItems = shows;
-    if (m_view)
-        m_view->setShowsExpandedItems(shows);
-    Q_EMIT calendarStateChanged();
+    return m_context.calendarNav->desktopExpansionTask().has_value();
 }
 
 // MARK: Opening and the view's lifetime
 
 void CalendarNavigation::openDesktopCalendar()
 {
-    OrvRoot::SearchState &search = m_root->search();
-    search.desktopSearch.clear();
-    search.desktopSearchFocused = false;
-    search.searching = false;
-    search.desktopResultsFrame = QRect();
-    m_root->header().desktopMonthOpen = false;
+    m_context.clearDesktopSearch();
+    m_context.header->setDesktopMonthOpen(false);
 
     const QDate today = QDate::currentDate();
-    const WeekID week = calendarWeekID(today);
-    if (state().desktopCalendarLoaded) {
+    const CalendarWeekID week = CalendarWeeks::weekOf(today);
+    CalendarNavState *calendar = m_context.calendarNav;
+    if (calendar->desktopCalendarLoaded()) {
         const qreal height = visibleHeight();
         const std::optional<QRectF> frame = m_view ? m_view->weekFrame(week) : std::nullopt;
         if (height <= 0 || !frame
             || std::abs(frame->top() - focusAnchor * (height - frame->height())) >= reopenTolerance)
             goToCalendarMonth(today, false, true);
     } else {
-        state().calendarWindowCenter = monthStart(today);
-        setVisibleRow(week);
-        m_focusedWeek = week;
-        state().calendarPositioned = false;
-        state().desktopCalendarLoaded = true;
-        syncViewContent();
+        calendar->setCalendarWindowCenter(monthStart(today));
+        calendar->setVisibleCalendarRow(week);
+        m_context.viewport->focusedWeek = week;
+        calendar->setCalendarPositioned(false);
+        calendar->setDesktopCalendarLoaded(true);
     }
-    state().showCalendar = true;
-    Q_EMIT calendarStateChanged();
+    m_context.navigation->setShowCalendar(true);
 }
 
 void CalendarNavigation::calendarAppeared()
@@ -139,16 +137,18 @@ void CalendarNavigation::calendarAppeared()
     if (!m_view)
         return;
     syncViewContent();
-    m_view->scrollToWeek(m_focusedWeek.value_or(calendarWeekID(QDate::currentDate())), focusAnchor);
-    state().calendarPositioned = true;
+    m_view->scrollToWeek(m_context.viewport->focusedWeek.value_or(CalendarWeeks::weekOf(QDate::currentDate())),
+                         focusAnchor);
+    m_context.calendarNav->setCalendarPositioned(true);
     m_view->setListVisible(true);
 }
 
 void CalendarNavigation::endCalendarMotion()
 {
-    m_activeJump.reset();
-    m_pendingExpansion = false;
-    m_headerUpdate.stop();
+    CalendarViewport *viewport = m_context.viewport;
+    viewport->activeJump.reset();
+    viewport->pendingExpansion = false;
+    viewport->cancelHeaderUpdate();
     if (m_view)
         m_view->stopScrollAnimation();
     finishDesktopExpansion();
@@ -156,56 +156,62 @@ void CalendarNavigation::endCalendarMotion()
 
 void CalendarNavigation::boundsChanged()
 {
+    CalendarViewport *viewport = m_context.viewport;
     if (m_view)
-        m_lastHeight = m_view->visibleHeight();
-    if (state().showCalendar && state().calendarPositioned && !m_activeJump && !m_pivot)
+        viewport->height = m_view->visibleHeight();
+    if (m_context.navigation->showCalendar() && m_context.calendarNav->calendarPositioned() && !viewport->activeJump
+        && !viewport->desktopPivot)
         scheduleCalendarHeader();
+}
+
+void CalendarNavigation::selectCalendarDay(QDate date)
+{
+    m_context.navigation->setDay(date.startOfDay());
+    m_context.navigation->setShowCalendar(false);
 }
 
 // MARK: Jumps
 
 void CalendarNavigation::jumpToDesktopToday()
 {
-    const QDate today = QDate::currentDate();
-    if (m_root->dayPlan().day != today) {
-        m_root->dayPlan().day = today;
-        if (m_view)
-            m_view->setSelectedDay(today);
-    }
-    goToCalendarMonth(today, true, true);
+    const QDateTime today = QDate::currentDate().startOfDay();
+    if (m_context.navigation->selectedDate() != today.date())
+        m_context.navigation->setDay(today);
+    goToCalendarMonth(today.date(), true, true);
 }
 
 void CalendarNavigation::goToCalendarMonth(QDate date, bool animated, bool focusDay)
 {
     finishDesktopExpansion();
+    CalendarNavState *calendar = m_context.calendarNav;
+    CalendarViewport *viewport = m_context.viewport;
     const QDate month = monthStart(date);
-    const QDate center = monthStart(state().calendarWindowCenter);
+    const QDate center = monthStart(calendar->calendarWindowCenter());
     int months = 0;
     if (month.isValid() && center.isValid())
         months = (month.year() - center.year()) * 12 + (month.month() - center.month());
-    const WeekID target = calendarWeekID(focusDay ? date : month);
+    const CalendarWeekID target = CalendarWeeks::weekOf(focusDay ? date : month);
     // A month jump heads the visible area with the week that holds the month's 4th: the first
     // week whose Thursday lies in the month, so that the header and the month loaded follow it.
-    const WeekID heading = focusDay ? target : calendarWeekID(month.addDays(3));
+    const CalendarWeekID heading = focusDay ? target : CalendarWeeks::weekOf(month.addDays(3));
 
     m_jumpRecentred = std::abs(months) >= recentreMonths;
     if (m_jumpRecentred) {
-        state().calendarWindowCenter = month;
-        syncViewContent();
-        setVisibleRow(heading);
+        calendar->setCalendarWindowCenter(month);
+        calendar->setVisibleCalendarRow(heading);
     }
 
     const CalendarJump jump{QUuid::createUuid(), target, focusDay, animated && !NativeAppearance::reduceMotion()};
-    m_activeJump = jump.id;
-    m_focusedWeek = focusDay ? std::optional<WeekID>(target) : std::nullopt;
+    viewport->activeJump = jump.id;
+    viewport->focusedWeek = focusDay ? std::optional<CalendarWeekID>(target) : std::nullopt;
     m_jumpMonth = focusDay ? std::nullopt : std::optional<QDate>(month);
-    state().calendarJump = jump;
+    calendar->setCalendarJump(jump);
     if (m_view)
         m_view->stopScrollAnimation();
     // The view carries the jump out once the state change has been applied (rows of a recentred
     // window, a layer that has just been shown).
     QMetaObject::invokeMethod(this, [this, jump] {
-        if (state().calendarJump && state().calendarJump->id == jump.id && m_activeJump == jump.id)
+        if (m_context.calendarNav->calendarJump() == jump && m_context.viewport->activeJump == jump.id)
             performDesktopCalendarJump(jump);
     }, Qt::QueuedConnection);
 }
@@ -235,23 +241,26 @@ void CalendarNavigation::performDesktopCalendarJump(const CalendarJump &jump)
 void CalendarNavigation::finishJump(const CalendarJump &jump)
 {
     QMetaObject::invokeMethod(this, [this, jump] {
-        if (m_activeJump != jump.id)
+        CalendarViewport *viewport = m_context.viewport;
+        if (viewport->activeJump != jump.id)
             return;
-        m_activeJump.reset();
+        viewport->activeJump.reset();
         if (jump.focusDay) {
-            setVisibleRow(jump.target);
+            m_context.calendarNav->setVisibleCalendarRow(jump.target);
             scheduleCalendarHeader();
         } else if (m_jumpMonth) {
             // An update asked for before the jump would read the week of the 1st at the top,
             // which heads the previous month when the month begins late in the week.
-            m_headerUpdate.stop();
-            setVisibleRow(calendarWeekID(m_jumpMonth->addDays(3)));
+            viewport->cancelHeaderUpdate();
+            m_headerTimer.stop();
+            m_context.calendarNav->setVisibleCalendarRow(CalendarWeeks::weekOf(m_jumpMonth->addDays(3)));
         }
         m_jumpMonth.reset();
         m_jumpRecentred = false;
-        const bool pending = std::exchange(m_pendingExpansion, false);
+        const bool pending = std::exchange(viewport->pendingExpansion, false);
         if (pending)
             toggleCalendarExpansion();
+        Q_EMIT jumpFinished();
     }, Qt::QueuedConnection);
 }
 
@@ -259,20 +268,24 @@ void CalendarNavigation::finishJump(const CalendarJump &jump)
 
 void CalendarNavigation::scheduleCalendarHeader()
 {
-    if (m_headerUpdate.isActive())
+    CalendarViewport *viewport = m_context.viewport;
+    if (viewport->headerUpdate && !viewport->headerUpdate->stop_requested())
         return;
-    m_headerUpdate.start();
+    viewport->headerUpdate.emplace();
+    m_headerStop = viewport->headerUpdate->get_token();
+    m_headerTimer.start();
 }
 
-std::optional<std::pair<CalendarNavigation::WeekID, QRectF>> CalendarNavigation::desktopWeekNearest(qreal y) const
+std::optional<std::pair<CalendarWeekID, QRectF>> CalendarNavigation::desktopWeekNearest(qreal y) const
 {
     const qreal height = visibleHeight();
     if (height <= 0 || !m_view)
         return std::nullopt;
-    std::optional<std::pair<WeekID, QRectF>> nearest;
+    std::optional<std::pair<CalendarWeekID, QRectF>> nearest;
     qreal best = 0;
-    // Only rows that reach into the visible area can be nearest; they are found by position.
-    const QList<WeekID> &rows = m_view->rows();
+    // Only rows that reach into the visible area can be nearest; they are found by position, in
+    // date order, so the earlier of two equally near rows wins.
+    const QList<CalendarWeekID> &rows = m_view->rows();
     const int first = m_view->geometry().rowAt(m_view->scrollOffset());
     const int last = m_view->geometry().rowAt(m_view->scrollOffset() + height);
     for (int row = std::max(first, 0); row <= last && row < rows.size(); ++row) {
@@ -293,50 +306,65 @@ void CalendarNavigation::updateVisibleCalendarWeek()
     const auto nearest = desktopWeekNearest(focusAnchor * visibleHeight());
     if (!nearest)
         return;
-    if (state().visibleCalendarRow
-        && OrvRoot::calendarHeadingMonth(*state().visibleCalendarRow) == OrvRoot::calendarHeadingMonth(nearest->first))
+    const std::optional<CalendarWeekID> &visible = m_context.calendarNav->visibleCalendarRow();
+    if (visible && CalendarWeeks::headingMonth(*visible) == CalendarWeeks::headingMonth(nearest->first))
         return;
-    setVisibleRow(nearest->first);
+    m_context.calendarNav->setVisibleCalendarRow(nearest->first);
 }
 
 // MARK: Expansion
 
 void CalendarNavigation::toggleCalendarExpansion()
 {
-    if (m_activeJump) {
-        m_pendingExpansion = !m_pendingExpansion;
+    CalendarViewport *viewport = m_context.viewport;
+    if (viewport->activeJump) {
+        viewport->pendingExpansion = !viewport->pendingExpansion;
         return;
     }
     animateDesktopExpansion();
 }
 
-void CalendarNavigation::animateDesktopExpansion()
+void CalendarNavigation::stopExpansionTimers()
 {
     m_expansionFrames.stop();
     m_expansionTailTimer.stop();
-    m_pivot.reset();
-    m_lastPivotFrame.reset();
+}
+
+void CalendarNavigation::animateDesktopExpansion()
+{
+    CalendarNavState *calendar = m_context.calendarNav;
+    CalendarViewport *viewport = m_context.viewport;
+    if (calendar->desktopExpansionTask()) {
+        std::stop_source running = *calendar->desktopExpansionTask();
+        running.request_stop();
+    }
+    stopExpansionTimers();
+    viewport->desktopPivot.reset();
+    viewport->lastPivotFrame.reset();
 
     const qreal mid = 0.5 * visibleHeight();
     if (const auto nearest = desktopWeekNearest(mid)) {
         const QRectF &frame = nearest->second;
         if (frame.top() <= mid && mid <= frame.bottom()) {
-            qreal fraction = frame.height() >= 1 ? (mid - frame.top()) / frame.height() : mid - frame.top();
-            m_pivot = Pivot{nearest->first, std::clamp<qreal>(fraction, 0, 1)};
+            const qreal fraction = frame.height() >= 1 ? (mid - frame.top()) / frame.height() : mid - frame.top();
+            viewport->desktopPivot = CalendarViewport::Pivot{nearest->first, std::clamp<qreal>(fraction, 0, 1)};
         }
     }
 
-    state().calendarExpanded = !state().calendarExpanded;
-    OrvRootDesktopExpansionClock *clock = m_root->desktopExpansionClock();
+    calendar->setCalendarExpanded(!calendar->calendarExpanded());
+    DesktopExpansionClock *clock = calendar->desktopExpansionClock();
     m_expansionStart = clock->progress();
-    m_expansionTarget = state().calendarExpanded ? 1 : 0;
-    if (state().calendarExpanded)
-        setShowsExpandedItems(true);
-    Q_EMIT calendarStateChanged();
+    m_expansionTarget = calendar->calendarExpanded() ? 1 : 0;
+    // Every item is laid out before the rows grow; when collapsing they stay until the end.
+    if (calendar->calendarExpanded())
+        calendar->setDesktopShowsExpandedItems(true);
 
     const bool reduceMotion = NativeAppearance::reduceMotion();
-    if (reduceMotion)
+    if (reduceMotion && clock->progress() != m_expansionTarget)
         clock->setProgress(m_expansionTarget);
+    std::stop_source task;
+    m_expansionStop = task.get_token();
+    calendar->setDesktopExpansionTask(task);
     m_expansionDurationMs = expansionDuration.count() * std::abs(m_expansionTarget - m_expansionStart);
     m_expansionClock.start();
     if (!reduceMotion && m_expansionDurationMs > 0) {
@@ -349,9 +377,13 @@ void CalendarNavigation::animateDesktopExpansion()
 
 void CalendarNavigation::expansionStep()
 {
+    if (m_expansionStop.stop_requested()) {
+        stopExpansionTimers();
+        return;
+    }
     const qreal t = std::min<qreal>(m_expansionClock.nsecsElapsed() / 1e6 / m_expansionDurationMs, 1);
     const qreal progress = m_expansionStart + (m_expansionTarget - m_expansionStart) * t * t * (3 - 2 * t);
-    OrvRootDesktopExpansionClock *clock = m_root->desktopExpansionClock();
+    DesktopExpansionClock *clock = m_context.calendarNav->desktopExpansionClock();
     if (clock->progress() != progress)
         clock->setProgress(progress);
     // The rows take their new heights synchronously, so the pivot is held in the same frame.
@@ -366,42 +398,46 @@ void CalendarNavigation::expansionStep()
 
 void CalendarNavigation::expansionTailStep()
 {
+    if (m_expansionStop.stop_requested())
+        return;
+    CalendarNavState *calendar = m_context.calendarNav;
     maintainDesktopExpansionPivot();
-    m_pivot.reset();
-    setShowsExpandedItems(state().calendarExpanded);
+    m_context.viewport->desktopPivot.reset();
+    calendar->setDesktopShowsExpandedItems(calendar->calendarExpanded());
+    calendar->setDesktopExpansionTask(std::nullopt);
     scheduleCalendarHeader();
 }
 
 void CalendarNavigation::maintainDesktopExpansionPivot()
 {
-    if (!m_pivot || !m_view)
+    CalendarViewport *viewport = m_context.viewport;
+    if (!viewport->desktopPivot || !m_view)
         return;
-    const std::optional<QRectF> frame = m_view->weekFrame(m_pivot->week);
+    const std::optional<QRectF> frame = m_view->weekFrame(viewport->desktopPivot->week);
     if (!frame)
         return;
-    if (m_lastPivotFrame && *m_lastPivotFrame == *frame)
+    if (viewport->lastPivotFrame && *viewport->lastPivotFrame == *frame)
         return;
-    m_lastPivotFrame = frame;
-    const qreal d = frame->top() + m_pivot->fraction * frame->height() - 0.5 * visibleHeight();
+    viewport->lastPivotFrame = frame;
+    const qreal d = frame->top() + viewport->desktopPivot->fraction * frame->height() - 0.5 * visibleHeight();
     if (std::abs(d) <= 0.5)
         return;
-    scrollBy(d);
-}
-
-void CalendarNavigation::scrollBy(qreal d)
-{
-    if (m_view)
-        m_view->setScrollOffset(m_view->scrollOffset() + d);
+    m_view->setScrollOffset(m_view->scrollOffset() + d);
 }
 
 void CalendarNavigation::finishDesktopExpansion()
 {
-    m_expansionFrames.stop();
-    m_expansionTailTimer.stop();
-    m_pivot.reset();
-    const qreal target = state().calendarExpanded ? 1 : 0;
-    OrvRootDesktopExpansionClock *clock = m_root->desktopExpansionClock();
+    CalendarNavState *calendar = m_context.calendarNav;
+    if (calendar->desktopExpansionTask()) {
+        std::stop_source running = *calendar->desktopExpansionTask();
+        running.request_stop();
+        calendar->setDesktopExpansionTask(std::nullopt);
+    }
+    stopExpansionTimers();
+    m_context.viewport->desktopPivot.reset();
+    const qreal target = calendar->calendarExpanded() ? 1 : 0;
+    DesktopExpansionClock *clock = calendar->desktopExpansionClock();
     if (clock->progress() != target)
         clock->setProgress(target);
-    setShowsExpandedItems(state().calendarExpanded);
+    calendar->setDesktopShowsExpandedItems(calendar->calendarExpanded());
 }

@@ -11,8 +11,15 @@
 // and an expansion asked for during a jump waits until the jump has finished (two requests
 // during one jump cancel out). Everything runs on the main thread; stale completions of an older
 // jump are recognised by its id.
+//
+// One navigation serves the screen for its whole life (CalendarNavigation::of); the calendar view
+// attaches itself while it exists. The screen's state groups hold the state: CalendarNavState
+// (window, visible row, jump, expansion), ScreenNavigation (day, face) and the scroll members of
+// CalendarViewport (active jump, focused week, pending expansion, header update, pivot).
 
-#include "app/orv_root.h"
+#include "main/calendar_week_id.h"
+#include "main/main_screen_context.h"
+#include "main/main_screen_types.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -20,10 +27,10 @@
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
-#include <QUuid>
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 class OrvMonthCalendarView;
@@ -32,9 +39,6 @@ class CalendarNavigation final : public QObject
 {
     Q_OBJECT
 public:
-    using WeekID = OrvRoot::CalendarWeekID;
-    using CalendarJump = OrvRoot::CalendarJump;
-
     // Where a focused week sits: the point at this fraction of its row on the line at this
     // fraction of the visible height.
     static constexpr qreal focusAnchor = 0.38;
@@ -51,17 +55,17 @@ public:
     // Visible-week updates are coalesced to one per this interval.
     static constexpr std::chrono::milliseconds headerUpdateDelay{70};
 
-    // The point held in place while the rows grow or shrink.
-    struct Pivot
-    {
-        WeekID week;
-        qreal fraction = 0;
-    };
+    // The screen's navigation, made on first use as a child of the screen's state; it registers
+    // finishDesktopExpansion with the screen's operations.
+    static CalendarNavigation *of(const MainScreenContext &context);
 
-    // The root's state must outlive the navigation.
-    explicit CalendarNavigation(OrvRoot *root, QObject *parent = nullptr);
+    explicit CalendarNavigation(const MainScreenContext &context, QObject *parent = nullptr);
 
-    // The calendar view once it is built (none before and after its lifetime).
+    // The calendar layer's content: a calendar view on the screen's days, attached to the
+    // screen's navigation.
+    static OrvMonthCalendarView *makeView(const MainScreenContext &context, QWidget *parent);
+
+    // The calendar view while it exists.
     void setView(OrvMonthCalendarView *view);
     OrvMonthCalendarView *view() const { return m_view; }
 
@@ -76,12 +80,14 @@ public:
     // Starts a jump to the month of `date` (its first week at the top) or, with focusDay, to the
     // day's week (at 38 % of the visible height).
     void goToCalendarMonth(QDate date, bool animated, bool focusDay);
+    // A click on a calendar day: selects it and returns to the day plan.
+    void selectCalendarDay(QDate date);
 
     // MARK: Steps (public for the view and for tests)
 
     // Scrolls the freshly built calendar to its focused week (this week without one) and shows it.
     void calendarAppeared();
-    // Stops all motion of the calendar: the calendar closed or went away.
+    // Stops all motion of the calendar: the calendar went away.
     void endCalendarMotion();
     // Every scroll or resize of the list.
     void boundsChanged();
@@ -90,59 +96,38 @@ public:
     void finishDesktopExpansion();
     void scheduleCalendarHeader();
     void updateVisibleCalendarWeek();
-    std::optional<std::pair<WeekID, QRectF>> desktopWeekNearest(qreal y) const;
+    std::optional<std::pair<CalendarWeekID, QRectF>> desktopWeekNearest(qreal y) const;
     void animateDesktopExpansion();
     void maintainDesktopExpansionPivot();
 
-    // MARK: State
-
     // The height of the list (the last measured one while no view exists).
     qreal visibleHeight() const;
-    const std::optional<QUuid> &activeJump() const { return m_activeJump; }
-    const std::optional<WeekID> &focusedWeek() const { return m_focusedWeek; }
-    bool pendingExpansion() const { return m_pendingExpansion; }
-    bool isHeaderUpdatePending() const { return m_headerUpdate.isActive(); }
-    const std::optional<Pivot> &desktopPivot() const { return m_pivot; }
-    bool isExpansionRunning() const { return m_expansionFrames.isActive() || m_expansionTailTimer.isActive(); }
-
-    // The week of a date and the week rows of a window (temporary until the day cache lands).
-    static WeekID calendarWeekID(QDate date);
-    static QList<WeekID> monthRows(QDate center);
+    bool isExpansionRunning() const;
 
 Q_SIGNALS:
-    // visibleCalendarRow moved (the header month may have changed).
-    void visibleWeekChanged();
-    // showCalendar, calendarExpanded or desktopShowsExpandedItems changed.
-    void calendarStateChanged();
+    // A jump finished (tests and the header follow it through the state groups).
+    void jumpFinished();
 
 private:
-    OrvRoot::CalendarState &state() const { return m_root->calendar(); }
-    void setVisibleRow(const WeekID &week);
-    void setShowsExpandedItems(bool shows);
     void syncViewContent();
     void finishJump(const CalendarJump &jump);
     void expansionStep();
     void expansionTailStep();
-    // Moves the list by d (positive: content moves up), clamped.
-    void scrollBy(qreal d);
+    void stopExpansionTimers();
 
-    OrvRoot *const m_root;
+    MainScreenContext m_context;
     QPointer<OrvMonthCalendarView> m_view;
-    qreal m_lastHeight = 0;
 
-    std::optional<QUuid> m_activeJump;
-    std::optional<WeekID> m_focusedWeek;
-    bool m_pendingExpansion = false;
     // The month of the running month jump and whether the jump recentred the window.
     std::optional<QDate> m_jumpMonth;
     bool m_jumpRecentred = false;
 
-    QTimer m_headerUpdate;
+    QTimer m_headerTimer;
+    std::stop_token m_headerStop;
 
-    std::optional<Pivot> m_pivot;
-    std::optional<QRectF> m_lastPivotFrame;
     QTimer m_expansionFrames;
     QTimer m_expansionTailTimer;
+    std::stop_token m_expansionStop;
     QElapsedTimer m_expansionClock;
     qreal m_expansionStart = 0;
     qreal m_expansionTarget = 0;

@@ -6,8 +6,8 @@
 #include "app/native_account_style.h"
 #include "main/month_calendar_accessibility.h"
 #include "main/month_calendar_days.h"
+#include "main/desktop_expansion_clock.h"
 #include "model/orv_model.h"
-#include "model/schedule_month_grid.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -30,16 +30,20 @@ constexpr int scrollStep = 40;
 
 QDate mondayOf(const OrvMonthCalendarView::WeekID &week)
 {
-    const ScheduleMonthGrid grid(week.month);
-    if (!grid.start.isValid())
-        return {};
-    return grid.start.addDays(7LL * week.index - grid.leadingBlanks);
+    return CalendarWeeks::monday(week);
 }
 
 } // namespace
 
+OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, std::unique_ptr<MonthCalendarDays> days,
+                                           DesktopExpansionClock *clock, QWidget *parent)
+    : OrvMonthCalendarView(model, days.get(), clock, parent)
+{
+    m_ownedDays = std::move(days);
+}
+
 OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *days,
-                                           OrvRootDesktopExpansionClock *clock, QWidget *parent)
+                                           DesktopExpansionClock *clock, QWidget *parent)
     : QAbstractScrollArea(parent), m_model(model), m_days(days), m_clock(clock)
 {
     setObjectName(QStringLiteral("monthCalendar"));
@@ -53,10 +57,10 @@ OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *d
     installMonthCalendarAccessibility();
     buildHeader();
 
-    m_geometry = MonthCalendarGeometry(MonthCalendarGeometry::collapsedHeight(OrvRoot::compactCalendarLimit), {});
+    m_geometry = MonthCalendarGeometry(MonthCalendarGeometry::collapsedHeight(compactCalendarLimit), {});
     m_geometry.setProgress(m_clock->progress());
 
-    connect(m_clock, &OrvRootDesktopExpansionClock::progressChanged, this, [this] {
+    connect(m_clock, &DesktopExpansionClock::progressChanged, this, [this] {
         syncGeometry();
         viewport()->update();
     });
@@ -188,9 +192,9 @@ void OrvMonthCalendarView::refreshNow()
 
 int OrvMonthCalendarView::shownCount(int count, bool expanded)
 {
-    if (expanded || count <= OrvRoot::compactCalendarLimit)
+    if (expanded || count <= compactCalendarLimit)
         return count;
-    return OrvRoot::compactCalendarLimit - 1;
+    return compactCalendarLimit - 1;
 }
 
 std::optional<QColor> OrvMonthCalendarView::itemTint(const OrvTask &task, const QList<NativeCalendar> &calendars,
@@ -249,7 +253,7 @@ void OrvMonthCalendarView::ensureGrowths()
             if (day.isValid())
                 maxItems = std::max(maxItems, m_days->itemCount(day));
         }
-        growths.append(MonthCalendarGeometry::growth(maxItems, OrvRoot::compactCalendarLimit));
+        growths.append(MonthCalendarGeometry::growth(maxItems, compactCalendarLimit));
     }
     m_geometry.setGrowths(std::move(growths));
     m_growthStamp = stamp;

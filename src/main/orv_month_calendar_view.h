@@ -11,8 +11,9 @@
 // emits boundsChanged. Moving the list (jumps, the expansion pivot) is CalendarNavigation's job,
 // through the geometry members below.
 
-#include "app/orv_root.h"
+#include "main/calendar_week_id.h"
 #include "main/month_calendar_geometry.h"
+#include "model/orv_records.h"
 
 #include <QAbstractScrollArea>
 #include <QDate>
@@ -22,8 +23,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DesktopExpansionClock;
 class MonthCalendarDays;
 class OrvModel;
 class QLabel;
@@ -33,7 +36,10 @@ class OrvMonthCalendarView final : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    using WeekID = OrvRoot::CalendarWeekID;
+    using WeekID = CalendarWeekID;
+
+    // Items a collapsed cell shows at most (OrvRoot::compactCalendarLimit).
+    static constexpr int compactCalendarLimit = 6;
 
     // Height of the weekday header: 11 above and below its labels, and the divider under it.
     static constexpr int weekdayHeaderHeight = 36;
@@ -59,7 +65,10 @@ public:
 
     // The model (calendars, preferences, change signals), the day source and the expansion clock
     // must outlive the view.
-    OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *days, OrvRootDesktopExpansionClock *clock,
+    OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *days, DesktopExpansionClock *clock,
+                         QWidget *parent = nullptr);
+    // The same with a day source the view owns.
+    OrvMonthCalendarView(OrvModel *model, std::unique_ptr<MonthCalendarDays> days, DesktopExpansionClock *clock,
                          QWidget *parent = nullptr);
     ~OrvMonthCalendarView() override;
 
@@ -159,7 +168,8 @@ private:
 
     OrvModel *const m_model;
     MonthCalendarDays *const m_days;
-    OrvRootDesktopExpansionClock *const m_clock;
+    DesktopExpansionClock *const m_clock;
+    std::unique_ptr<MonthCalendarDays> m_ownedDays;
 
     QList<WeekID> m_rows;
     QDate m_firstMonday;

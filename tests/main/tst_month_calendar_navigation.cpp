@@ -2,8 +2,8 @@
 // recentring the window), a scroll during an animated jump, the expansion around its pivot, and
 // the visible week that names the header month.
 
-#include "app/native_mac_text_focus_delegate.h"
 #include "main/calendar_navigation.h"
+#include "main/main_screen_state.h"
 #include "main/orv_month_calendar_view.h"
 #include "month_calendar_test_days.h"
 #include "platform/native_appearance.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using WeekID = OrvRoot::CalendarWeekID;
+using WeekID = CalendarWeekID;
 
 // A day far from today, so that the first jump to it always recentres the window there.
 const QDate kReference(2040, 6, 15);
@@ -28,19 +28,17 @@ struct Calendar
 {
     Calendar()
     {
-        root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate);
-        navigation = std::make_unique<CalendarNavigation>(root.get());
-        view = std::make_unique<OrvMonthCalendarView>(fixture.model.get(), &days, root->desktopExpansionClock());
+        context = state.context();
+        navigation = CalendarNavigation::of(context);
+        view = std::make_unique<OrvMonthCalendarView>(fixture.model.get(), &days,
+                                                      context.calendarNav->desktopExpansionClock());
         view->resize(760, 520);
         navigation->setView(view.get());
     }
 
-    ~Calendar()
-    {
-        navigation.reset();
-        view.reset();
-        root.reset();
-    }
+    CalendarNavState *calendar() const { return context.calendarNav; }
+    CalendarViewport *viewport() const { return context.viewport; }
+    bool jumping() const { return viewport()->activeJump.has_value(); }
 
     // Opens the calendar for the first time and waits until it is positioned.
     void open()
@@ -48,14 +46,14 @@ struct Calendar
         navigation->openDesktopCalendar();
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QTRY_VERIFY(root->calendar().calendarPositioned);
+        QTRY_VERIFY(calendar()->calendarPositioned());
     }
 
     // Runs a jump to its end.
     void jump(QDate date, bool animated, bool focusDay)
     {
         navigation->goToCalendarMonth(date, animated, focusDay);
-        QTRY_VERIFY(!navigation->activeJump());
+        QTRY_VERIFY(!jumping());
     }
 
     qreal height() const { return view->visibleHeight(); }
@@ -74,16 +72,16 @@ struct Calendar
     }
 
     orvtest::ServiceFixture fixture;
-    NativeMacTextFocusDelegate delegate;
-    std::unique_ptr<OrvRoot> root;
+    MainScreenState state{fixture.model.get()};
+    MainScreenContext context;
     FakeCalendarDays days;
-    std::unique_ptr<CalendarNavigation> navigation;
+    CalendarNavigation *navigation = nullptr;
     std::unique_ptr<OrvMonthCalendarView> view;
 };
 
 WeekID weekOf(QDate date)
 {
-    return CalendarNavigation::calendarWeekID(date);
+    return CalendarWeeks::weekOf(date);
 }
 
 } // namespace
@@ -116,21 +114,19 @@ private Q_SLOTS:
 void TestMonthCalendarNavigation::firstOpening()
 {
     Calendar c;
-    c.root->search().desktopSearch = QStringLiteral("会议");
-    c.root->search().searching = true;
-    c.root->header().desktopMonthOpen = true;
+    c.context.search->setDesktopSearch(QStringLiteral("会议"));
+    c.context.header->setDesktopMonthOpen(true);
     c.open();
 
     const QDate today = QDate::currentDate();
-    const OrvRoot::CalendarState &state = c.root->calendar();
-    QVERIFY(state.showCalendar);
-    QVERIFY(state.desktopCalendarLoaded);
-    QCOMPARE(state.calendarWindowCenter, QDate(today.year(), today.month(), 1));
-    QCOMPARE(state.visibleCalendarRow, weekOf(today));
-    QVERIFY(!state.calendarJump);
-    QVERIFY(c.root->search().desktopSearch.isEmpty());
-    QVERIFY(!c.root->search().searching);
-    QVERIFY(!c.root->header().desktopMonthOpen);
+    QVERIFY(c.context.navigation->showCalendar());
+    QVERIFY(c.calendar()->desktopCalendarLoaded());
+    QCOMPARE(c.calendar()->calendarWindowCenter(), QDate(today.year(), today.month(), 1));
+    QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(today));
+    QVERIFY(!c.calendar()->calendarJump());
+    QVERIFY(c.context.search->desktopSearch().isEmpty());
+    QVERIFY(!c.context.search->searching());
+    QVERIFY(!c.context.header->desktopMonthOpen());
     QVERIFY(c.view->isListVisible());
     QVERIFY(qAbs(c.dayOffset(weekOf(today))) <= 1);
 }
@@ -149,13 +145,13 @@ void TestMonthCalendarNavigation::reopening()
     QFETCH(bool, jumps);
     Calendar c;
     c.open();
-    c.root->calendar().showCalendar = false;
+    c.context.navigation->setShowCalendar(false);
     const WeekID week = weekOf(QDate::currentDate());
     c.placeWeek(week, offset);
 
     c.navigation->openDesktopCalendar();
-    QCOMPARE(c.navigation->activeJump().has_value(), jumps);
-    QTRY_VERIFY(!c.navigation->activeJump());
+    QCOMPARE(c.jumping(), jumps);
+    QTRY_VERIFY(!c.jumping());
     QVERIFY(qAbs(c.dayOffset(week) - (jumps ? 0 : offset)) <= 1);
 }
 
@@ -179,16 +175,16 @@ void TestMonthCalendarNavigation::monthJump()
     Calendar c;
     c.open();
     c.jump(kReference, false, true);
-    QCOMPARE(c.root->calendar().calendarWindowCenter, QDate(2040, 6, 1));
+    QCOMPARE(c.calendar()->calendarWindowCenter(), QDate(2040, 6, 1));
 
     c.navigation->goToCalendarMonth(month.addDays(9), true, false);
-    QTRY_VERIFY(!c.navigation->activeJump());
+    QTRY_VERIFY(!c.jumping());
     // The week of the 1st heads the list; the header names the month picked, whichever weekday
     // it begins on, and later coalesced updates leave it there.
     QVERIFY(qAbs(c.frame(weekOf(month)).top() - 1) <= 1);
-    QCOMPARE(c.root->headerMonth(), month);
+    QCOMPARE(c.state.headerMonth(), month);
     QTest::qWait(int(CalendarNavigation::headerUpdateDelay.count()) * 2);
-    QCOMPARE(c.root->headerMonth(), month);
+    QCOMPARE(c.state.headerMonth(), month);
 }
 
 void TestMonthCalendarNavigation::recentring_data()
@@ -212,13 +208,13 @@ void TestMonthCalendarNavigation::recentring()
     const QDate target = QDate(2040, 6, 10).addMonths(months);
     c.navigation->goToCalendarMonth(target, true, true);
     const QDate center = recentres ? QDate(target.year(), target.month(), 1) : QDate(2040, 6, 1);
-    QCOMPARE(c.root->calendar().calendarWindowCenter, center);
-    QCOMPARE(c.view->rows(), CalendarNavigation::monthRows(center));
+    QCOMPARE(c.calendar()->calendarWindowCenter(), center);
+    QCOMPARE(c.view->rows(), c.viewport()->monthRows(center));
     if (recentres)
-        QCOMPARE(c.root->calendar().visibleCalendarRow, weekOf(target));
-    QTRY_VERIFY(!c.navigation->activeJump());
+        QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(target));
+    QTRY_VERIFY(!c.jumping());
     QVERIFY(qAbs(c.dayOffset(weekOf(target))) <= 1);
-    QCOMPARE(c.root->calendar().visibleCalendarRow, weekOf(target));
+    QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(target));
 }
 
 void TestMonthCalendarNavigation::todayJump()
@@ -226,15 +222,15 @@ void TestMonthCalendarNavigation::todayJump()
     Calendar c;
     c.open();
     c.jump(kReference, false, true);
-    c.root->dayPlan().day = QDate(2040, 6, 15);
+    c.context.navigation->setDay(QDate(2040, 6, 15).startOfDay());
 
     c.navigation->jumpToDesktopToday();
     const QDate today = QDate::currentDate();
-    QCOMPARE(c.root->dayPlan().day, today);
+    QCOMPARE(c.context.navigation->selectedDate(), today);
     QCOMPARE(c.view->selectedDay(), today);
-    QTRY_VERIFY(!c.navigation->activeJump());
+    QTRY_VERIFY(!c.jumping());
     QVERIFY(qAbs(c.dayOffset(weekOf(today))) <= 1);
-    QCOMPARE(c.root->calendar().visibleCalendarRow, weekOf(today));
+    QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(today));
 }
 
 void TestMonthCalendarNavigation::jumpPath_data()
@@ -267,7 +263,7 @@ void TestMonthCalendarNavigation::jumpPath()
     QElapsedTimer timer;
     timer.start();
     c.navigation->goToCalendarMonth(target, animated, true);
-    QTRY_VERIFY(!c.navigation->activeJump());
+    QTRY_VERIFY(!c.jumping());
     QVERIFY2(steps.size() >= minSteps && steps.size() <= maxSteps, qPrintable(QString::number(steps.size())));
     if (minSteps > 1)
         QVERIFY(timer.elapsed() >= OrvMonthCalendarView::jumpScrollMs - 20);
@@ -289,10 +285,10 @@ void TestMonthCalendarNavigation::scrollDuringAnimatedJump()
     QCoreApplication::sendEvent(c.view->viewport(), &wheel);
     QVERIFY(!c.view->isAnimatingScroll());
     // The finish runs in the next turn: the jump ends and the expansion works again.
-    QTRY_VERIFY(!c.navigation->activeJump());
-    QCOMPARE(c.root->calendar().visibleCalendarRow, weekOf(target));
+    QTRY_VERIFY(!c.jumping());
+    QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(target));
     c.navigation->toggleCalendarExpansion();
-    QVERIFY(c.root->calendar().calendarExpanded);
+    QVERIFY(c.calendar()->calendarExpanded());
 }
 
 void TestMonthCalendarNavigation::newerJumpDropsOlder()
@@ -307,10 +303,10 @@ void TestMonthCalendarNavigation::newerJumpDropsOlder()
 
     const QDate second(2040, 8, 1);
     c.navigation->goToCalendarMonth(second, false, false);
-    QTRY_VERIFY(!c.navigation->activeJump());
+    QTRY_VERIFY(!c.jumping());
     QTest::qWait(OrvMonthCalendarView::jumpScrollMs + 50);
     QVERIFY(qAbs(c.frame(weekOf(second)).top() - 1) <= 1);
-    QCOMPARE(c.root->headerMonth(), second);
+    QCOMPARE(c.state.headerMonth(), second);
 }
 
 void TestMonthCalendarNavigation::expansionKeepsPivot()
@@ -327,28 +323,28 @@ void TestMonthCalendarNavigation::expansionKeepsPivot()
     QElapsedTimer timer;
     timer.start();
     c.navigation->toggleCalendarExpansion();
-    QVERIFY(c.root->calendar().calendarExpanded);
-    QVERIFY(c.root->calendar().desktopShowsExpandedItems);
-    const auto pivot = c.navigation->desktopPivot();
+    QVERIFY(c.calendar()->calendarExpanded());
+    QVERIFY(c.calendar()->desktopShowsExpandedItems());
+    const auto pivot = c.viewport()->desktopPivot;
     QVERIFY(pivot);
 
     qreal worst = 0;
     qint64 reachedFull = -1;
     while (c.navigation->isExpansionRunning() && timer.elapsed() < 3000) {
         QTest::qWait(5);
-        if (c.navigation->desktopPivot()) {
+        if (c.viewport()->desktopPivot) {
             const QRectF f = c.frame(pivot->week);
             worst = std::max(worst, qAbs(f.top() + pivot->fraction * f.height() - 0.5 * c.height()));
         }
-        if (reachedFull < 0 && c.root->desktopExpansionClock()->progress() == 1)
+        if (reachedFull < 0 && c.calendar()->desktopExpansionClock()->progress() == 1)
             reachedFull = timer.elapsed();
     }
     QVERIFY(!c.navigation->isExpansionRunning());
     QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     QVERIFY(reachedFull >= CalendarNavigation::expansionDuration.count() - 20);
-    QCOMPARE(c.root->desktopExpansionClock()->progress(), 1.0);
+    QCOMPARE(c.calendar()->desktopExpansionClock()->progress(), 1.0);
     QVERIFY(c.frame(weekOf(kReference)).height() > 230);
-    QVERIFY(!c.navigation->desktopPivot());
+    QVERIFY(!c.viewport()->desktopPivot);
 }
 
 void TestMonthCalendarNavigation::expansionReversal()
@@ -356,18 +352,18 @@ void TestMonthCalendarNavigation::expansionReversal()
     Calendar c;
     c.open();
     c.navigation->toggleCalendarExpansion();
-    QTRY_VERIFY(c.root->desktopExpansionClock()->progress() >= 0.5);
-    const qreal from = c.root->desktopExpansionClock()->progress();
+    QTRY_VERIFY(c.calendar()->desktopExpansionClock()->progress() >= 0.5);
+    const qreal from = c.calendar()->desktopExpansionClock()->progress();
     QElapsedTimer timer;
     timer.start();
     c.navigation->toggleCalendarExpansion();
-    QVERIFY(!c.root->calendar().calendarExpanded);
+    QVERIFY(!c.calendar()->calendarExpanded());
     // Collapsing keeps every item listed until the rows are down.
-    QVERIFY(c.root->calendar().desktopShowsExpandedItems);
-    QTRY_COMPARE(c.root->desktopExpansionClock()->progress(), 0.0);
+    QVERIFY(c.calendar()->desktopShowsExpandedItems());
+    QTRY_COMPARE(c.calendar()->desktopExpansionClock()->progress(), 0.0);
     QVERIFY(timer.elapsed() >= qint64(CalendarNavigation::expansionDuration.count() * from) - 20);
     QTRY_VERIFY(!c.navigation->isExpansionRunning());
-    QVERIFY(!c.root->calendar().desktopShowsExpandedItems);
+    QVERIFY(!c.calendar()->desktopShowsExpandedItems());
 }
 
 void TestMonthCalendarNavigation::expansionDuringJump_data()
@@ -387,11 +383,11 @@ void TestMonthCalendarNavigation::expansionDuringJump()
     c.navigation->goToCalendarMonth(kReference, false, true);
     for (int i = 0; i < presses; ++i)
         c.navigation->toggleCalendarExpansion();
-    QVERIFY(!c.root->calendar().calendarExpanded);
-    QTRY_VERIFY(!c.navigation->activeJump());
+    QVERIFY(!c.calendar()->calendarExpanded());
+    QTRY_VERIFY(!c.jumping());
     QTRY_VERIFY(!c.navigation->isExpansionRunning());
-    QCOMPARE(c.root->calendar().calendarExpanded, expanded);
-    QCOMPARE(c.root->desktopExpansionClock()->progress(), expanded ? 1.0 : 0.0);
+    QCOMPARE(c.calendar()->calendarExpanded(), expanded);
+    QCOMPARE(c.calendar()->desktopExpansionClock()->progress(), expanded ? 1.0 : 0.0);
 }
 
 void TestMonthCalendarNavigation::reduceMotion()
@@ -407,7 +403,7 @@ void TestMonthCalendarNavigation::reduceMotion()
     QCOMPARE(steps.size(), 1);
 
     c.navigation->toggleCalendarExpansion();
-    QCOMPARE(c.root->desktopExpansionClock()->progress(), 1.0);
+    QCOMPARE(c.calendar()->desktopExpansionClock()->progress(), 1.0);
     QVERIFY(c.navigation->isExpansionRunning());
     QTRY_VERIFY(!c.navigation->isExpansionRunning());
     NativeAppearance::setReduceMotionForTesting(std::nullopt);
@@ -418,23 +414,30 @@ void TestMonthCalendarNavigation::visibleWeekFollowsScroll()
     Calendar c;
     c.open();
     c.jump(QDate(2040, 3, 26), false, true);
-    QCOMPARE(c.root->headerMonth(), QDate(2040, 3, 1));
-    QSignalSpy changes(c.navigation.get(), &CalendarNavigation::visibleWeekChanged);
+    QCOMPARE(c.state.headerMonth(), QDate(2040, 3, 1));
+    int changes = 0;
+    QObject::connect(c.calendar(), &StateGroup::changed, c.view.get(),
+                     [&changes, &c, row = c.calendar()->visibleCalendarRow()]() mutable {
+                         if (c.calendar()->visibleCalendarRow() != row) {
+                             row = c.calendar()->visibleCalendarRow();
+                             ++changes;
+                         }
+                     });
 
     // The week of Monday 26 March 2040 has its Thursday (29 March) in March; the next week's
     // Thursday is 5 April. Scrolling in small steps within March changes nothing.
     const WeekID april = weekOf(QDate(2040, 4, 2));
     for (int i = 0; i < 5; ++i)
         c.view->setScrollOffset(c.view->scrollOffset() + 10);
-    QVERIFY(c.navigation->isHeaderUpdatePending());
+    QVERIFY(c.viewport()->headerUpdate.has_value());
     QTest::qWait(int(CalendarNavigation::headerUpdateDelay.count()) + 30);
-    QCOMPARE(changes.size(), 0);
+    QCOMPARE(changes, 0);
 
     // Bringing April's first week to the 38 % line moves the header to April, once.
     c.placeWeek(april, 0);
-    QTRY_COMPARE(c.root->headerMonth(), QDate(2040, 4, 1));
-    QCOMPARE(changes.size(), 1);
-    QCOMPARE(c.root->calendar().visibleCalendarRow, april);
+    QTRY_COMPARE(c.state.headerMonth(), QDate(2040, 4, 1));
+    QCOMPARE(changes, 1);
+    QCOMPARE(c.calendar()->visibleCalendarRow(), april);
 }
 
 QTEST_MAIN(TestMonthCalendarNavigation)

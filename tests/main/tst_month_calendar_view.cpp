@@ -2,6 +2,7 @@
 // dates of a week row, and a click on a cell.
 
 #include "month_calendar_test_days.h"
+#include "main/desktop_expansion_clock.h"
 #include "main/orv_month_calendar_view.h"
 #include "model/day_keys.h"
 #include "support/test_support.h"
@@ -26,7 +27,7 @@ OrvTask task(const QString &id, QDate day, bool done = false, std::optional<QStr
     return task;
 }
 
-using WeekID = OrvRoot::CalendarWeekID;
+using WeekID = CalendarWeekID;
 
 } // namespace
 
@@ -135,7 +136,7 @@ struct ViewFixture
 
     orvtest::ServiceFixture fixture;
     FakeDays days;
-    OrvRootDesktopExpansionClock clock;
+    DesktopExpansionClock clock;
     std::unique_ptr<OrvMonthCalendarView> view;
 };
 
