@@ -414,7 +414,9 @@ void OrvMonthCalendarView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     const QRect area = contentsRect();
     m_header->setGeometry(area.left(), area.top(), area.width(), weekdayHeaderHeight);
-    m_elided.clear();
+    m_lines.clear();
+    m_olderLines.clear();
+    m_chips.clear();
     updateScrollBars();
     Q_EMIT boundsChanged();
 }
@@ -460,6 +462,14 @@ void OrvMonthCalendarView::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         applyHeaderColors();
+        m_lines.clear();
+        m_olderLines.clear();
+        m_icons.clear();
+        m_chips.clear();
+        viewport()->update();
+    }
+    if (event->type() == QEvent::FontChange) {
+        updateFonts();
         viewport()->update();
     }
 }

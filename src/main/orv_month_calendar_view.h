@@ -17,7 +17,9 @@
 
 #include <QAbstractScrollArea>
 #include <QDate>
+#include <QFont>
 #include <QHash>
+#include <QPixmap>
 #include <QList>
 #include <QRectF>
 #include <QTimer>
@@ -164,7 +166,16 @@ private:
 
     void paintRow(QPainter &painter, int row, const QRectF &exposed);
     void paintCell(QPainter &painter, const QRectF &rect, QDate date, bool weekend);
-    QString elided(const QString &text, const QFont &font, int width);
+
+    // Painting caches: fonts by kind, one-line texts drawn once (elided to their width), the chip
+    // backgrounds and icons per tint.
+    enum FontKind { numberFont, todayFont, monthFont, lunarFont, itemFont, struckItemFont };
+    void updateFonts();
+    const QPixmap &lineImage(const QString &text, int fontKey, QSize size, const QColor &color);
+    // Draws text on one line, elided to the box's width and centred in its height.
+    void drawLine(QPainter &painter, const QRectF &box, const QString &text, int fontKey, const QColor &color);
+    const QPixmap &chip(const QColor &tint, int width);
+    const QPixmap &icon(const QColor &tint, bool done);
 
     OrvModel *const m_model;
     MonthCalendarDays *const m_days;
@@ -194,5 +205,9 @@ private:
     QList<QLabel *> m_headerLabels;
     QWidget *m_headerDivider = nullptr;
 
-    QHash<QString, QString> m_elided;
+    QList<QFont> m_fonts;
+    QHash<QString, QPixmap> m_lines;
+    QHash<QString, QPixmap> m_olderLines;
+    QHash<quint64, QPixmap> m_chips;
+    QHash<quint64, QPixmap> m_icons;
 };
