@@ -59,6 +59,7 @@ OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
     if (!m_model || !m_desktopWidget || !m_desktopDelegate)
         qFatal("OrvRoot needs the model, the desktop widget controller and the application delegate");
     m_mainScreen = new MainScreenState(m_model, std::move(options.mainScreen), this);
+    registerMainScreenParts(m_mainScreen->screenSlots());
     if (!m_scene)
         m_scene = new ScenePhase(this);
 

@@ -129,8 +129,12 @@ public:
 
     // The sign-in screen, made on the first call and kept.
     QWidget *signInScreen();
-    // The main schedule screen for the signed-in profile, made on the first call and kept.
+    // The main schedule screen for the signed-in profile (MainScreenView), made on the first call
+    // and kept.
     QWidget *tasks(const OrvProfile &profile);
+    // Sets the factories of the main screen's parts; runs once, when the root is made (tests may
+    // replace factories afterwards, before the screen is first made).
+    static void registerMainScreenParts(MainScreenSlots &parts);
 
     // MARK: Days
 
@@ -212,7 +216,6 @@ private:
     QPushButton *m_retryButton = nullptr;
     QWidget *m_signInScreen = nullptr;
     QWidget *m_tasksScreen = nullptr;
-    QLabel *m_tasksAccountLabel = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerLabel = nullptr;
 };

@@ -3,13 +3,36 @@
 #include "model/day_keys.h"
 #include "model/orv_model.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
+#include <QTimer>
+
+namespace {
+
+// The system time zone's id, read once per turn of the event loop: reading it looks at the
+// environment and the file system, and one paint of the calendar asks for every cell. A change
+// of zone is seen from the next turn on.
+QByteArray systemTimeZoneIdThisTurn()
+{
+    static QByteArray zone;
+    static bool fresh = false;
+    if (!fresh) {
+        zone = QTimeZone::systemTimeZoneId();
+        if (QCoreApplication::instance()) {
+            fresh = true;
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { fresh = false; });
+        }
+    }
+    return zone;
+}
+
+} // namespace
 
 CalendarViewport::CalendarViewport(const OrvModel *model, Options options)
     : m_model(model), m_timeZoneId(std::move(options.timeZoneId))
 {
     if (!m_timeZoneId)
-        m_timeZoneId = [] { return QTimeZone::systemTimeZoneId(); };
+        m_timeZoneId = systemTimeZoneIdThisTurn;
 }
 
 void CalendarViewport::refreshScheduledTaskIndex()

@@ -49,8 +49,8 @@ public:
 
     struct Options
     {
-        // The id of the current system time zone; by default QTimeZone::systemTimeZoneId().
-        // Tests pass their own to change zones.
+        // The id of the current system time zone; by default QTimeZone::systemTimeZoneId(),
+        // read once per turn of the event loop. Tests pass their own to change zones.
         std::function<QByteArray()> timeZoneId;
     };
 

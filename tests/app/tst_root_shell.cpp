@@ -39,7 +39,12 @@ struct Shell
         root->resize(640, 600);
     }
 
-    ~Shell() { root.reset(); }
+    ~Shell()
+    {
+        root.reset();
+        // A month fetch of the main screen may still be on the wire; the model must see it end.
+        orvtest::waitUntil([this] { return !model->requestInFlight() && !model->busy(); });
+    }
 
     void saveSession() { fixture.store->token = fixture.service.issueToken(ServiceFixture::account); }
 
@@ -134,7 +139,7 @@ private Q_SLOTS:
                                         << "restorationScreen" << QString();
         QTest::newRow("signed out") << Start::signedOut << OrvRoot::Screen::signIn << "publicAuthentication"
                                     << QStringLiteral("岚序手账");
-        QTest::newRow("signed in") << Start::signedIn << OrvRoot::Screen::schedule << "schedulePlaceholder"
+        QTest::newRow("signed in") << Start::signedIn << OrvRoot::Screen::schedule << "mainScreen"
                                    << QString();
     }
 
@@ -149,8 +154,6 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.root->screen(), screen);
         QCOMPARE(shell.root->currentScreen()->objectName(), page);
         QCOMPARE(shell.root->windowTitle(), title);
-        if (screen == OrvRoot::Screen::schedule)
-            QCOMPARE(shell.find<QLabel>(QStringLiteral("scheduleAccountLabel"))->text(), ServiceFixture::account);
         if (screen == OrvRoot::Screen::restoration)
             QCOMPARE(shell.find<QLabel>(QStringLiteral("restorationLabel"))->text(), QStringLiteral("正在加载日程…"));
     }

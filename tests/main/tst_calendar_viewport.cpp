@@ -313,6 +313,30 @@ private Q_SLOTS:
         QCOMPARE(store.viewport.cacheTimeZone(), std::optional<QByteArray>("America/New_York"));
     }
 
+    void systemTimeZoneSeenFromTheNextTurn()
+    {
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", "Asia/Shanghai");
+        QCoreApplication::processEvents();
+        Store store;
+        CalendarViewport viewport(store.model.get()); // the system's zone
+        store.apply();
+        viewport.cachedCalendarDay(QDate(2026, 3, 9), {});
+        QCOMPARE(viewport.cacheTimeZone(), std::optional<QByteArray>("Asia/Shanghai"));
+
+        qputenv("TZ", "Europe/Berlin");
+        viewport.cachedCalendarDay(QDate(2026, 3, 10), {});
+        QCOMPARE(viewport.dayCacheSize(), 2); // the same turn: one zone for the whole paint
+        QCoreApplication::processEvents();
+        viewport.cachedCalendarDay(QDate(2026, 3, 10), {});
+        QCOMPARE(viewport.cacheTimeZone(), std::optional<QByteArray>("Europe/Berlin"));
+        QCOMPARE(viewport.dayCacheSize(), 1);
+        if (saved.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", saved);
+    }
+
     void capOf512Days()
     {
         Store store;
