@@ -227,6 +227,11 @@ QList<OrvMonthCalendarView::DisplayItem> OrvMonthCalendarView::displayItems(QDat
     return display;
 }
 
+QString OrvMonthCalendarView::lunarCaption(QDate day)
+{
+    return m_days->lunarCaption(day);
+}
+
 QString OrvMonthCalendarView::accessibleLabel(QDate day)
 {
     return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China)

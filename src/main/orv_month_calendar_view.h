@@ -100,6 +100,8 @@ public:
     static std::optional<QColor> itemTint(const OrvTask &task, const QList<NativeCalendar> &calendars,
                                           const std::optional<NativeSchedulePreferences> &preferences);
     QList<DisplayItem> displayItems(QDate day);
+    // The lunar caption a cell shows.
+    QString lunarCaption(QDate day);
     // Accessibility of a cell: the date in Chinese with its weekday, and "N 项" counting every item.
     static QString accessibleLabel(QDate day);
     QString accessibleValue(QDate day);

@@ -6,6 +6,7 @@
 
 #include "app/native_account_style.h"
 #include "app/native_pointer_feedback.h"
+#include "main/main_screen_view.h"
 #include "main/month_calendar_days.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
@@ -34,12 +35,6 @@ constexpr qreal iconSize = 10;
 constexpr qreal iconSpacing = 2;
 // Pixmaps of drawn lines kept at most (about 13 MB at 160 × 21 pixels each).
 constexpr int lineCacheLimit = 1024;
-
-QColor screenBackground()
-{
-    const qreal white = NativeAppearance::isDark() ? 0.075 : 0.96;
-    return QColor::fromRgbF(white, white, white);
-}
 
 QColor withAlpha(QColor color, qreal factor)
 {
@@ -155,7 +150,7 @@ void OrvMonthCalendarView::updateFonts()
 void OrvMonthCalendarView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), screenBackground());
+    painter.fillRect(event->rect(), MainScreenView::screenBackground());
     if (m_rows.isEmpty() || !m_listVisible)
         return;
     if (m_fonts.isEmpty())
@@ -265,7 +260,7 @@ void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDat
     y += dayNumberHeight + dayBlockSpacing;
 
     // Lunar caption.
-    const QString lunar = m_days->lunarCaption(date);
+    const QString lunar = lunarCaption(date);
     if (!lunar.isEmpty())
         drawLine(painter, QRectF(dayLeft, y, dayWidth, lunarHeight), lunar, lunarFont, secondary);
     y += lunarHeight + dayBottomPadding;
