@@ -4,6 +4,7 @@
 // slowest frame.
 
 #include "main/calendar_navigation.h"
+#include "main/calendar_nav_state.h"
 #include "main/calendar_viewport.h"
 #include "main/item_action_state.h"
 #include "main/main_screen_state.h"
@@ -148,6 +149,22 @@ void firstFrame(benchmark::State &state)
     }
 }
 
+// The first frame of an expansion after the data changed: the growth of all rows of the window
+// is counted again (about 1,130 days), then the frame is drawn.
+void expansionFirstFrame(benchmark::State &state)
+{
+    Calendar calendar;
+    DesktopExpansionClock *clock = calendar.context.calendarNav->desktopExpansionClock();
+    for (auto _ : state) {
+        state.PauseTiming();
+        clock->setProgress(0);
+        calendar.coldCache();
+        state.ResumeTiming();
+        clock->setProgress(0.1);
+        calendar.paint();
+    }
+}
+
 void scrollWindow(benchmark::State &state)
 {
     Calendar calendar;
@@ -186,6 +203,7 @@ BENCHMARK(warmFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(warmFrameDays)->Unit(benchmark::kMicrosecond);
 BENCHMARK(coldFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(expansionFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(scrollWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
