@@ -9,7 +9,7 @@
 
 namespace {
 
-class CellAccessible final : public QAccessibleInterface
+class CellAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     CellAccessible(OrvMonthCalendarView *view, QDate date) : m_view(view), m_date(date) {}
@@ -52,6 +52,19 @@ public:
         return {};
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    // Pressing the cell does what a click does.
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (m_view && name == pressAction())
+            Q_EMIT m_view->daySelected(m_date);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
     QAccessible::State state() const override
     {
         QAccessible::State state;

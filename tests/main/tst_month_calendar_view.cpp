@@ -184,6 +184,14 @@ void TestMonthCalendarView::accessibility()
     QAccessibleInterface *next = list->child(index + 1);
     QCOMPARE(next->text(QAccessible::Value), QStringLiteral("0 项"));
     QVERIFY(!next->state().selected);
+
+    // Pressing a cell selects its day, as a click does.
+    QSignalSpy selected(f.view.get(), &OrvMonthCalendarView::daySelected);
+    QAccessibleActionInterface *action = next->actionInterface();
+    QVERIFY(action);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().first().toDate(), QDate(2024, 1, 30));
 }
 
 void TestMonthCalendarView::expansionGrowsBusyRows()
