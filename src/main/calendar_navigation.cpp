@@ -199,6 +199,9 @@ void CalendarNavigation::goToCalendarMonth(QDate date, bool animated, bool focus
     if (m_jumpRecentred) {
         calendar->setCalendarWindowCenter(month);
         calendar->setVisibleCalendarRow(heading);
+        // The old offset points into unrelated rows of the new window: no frame may show them.
+        if (m_view)
+            m_view->scrollToWeek(target, focusDay ? focusAnchor : 0);
     }
 
     const CalendarJump jump{QUuid::createUuid(), target, focusDay, animated && !NativeAppearance::reduceMotion()};

@@ -191,7 +191,6 @@ private:
     QString m_growthStamp;
     QDate m_selectedDay;
     bool m_showsExpandedItems = false;
-    QDate m_today;
     bool m_refreshPending = false;
     bool m_listVisible = false;
     bool m_appeared = false;
