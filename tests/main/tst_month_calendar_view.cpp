@@ -3,6 +3,7 @@
 
 #include "month_calendar_test_days.h"
 #include "main/desktop_expansion_clock.h"
+#include "main/main_screen_view.h"
 #include "main/orv_month_calendar_view.h"
 #include "model/day_keys.h"
 #include "support/test_support.h"
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 namespace {
 
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void clickSelectsDay();
     void accessibility();
     void expansionGrowsBusyRows();
+    void narrowCellsElideTheMonth();
 };
 
 void TestMonthCalendarView::shownItems_data()
@@ -212,6 +215,33 @@ void TestMonthCalendarView::expansionGrowsBusyRows()
     f.days.fill(QDate(2024, 2, 12), 8);
     f.view->scheduleRefresh();
     QTRY_COMPARE(f.view->weekFrame({QDate(2024, 2, 1), 2})->height(), 279.0);
+}
+
+void TestMonthCalendarView::narrowCellsElideTheMonth()
+{
+    ViewFixture f;
+    // The smallest window: cells about 72 pixels wide, too narrow for "2月1日" in bold 24 px.
+    f.view->resize(520, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QImage image = f.view->viewport()->grab().toImage();
+    const QColor background = MainScreenView::screenBackground();
+
+    // 1 February is Thursday of row 1; the start of Friday's cell, left of its own number, stays
+    // background on the line of the day numbers.
+    const QRectF thursday = f.view->cellRect(1, 3);
+    const QRectF friday = f.view->cellRect(1, 4);
+    QVERIFY(thursday.width() < 80);
+    int inked = 0;
+    for (int x = qCeil(friday.left()); x < qCeil(friday.left()) + 6; ++x) {
+        for (int y = int(friday.top()) + 10; y < int(friday.top()) + 40; ++y)
+            inked += image.pixel(x, y) != background.rgb() ? 1 : 0;
+    }
+    QCOMPARE(inked, 0);
+    // Thursday's cell itself does show something on that line.
+    int own = 0;
+    for (int x = int(thursday.left()) + 12; x < int(thursday.left()) + 40; ++x)
+        own += image.pixel(x, int(thursday.top()) + 25) != background.rgb() ? 1 : 0;
+    QVERIFY(own > 0);
 }
 
 QTEST_MAIN(TestMonthCalendarView)
