@@ -34,6 +34,8 @@ public:
             return OrvMonthCalendarView::accessibleLabel(m_date);
         case QAccessible::Value:
             return m_view->accessibleValue(m_date);
+        case QAccessible::Description:
+            return m_view->lunarCaption(m_date);
         default:
             return {};
         }

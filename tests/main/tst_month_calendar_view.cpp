@@ -182,6 +182,7 @@ void TestMonthCalendarView::accessibility()
     QCOMPARE(cell->role(), QAccessible::Button);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("2024年1月29日 星期一"));
     QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("9 项"));
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("十九")); // 腊月十九
     QVERIFY(cell->state().selected);
     QCOMPARE(list->indexOfChild(cell), index);
     QAccessibleInterface *next = list->child(index + 1);
