@@ -2,8 +2,10 @@
 
 #include "app/orv_root.h"
 
+#include "main/calendar_navigation.h"
 #include "main/main_screen_view.h"
 #include "main/orv_home_schedule.h"
+#include "main/orv_month_calendar_view.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {
@@ -12,6 +14,9 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 
     // Controllers of the parts, made before the screen's widgets:
     // parts.controllers.append(...);
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        return CalendarNavigation::of(context);
+    });
 
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
     parts.homeSchedule = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
@@ -19,7 +24,9 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     };
 
     // The calendar layer's content.
-    parts.monthCalendar = {};
+    parts.monthCalendar = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
+        return CalendarNavigation::makeView(context, parent);
+    };
 
     // The schedule header over each face.
     parts.scheduleHeader = {};
