@@ -3,6 +3,8 @@
 #include "app/orv_root.h"
 
 #include "main/main_screen_view.h"
+#include "main/orv_schedule_header.h"
+#include "main/orv_search_overlay.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {
@@ -19,10 +21,14 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     parts.monthCalendar = {};
 
     // The schedule header over each face.
-    parts.scheduleHeader = {};
+    parts.scheduleHeader = [](const MainScreenContext &context, bool calendar, QWidget *parent) {
+        return new OrvScheduleHeader(context, calendar, parent);
+    };
 
     // The search results overlay.
-    parts.searchOverlay = {};
+    parts.searchOverlay = [](const MainScreenContext &context, QWidget *parent) {
+        return new OrvSearchOverlay(context, parent);
+    };
 
     // The backup file importer and the preview sheet.
     parts.backupImportHost = {};
