@@ -3,17 +3,20 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace ScheduleSearch {
 
 namespace {
 
-// Characters whose folded form is themselves: CJK ideographs and their punctuation, the bulk of
-// this app's titles, skip the normalisation.
+// Characters whose folded form is themselves: CJK ideographs, CJK and general punctuation and
+// the fullwidth forms other than letters, the bulk of this app's titles, skip the normalisation.
+// (None of them has a canonical decomposition or a case.)
 bool foldsToItself(char16_t c)
 {
-    return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF);
+    return (c >= 0x2010 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF)
+        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF && !(c >= 0xFF21 && c <= 0xFF3A));
 }
 
 QString foldSlowly(QStringView text)
@@ -33,6 +36,22 @@ QString foldSlowly(QStringView text)
     return bare.toCaseFolded();
 }
 
+// Folded forms of the Latin letters with accents (up to Latin Extended-B), worked out once by
+// the slow path; 0 where a character folds to more or less than one character.
+constexpr char16_t latinEnd = 0x250;
+const std::array<char16_t, latinEnd> &latinFolds()
+{
+    static const std::array<char16_t, latinEnd> table = [] {
+        std::array<char16_t, latinEnd> folds{};
+        for (char16_t c = 0x80; c < latinEnd; ++c) {
+            const QString folded = foldSlowly(QStringView(&c, 1));
+            folds[c] = folded.size() == 1 ? folded.at(0).unicode() : 0;
+        }
+        return folds;
+    }();
+    return table;
+}
+
 bool isDigits(QStringView text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -40,19 +59,39 @@ bool isDigits(QStringView text)
 
 } // namespace
 
-QString fold(QStringView text)
+namespace {
+
+// Folds into `out`, reusing its storage (one search folds thousands of titles).
+void foldInto(QStringView text, QString &out)
 {
-    QString folded(text.size(), Qt::Uninitialized);
-    QChar *out = folded.data();
+    out.resize(text.size());
+    QChar *folded = out.data();
+    const std::array<char16_t, latinEnd> &latin = latinFolds();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c < 0x80)
-            out[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-        else if (foldsToItself(c))
-            out[i] = QChar(c);
-        else
-            return foldSlowly(text);
+        // A combining mark may follow: the slow path decomposes and drops it with its base.
+        const bool markFollows = i + 1 < text.size() && text[i + 1].unicode() >= 0x300 && text[i + 1].unicode() < 0x370;
+        if (c >= 0x80 && c < latinEnd && latin[c] != 0 && !markFollows) {
+            folded[i] = QChar(latin[c]);
+        } else if (c < 0x80) {
+            folded[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+        } else if (c >= 0xFF21 && c <= 0xFF3A) { // fullwidth capitals
+            folded[i] = QChar(char16_t(c + 32));
+        } else if (foldsToItself(c)) {
+            folded[i] = QChar(c);
+        } else {
+            out = foldSlowly(text);
+            return;
+        }
     }
+}
+
+} // namespace
+
+QString fold(QStringView text)
+{
+    QString folded;
+    foldInto(text, folded);
     return folded;
 }
 
@@ -60,7 +99,10 @@ Query::Query(QStringView text) : m_folded(fold(text.trimmed())) {}
 
 bool Query::matches(QStringView text) const
 {
-    return fold(text).contains(m_folded);
+    // Searches run on the main thread only; the buffer keeps its capacity between titles.
+    static QString buffer;
+    foldInto(text, buffer);
+    return buffer.contains(m_folded);
 }
 
 Matches search(const QList<OrvTask> &tasks, const QList<NativeSummary> &summaries, QStringView query)

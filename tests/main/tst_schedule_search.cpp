@@ -67,6 +67,8 @@ private Q_SLOTS:
         QTest::newRow("summary only") << "写完" << QStringList{"总结:周报写完了"};
         QTest::newRow("fullwidth folds case") << "ａｂ" << QStringList{"ＡＢ计划"};
         QTest::newRow("no match") << "不存在" << QStringList{};
+        QTest::newRow("precomposed and decomposed") << "resume" << QStringList{"Résumé draft", "Re\u0301sume\u0301 final"};
+        QTest::newRow("accented capitals") << "RÉSUMÉ" << QStringList{"Résumé draft", "Re\u0301sume\u0301 final"};
     }
 
     void matching()
@@ -74,7 +76,8 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         const QList<OrvTask> tasks{task("1", "Weekly REPORT"), task("2", "写周报"), task("3", "CAFÉ 见面"),
-                                   task("4", "ＡＢ计划")};
+                                   task("4", "ＡＢ计划"), task("5", "Résumé draft"),
+                                   task("6", "Re\u0301sume\u0301 final")};
         const QList<NativeSummary> summaries{summary("2026-05-04", "周报写完了"), summary("2026-05-05", "去了café")};
         QCOMPARE(titles(tasks, summaries, query), expected);
     }
