@@ -1,12 +1,12 @@
 #include "main/orv_schedule_header.h"
 
 #include "app/native_interactive_plain_button_style.h"
-#include "app/native_mac_text_focus_delegate.h"
 #include "app/native_pointer_feedback.h"
 #include "app/native_notification_center.h"
 #include "app/orv_root.h"
 #include "main/calendar_nav_state.h"
 #include "main/header_state.h"
+#include "main/main_screen_focus.h"
 #include "main/home_sync.h"
 #include "main/main_screen_view.h"
 #include "main/orv_month_picker.h"
@@ -18,7 +18,6 @@
 #include "platform/native_appearance.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -112,6 +111,9 @@ void OrvScheduleHeader::buildHome(QHBoxLayout *row)
     m_search->setPlaceholderText(QStringLiteral("搜索事项"));
     m_search->setFixedSize(220, 32);
     m_search->installEventFilter(this);
+    // desktopSearchFocused follows the field's keyboard focus and moves it.
+    if (m_context.focus)
+        m_context.focus->registerSearchField(m_search);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString &text) { m_context.search->setDesktopSearch(text); });
     connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this,
@@ -243,12 +245,6 @@ void OrvScheduleHeader::refreshSearchField()
     const SearchState &search = *m_context.search;
     if (m_search->text() != search.desktopSearch())
         m_search->setText(search.desktopSearch());
-    if (search.desktopSearchFocused() && !m_search->hasFocus() && !m_context.navigation->showCalendar()) {
-        window()->activateWindow();
-        m_search->setFocus(Qt::ShortcutFocusReason);
-    } else if (!search.desktopSearchFocused() && m_search->hasFocus()) {
-        NativeMacTextFocusDelegate::endEditing(m_search);
-    }
 }
 
 void OrvScheduleHeader::refreshPicker()
@@ -278,16 +274,6 @@ bool OrvScheduleHeader::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_search) {
         switch (event->type()) {
-        case QEvent::FocusIn:
-            m_context.search->setDesktopSearchFocused(true);
-            break;
-        case QEvent::FocusOut: {
-            // A popup or another window taking the keyboard leaves the field focused in its window.
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                m_context.search->setDesktopSearchFocused(false);
-            break;
-        }
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
                 m_context.clearDesktopSearch();
