@@ -3,6 +3,7 @@
 #include "app/orv_root.h"
 
 #include "main/main_screen_view.h"
+#include "main/orv_home_schedule.h"
 #include "main/orv_schedule_header.h"
 #include "main/orv_search_overlay.h"
 
@@ -15,7 +16,9 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     // parts.controllers.append(...);
 
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
-    parts.homeSchedule = {};
+    parts.homeSchedule = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
+        return new OrvHomeSchedule(context, parent);
+    };
 
     // The calendar layer's content.
     parts.monthCalendar = {};
