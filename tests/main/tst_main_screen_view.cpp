@@ -37,6 +37,7 @@ struct Shell
         options.mainScreen.monthLoadDelay = 30ms;
         root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
         MainScreenSlots &parts = root->mainScreen()->screenSlots();
+        parts.monthCalendar = {}; // the frame alone: the calendar's slot keeps its placeholder
         parts.controllers.append([this](const MainScreenContext &context, QWidget *screen) {
             made.append(QStringLiteral("controller"));
             context.operations->finishDesktopExpansion = [this] { made.append(QStringLiteral("finished")); };
