@@ -28,6 +28,17 @@ struct Screen
         state = std::make_unique<MainScreenState>(fixture.model.get());
         context = state->context();
         sync = new HomeSync(context, options);
+        // Every state the chip goes through, in order. At the end the phase goes before the
+        // retracting flag, so that the chip never shows again on its way out.
+        QObject::connect(context.syncChip, &StateGroup::changed, [this] {
+            static const char *names[] = {"syncing", "success", "failure"};
+            const std::optional<HomeSyncPhase> p = phase();
+            QString state = p ? QString::fromLatin1(names[int(*p)]) : QStringLiteral("idle");
+            if (retracting())
+                state += QStringLiteral(" retracting");
+            if (states.isEmpty() || states.last() != state)
+                states.append(state);
+        });
     }
 
     ~Screen()
@@ -39,8 +50,8 @@ struct Screen
     static HomeSync::Options shortOptions()
     {
         HomeSync::Options options;
-        options.successHold = 80ms;
-        options.failureHold = 160ms;
+        options.successHold = 200ms;
+        options.failureHold = 400ms;
         options.retractDuration = 40ms;
         return options;
     }
@@ -53,6 +64,7 @@ struct Screen
     std::unique_ptr<MainScreenState> state;
     MainScreenContext context;
     HomeSync *sync = nullptr;
+    QStringList states;
 };
 
 } // namespace
@@ -82,10 +94,9 @@ private Q_SLOTS:
 
         // A press during the hold does nothing either.
         screen.sync->start();
-        QTRY_VERIFY(screen.retracting());
-        QCOMPARE(screen.phase(), HomeSyncPhase::success);
         QTRY_COMPARE(screen.phase(), std::nullopt);
         QVERIFY(!screen.retracting());
+        QCOMPARE(screen.states, (QStringList{"syncing", "success", "success retracting", "idle retracting", "idle"}));
         QCOMPARE(screen.reloads(), 1);
         QVERIFY(!screen.fixture.model->message().has_value());
 
@@ -102,12 +113,19 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         screen.sync->start();
+        qint64 failedAt = -1;
+        qint64 retractedAt = -1;
+        QObject::connect(screen.context.syncChip, &StateGroup::changed, [&] {
+            if (failedAt < 0 && screen.phase() == HomeSyncPhase::failure)
+                failedAt = clock.elapsed();
+            if (retractedAt < 0 && screen.retracting())
+                retractedAt = clock.elapsed();
+        });
         QTRY_COMPARE(screen.phase(), HomeSyncPhase::failure);
-        const qint64 failedAt = clock.elapsed();
-        QTRY_VERIFY(screen.retracting());
-        // The failure is held longer than a success.
-        QVERIFY2(clock.elapsed() - failedAt >= 150, qPrintable(QString::number(clock.elapsed() - failedAt)));
         QTRY_COMPARE(screen.phase(), std::nullopt);
+        QCOMPARE(screen.states, (QStringList{"syncing", "failure", "failure retracting", "idle retracting", "idle"}));
+        // The failure is held longer than a success.
+        QVERIFY2(retractedAt - failedAt >= 350, qPrintable(QString::number(retractedAt - failedAt)));
         QVERIFY(!screen.fixture.model->message().has_value());
         QVERIFY(screen.fixture.model->profile().has_value());
     }
