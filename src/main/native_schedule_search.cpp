@@ -147,7 +147,8 @@ public:
                                              pressed ? NativePointerFeedback::pressedOpacity
                                                      : NativePointerFeedback::hoverOpacity));
         }
-        const ScheduleSearch::RowColumns columns = ScheduleSearch::rowColumns(*m_width);
+        // The row's own width: a scroll bar, when the list has one, takes its share.
+        const ScheduleSearch::RowColumns columns = ScheduleSearch::rowColumns(cell.width());
         const qreal left = cell.left() + 12;
 
         QFont titleFont = option.font;
@@ -222,7 +223,12 @@ NativeScheduleSearch::NativeScheduleSearch(QList<OrvTask> tasks, QList<NativeSum
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; }"
+        "QScrollBar:vertical { width: 7px; background: transparent; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.45); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { choose(index.row()); });
     column->addWidget(m_list);
 

@@ -72,10 +72,11 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
     yearRow->addWidget(m_nextYear);
     column->addLayout(yearRow);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto *divider = new QWidget(this);
     divider->setObjectName(QStringLiteral("monthPickerDivider"));
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 0.3);"));
     column->addWidget(divider);
 
     auto *grid = new QGridLayout;

@@ -48,15 +48,11 @@ OrvScheduleHeader::OrvScheduleHeader(const MainScreenContext &context, bool cale
     bar.setWeight(QFont::DemiBold);
     setFont(bar);
 
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("scheduleHeaderContent"));
-    content->setMaximumWidth(maxContentWidth);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    content->setMinimumHeight(minimumBarHeight);
-    outer->addWidget(content, 0, Qt::AlignHCenter);
-    auto *row = new QHBoxLayout(content);
+    // The content is at most 1306 wide and centred; resizeEvent places it.
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("scheduleHeaderContent"));
+    m_content->setMinimumHeight(minimumBarHeight);
+    auto *row = new QHBoxLayout(m_content);
     row->setContentsMargins(sideInset, 0, sideInset, 0);
     row->setSpacing(12);
 
@@ -83,6 +79,7 @@ OrvScheduleHeader::OrvScheduleHeader(const MainScreenContext &context, bool cale
         connect(group, &StateGroup::changed, this, &OrvScheduleHeader::scheduleRefresh);
     connect(NativeAppearance::instance(), &NativeAppearance::colorSchemeChanged, this, [this] {
         applySymbols();
+        applyFieldStyle();
         update();
     });
     refresh();
@@ -110,6 +107,7 @@ void OrvScheduleHeader::buildHome(QHBoxLayout *row)
     m_search->setObjectName(QStringLiteral("scheduleSearchField"));
     m_search->setPlaceholderText(QStringLiteral("搜索事项"));
     m_search->setFixedSize(220, 32);
+    applyFieldStyle();
     m_search->installEventFilter(this);
     // desktopSearchFocused follows the field's keyboard focus and moves it.
     if (m_context.focus)
@@ -206,6 +204,19 @@ void OrvScheduleHeader::applySymbols()
             button->setIcon(ScheduleHeaderSymbols::icon(Symbol(symbol.toInt()), symbolSize, labelColor(),
                                                         devicePixelRatioF()));
     }
+}
+
+void OrvScheduleHeader::applyFieldStyle()
+{
+    if (!m_search)
+        return;
+    // A rounded 1-pixel border in the quaternary grey, the text inset by 12.
+    const QColor border = labelColor();
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgba(%1, %2, %3, 0.12); border-radius: 9px;"
+                                           " padding: 0 11px; background: transparent; }")
+                                .arg(border.red())
+                                .arg(border.green())
+                                .arg(border.blue()));
 }
 
 void OrvScheduleHeader::scheduleRefresh()
@@ -326,9 +337,21 @@ void OrvScheduleHeader::paintEvent(QPaintEvent *)
     painter.fillRect(QRect(0, height() - 1, width(), 1), divider);
 }
 
+QSize OrvScheduleHeader::sizeHint() const
+{
+    return m_content->sizeHint().expandedTo(QSize(0, minimumBarHeight));
+}
+
+QSize OrvScheduleHeader::minimumSizeHint() const
+{
+    return QSize(0, minimumBarHeight);
+}
+
 void OrvScheduleHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const int contentWidth = std::min(width(), maxContentWidth);
+    m_content->setGeometry((width() - contentWidth) / 2, 0, contentWidth, height());
     placeChip();
     storeSearchFrame();
 }

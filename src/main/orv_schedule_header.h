@@ -51,6 +51,9 @@ public:
     // Runs the pending coalesced refresh now (tests).
     void refreshNow();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -64,6 +67,7 @@ private:
     NativeInteractivePlainButtonStyle *toolbarButton(const QString &caption, const QString &name);
     NativeInteractivePlainButtonStyle *iconButton(ScheduleHeaderSymbols::Symbol symbol, const QString &accessibleName, const QString &name);
     void applySymbols();
+    void applyFieldStyle();
     void scheduleRefresh();
     void refresh();
     void refreshSearchField();
@@ -74,6 +78,7 @@ private:
 
     const MainScreenContext m_context;
     const bool m_calendar;
+    QWidget *m_content = nullptr;
     NativeInteractivePlainButtonStyle *m_title = nullptr;
     NativeInteractivePlainButtonStyle *m_previousMonth = nullptr;
     NativeInteractivePlainButtonStyle *m_nextMonth = nullptr;
