@@ -4,6 +4,9 @@
 // field, Ctrl+S, the calendar's toolbar, and the "更多" popover's route reset on every closing.
 
 #include "app/native_interactive_plain_button_style.h"
+#include "app/native_mac_text_focus_delegate.h"
+#include "app/orv_root.h"
+#include "platform/scene_phase.h"
 #include "app/native_notification_center.h"
 #include "app/native_pointer_feedback.h"
 #include "main/home_sync.h"
@@ -16,6 +19,8 @@
 #include "support/test_support.h"
 
 #include <QComboBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -116,7 +121,63 @@ class TestScheduleHeader : public QObject
 {
     Q_OBJECT
 
+private:
+    QTemporaryDir m_settings;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
+        QCoreApplication::setApplicationName(QStringLiteral("ORV-test"));
+    }
+
+    // The app's own registration: the headers over the real day plan and calendar, "月历" opening
+    // the calendar, the calendar's picker moving the calendar to the month, "首页" and the search.
+    void appScreen()
+    {
+        ServiceFixture fixture;
+        NativeMacTextFocusDelegate delegate;
+        ScenePhase scene;
+        OrvRoot::Options options;
+        options.scene = &scene;
+        options.mainScreen.monthLoadDelay = 30ms;
+        auto root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
+        root->resize(1000, 700);
+        fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
+        scene.setPhase(ScenePhase::Phase::active);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+        const MainScreenContext context = root->mainScreenContext();
+        context.navigation->setDay(QDate(2026, 5, 20).startOfDay());
+
+        auto *home = root->findChild<OrvScheduleHeader *>(QStringLiteral("homeScheduleHeader"));
+        QVERIFY(home && home->isVisible());
+        QTRY_COMPARE(home->titleButton()->text(), QStringLiteral("2026年5月"));
+        home->findChild<QAbstractButton *>(QStringLiteral("calendarButton"))->click();
+        QVERIFY(context.navigation->showCalendar());
+        OrvScheduleHeader *calendar = nullptr;
+        QTRY_VERIFY((calendar = root->findChild<OrvScheduleHeader *>(QStringLiteral("calendarScheduleHeader")))
+                    && calendar->isVisible());
+        QTRY_VERIFY(context.calendarNav->calendarPositioned());
+
+        calendar->titleButton()->click();
+        QTRY_VERIFY(calendar->monthPicker() && calendar->monthPicker()->isVisible());
+        calendar->monthPicker()->findChild<QAbstractButton *>(QStringLiteral("nextYearButton"))->click();
+        calendar->monthPicker()->monthCell(2)->click();
+        QTRY_COMPARE(calendar->titleButton()->text(), QStringLiteral("2027年2月"));
+        QCOMPARE(context.navigation->selectedDate(), QDate(2026, 5, 20));
+
+        calendar->findChild<QAbstractButton *>(QStringLiteral("homeButton"))->click();
+        QTRY_VERIFY(home->isVisible());
+        home->searchField()->setText(QStringLiteral("周报"));
+        QTRY_VERIFY(root->findChild<OrvSearchOverlay *>()->isVisible());
+        root.reset();
+        orvtest::waitUntil([&] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
+    }
+
     void arrowsStepWholeMonths_data()
     {
         QTest::addColumn<QDate>("day");
