@@ -6,6 +6,9 @@
 #include "main/main_screen_view.h"
 #include "main/orv_home_schedule.h"
 #include "main/orv_month_calendar_view.h"
+#include "main/orv_schedule_header.h"
+#include "main/orv_search_overlay.h"
+#include "main/schedule_header_actions.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {
@@ -16,6 +19,18 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     // parts.controllers.append(...);
     parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
         return CalendarNavigation::of(context);
+    });
+    // The schedule header moves the calendar through its navigation.
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        CalendarNavigation *navigation = CalendarNavigation::of(context);
+        ScheduleHeaderActions *header = ScheduleHeaderActions::of(context);
+        header->openDesktopCalendar = [navigation] { navigation->openDesktopCalendar(); };
+        header->jumpToDesktopToday = [navigation] { navigation->jumpToDesktopToday(); };
+        header->toggleCalendarExpansion = [navigation] { navigation->toggleCalendarExpansion(); };
+        header->goToCalendarMonth = [navigation](QDate date, bool animated, bool focusDay) {
+            navigation->goToCalendarMonth(date, animated, focusDay);
+        };
+        return header;
     });
 
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
@@ -29,10 +44,14 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     };
 
     // The schedule header over each face.
-    parts.scheduleHeader = {};
+    parts.scheduleHeader = [](const MainScreenContext &context, bool calendar, QWidget *parent) {
+        return new OrvScheduleHeader(context, calendar, parent);
+    };
 
     // The search results overlay.
-    parts.searchOverlay = {};
+    parts.searchOverlay = [](const MainScreenContext &context, QWidget *parent) {
+        return new OrvSearchOverlay(context, parent);
+    };
 
     // The backup file importer and the preview sheet.
     parts.backupImportHost = {};

@@ -61,6 +61,7 @@ struct Shell
             column->addWidget(button);
             return page;
         };
+        parts.scheduleHeader = {}; // the frame's own placeholders, whatever the app registers
         parts.searchOverlay = [](const MainScreenContext &, QWidget *parent) {
             auto *overlay = new QLabel(QStringLiteral("结果"), parent);
             overlay->setObjectName(QStringLiteral("testResults"));
