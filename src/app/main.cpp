@@ -4,6 +4,7 @@
 #include "app/native_mac_text_focus_delegate.h"
 #include "app/orv_root.h"
 #include "model/orv_model.h"
+#include "platform/local_notification_delivery.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -63,6 +64,9 @@ int main(int argc, char **argv)
 
     // Closing the window hides it; the model, the delegate and the desktop widget live on.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Anniversary reminders fall due while the app runs in the background, too.
+    LocalNotificationDelivery::startInApp(&app);
 
     OrvModel model;
     NativeMacTextFocusDelegate delegate;

@@ -1,0 +1,34 @@
+// orv-reminders: shows the anniversary reminders that are due while the app is closed, then
+// ends. A systemd user timer starts it daily at 09:00 and at login; it opens no window.
+
+#include "platform/local_notification_center.h"
+#include "platform/local_notification_delivery.h"
+#include "platform/local_notification_sender.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <QCoroTask>
+
+namespace {
+
+QCoro::Task<> deliverAndQuit(LocalNotificationDelivery *delivery)
+{
+    co_await delivery->deliverDue();
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The app's names: they decide where the pending reminders are kept.
+    QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
+    QCoreApplication::setApplicationName(QStringLiteral("ORV"));
+
+    LocalNotificationSender sender;
+    LocalNotificationDelivery delivery(LocalNotificationCenter::shared(), &sender);
+    QTimer::singleShot(0, &app, [&delivery] { deliverAndQuit(&delivery); });
+    return app.exec();
+}

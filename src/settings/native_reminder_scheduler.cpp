@@ -1,0 +1,138 @@
+#include "settings/native_reminder_scheduler.h"
+
+#include "model/native_anniversary_dates.h"
+#include "platform/local_notification_center.h"
+#include "platform/local_notification_request.h"
+
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+
+const QString NativeReminderScheduler::kIdentifierPrefix = QStringLiteral("orv-anniversary-");
+const QString NativeReminderScheduler::kTitle = QStringLiteral("岚序手账 · 纪念日提醒");
+const QTime NativeReminderScheduler::kDeliveryTime = QTime(9, 0);
+
+namespace {
+
+// The reminders of one coming day and the moment they are due.
+struct ReminderDay
+{
+    QDateTime moment;
+    QList<NativeAnniversaryEntry> entries;
+};
+
+// The days from today on whose 09:00 still lies ahead, with their reminder entries (the event
+// day only where 0 is among the advances), in day order.
+QList<ReminderDay> reminderDays(const QList<NativeAnniversary> &anniversaries, const QDateTime &now,
+                                const QTimeZone &zone)
+{
+    QList<ReminderDay> days;
+    const QDate today = now.toTimeZone(zone).date();
+    for (int offset = 0; offset < NativeReminderScheduler::kDayCount; ++offset) {
+        const QDate day = today.addDays(offset);
+        if (!day.isValid())
+            continue;
+        const QDateTime moment = localMoment(day, NativeReminderScheduler::kDeliveryTime, zone);
+        if (!moment.isValid() || moment <= now)
+            continue;
+        QList<NativeAnniversaryEntry> entries =
+            NativeAnniversaryDates::entries(anniversaries, day, false);
+        if (!entries.isEmpty())
+            days.append({moment, std::move(entries)});
+    }
+    return days;
+}
+
+} // namespace
+
+NativeReminderScheduler *NativeReminderScheduler::instance()
+{
+    static auto *const scheduler = new NativeReminderScheduler(LocalNotificationCenter::shared());
+    return scheduler;
+}
+
+NativeReminderScheduler::NativeReminderScheduler(LocalNotificationCenter *centre, QObject *parent)
+    : NativeReminderScheduler(centre, Clock{}, parent)
+{
+}
+
+NativeReminderScheduler::NativeReminderScheduler(LocalNotificationCenter *centre, Clock clock,
+                                                 QObject *parent)
+    : QObject(parent)
+    , m_centre(centre)
+    , m_clock(std::move(clock))
+{
+    m_worker.setMaxThreadCount(1);
+}
+
+NativeReminderScheduler::~NativeReminderScheduler()
+{
+    m_worker.waitForDone();
+}
+
+QCoro::Task<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary> anniversaries,
+                                                   bool requestAccess)
+{
+    QPointer<NativeReminderScheduler> self(this);
+    const qint64 call = ++m_generation;
+    const auto current = [&self, call] { return self && self->m_generation == call; };
+
+    if (requestAccess && m_centre) {
+        // No prompt exists here; the answer is read again below.
+        const bool granted = co_await m_centre->requestAuthorization();
+        Q_UNUSED(granted);
+    }
+    if (!self || !m_centre)
+        co_return false;
+    const NotificationAuthorization status = co_await m_centre->authorizationStatus();
+    if (!self || !m_centre)
+        co_return false;
+    const QList<LocalNotificationRequest> pending = co_await m_centre->pendingRequests();
+    if (!current() || !m_centre)
+        co_return false;
+
+    QStringList own;
+    for (const LocalNotificationRequest &request : pending) {
+        if (request.identifier.startsWith(kIdentifierPrefix))
+            own.append(request.identifier);
+    }
+    m_centre->removePendingRequests(own);
+    if (!LocalNotificationCenter::isAllowed(status))
+        co_return false;
+    if (anniversaries.isEmpty())
+        co_return true;
+
+    const QDateTime now = m_clock.now();
+    const QTimeZone zone = m_clock.zone();
+    const qsizetype budget = std::max<qsizetype>(0, kMaximumPending - (pending.size() - own.size()));
+    if (budget == 0)
+        co_return true;
+
+    QFuture<QList<ReminderDay>> planning = QtConcurrent::run(
+        &m_worker, [anniversaries, now, zone] { return reminderDays(anniversaries, now, zone); });
+    const QList<ReminderDay> days = co_await planning;
+
+    qsizetype made = 0;
+    for (const ReminderDay &day : days) {
+        if (made >= budget || !current())
+            break;
+        const LocalNotificationTrigger trigger = LocalNotificationTrigger::at(day.moment, zone);
+        for (const NativeAnniversaryEntry &entry : day.entries) {
+            if (made >= budget || !current() || !m_centre)
+                break;
+            LocalNotificationRequest request;
+            request.identifier = kIdentifierPrefix + entry.id;
+            request.title = kTitle;
+            request.body = entry.title;
+            request.sound = true;
+            request.trigger = trigger;
+            // A failed addition still takes its place in the budget.
+            const bool added = co_await m_centre->add(std::move(request));
+            Q_UNUSED(added);
+            ++made;
+        }
+    }
+    co_return true;
+}

@@ -1,0 +1,366 @@
+// The anniversary reminder scheduler against the local notification centre over a store in a
+// temporary folder, with a fixed clock in Asia/Shanghai.
+
+#include "platform/local_notification_center.h"
+#include "settings/native_reminder_scheduler.h"
+#include "test_support.h"
+
+#include <QCoroSignal>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(NativeAnniversary)
+
+namespace {
+
+const QTimeZone kShanghai("Asia/Shanghai");
+
+QDateTime at(int year, int month, int day, int hour)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0), kShanghai);
+}
+
+NativeAnniversary anniversary(const QString &id, const QString &name, qint64 month, qint64 day,
+                              QList<qint64> advances, std::optional<qint64> year = std::nullopt)
+{
+    NativeAnniversary a;
+    a.id = id;
+    a.name = name;
+    a.calendar = QStringLiteral("solar");
+    a.year = year;
+    a.month = month;
+    a.day = day;
+    a.advances = std::move(advances);
+    return a;
+}
+
+LocalNotificationRequest foreignRequest(int index)
+{
+    LocalNotificationRequest request;
+    request.identifier = QStringLiteral("other-%1").arg(index);
+    request.title = QStringLiteral("other");
+    request.body = QStringLiteral("other");
+    request.trigger = {2026, 5, 1, 12, 0};
+    return request;
+}
+
+LocalNotificationRequest ownRequest(const QString &id)
+{
+    LocalNotificationRequest request = foreignRequest(0);
+    request.identifier = NativeReminderScheduler::kIdentifierPrefix + id;
+    return request;
+}
+
+// "identifier|body|yyyy-mm-dd hh:mm" of each own request, in the order they were stored.
+QStringList describeOwn(const QList<LocalNotificationRequest> &requests)
+{
+    QStringList lines;
+    for (const LocalNotificationRequest &request : requests) {
+        if (!request.identifier.startsWith(NativeReminderScheduler::kIdentifierPrefix))
+            continue;
+        const LocalNotificationTrigger &t = request.trigger;
+        lines.append(QStringLiteral("%1|%2|%3-%4-%5 %6:%7")
+                         .arg(request.identifier, request.body)
+                         .arg(t.year, 4, 10, QLatin1Char('0'))
+                         .arg(t.month, 2, 10, QLatin1Char('0'))
+                         .arg(t.day, 2, 10, QLatin1Char('0'))
+                         .arg(t.hour, 2, 10, QLatin1Char('0'))
+                         .arg(t.minute, 2, 10, QLatin1Char('0')));
+    }
+    return lines;
+}
+
+// A store whose next change waits, while held, until the test lets it go on.
+class HeldStore : public LocalNotificationStore
+{
+public:
+    using LocalNotificationStore::LocalNotificationStore;
+
+    bool update(const std::function<bool(QList<LocalNotificationRequest> &)> &change) override
+    {
+        if (held) {
+            entered.release();
+            resume.acquire();
+        }
+        ++updates;
+        return LocalNotificationStore::update(change);
+    }
+
+    std::atomic<bool> held = false;
+    std::atomic<int> updates = 0;
+    QSemaphore entered;
+    QSemaphore resume;
+};
+
+// Holds the status probe until opened, so that calls overlap.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    bool held = false;
+    void open()
+    {
+        held = false;
+        Q_EMIT opened();
+    }
+Q_SIGNALS:
+    void opened();
+};
+
+struct Fixture
+{
+    explicit Fixture(QDateTime now)
+    {
+        store = std::make_shared<HeldStore>(folder.filePath(QStringLiteral("pending.json")));
+        centre = std::make_unique<LocalNotificationCenter>(store, [this]() { return probe(); });
+        NativeReminderScheduler::Clock clock;
+        clock.now = [now] { return now; };
+        clock.zone = [] { return kShanghai; };
+        scheduler = std::make_unique<NativeReminderScheduler>(centre.get(), clock);
+    }
+
+    ~Fixture()
+    {
+        // A failed check must not leave the worker waiting.
+        store->held = false;
+        store->resume.release(100);
+    }
+
+    QCoro::Task<bool> probe()
+    {
+        ++probes;
+        if (gate.held)
+            co_await qCoro(&gate, &Gate::opened);
+        co_return allowed;
+    }
+
+    void seed(const QList<LocalNotificationRequest> &requests)
+    {
+        QVERIFY(store->update([&](QList<LocalNotificationRequest> &pending) {
+            pending = requests;
+            return true;
+        }));
+    }
+
+    // What the store holds once every queued change has landed.
+    QList<LocalNotificationRequest> pending() { return orvtest::await(centre->pendingRequests()); }
+
+    QTemporaryDir folder;
+    std::shared_ptr<HeldStore> store;
+    std::unique_ptr<LocalNotificationCenter> centre;
+    std::unique_ptr<NativeReminderScheduler> scheduler;
+    Gate gate;
+    bool allowed = true;
+    int probes = 0;
+};
+
+// One anniversary on each of 70 days from 2 March on, reminded on the day.
+QList<NativeAnniversary> manyAnniversaries()
+{
+    QList<NativeAnniversary> list;
+    QDate day(2026, 3, 2);
+    for (int i = 0; i < 70; ++i, day = day.addDays(1))
+        list.append(anniversary(QStringLiteral("M%1").arg(i), QStringLiteral("纪念%1").arg(i),
+                                day.month(), day.day(), {0}));
+    return list;
+}
+
+} // namespace
+
+class TestReminderScheduler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void budgetIsSharedWithOtherOrigins_data()
+    {
+        QTest::addColumn<int>("foreign");
+        QTest::addColumn<int>("expectedOwn");
+        QTest::newRow("none pending") << 0 << 60;
+        QTest::newRow("4 of another origin") << 4 << 56;
+        QTest::newRow("60 of another origin") << 60 << 0;
+        QTest::newRow("61 of another origin") << 61 << 0;
+    }
+
+    void budgetIsSharedWithOtherOrigins()
+    {
+        QFETCH(int, foreign);
+        QFETCH(int, expectedOwn);
+        Fixture f(at(2026, 3, 1, 10));
+        QList<LocalNotificationRequest> seeded;
+        for (int i = 0; i < foreign; ++i)
+            seeded.append(foreignRequest(i));
+        // An own request whose day no longer has a reminder.
+        seeded.append(ownRequest(QStringLiteral("gone-2026-04-01-a0")));
+        f.seed(seeded);
+
+        QVERIFY(orvtest::await(f.scheduler->refresh(manyAnniversaries(), true)));
+
+        const QList<LocalNotificationRequest> pending = f.pending();
+        const QStringList own = describeOwn(pending);
+        QCOMPARE(own.size(), expectedOwn);
+        QCOMPARE(pending.size() - own.size(), foreign); // the others are all kept
+        for (const QString &line : own)
+            QVERIFY2(!line.contains(QLatin1String("gone")), qPrintable(line));
+        // Earliest days first.
+        if (expectedOwn > 0) {
+            QCOMPARE(own.first(),
+                     QStringLiteral("orv-anniversary-M0-2026-03-02-a0|纪念0|2026-03-02 09:00"));
+            QCOMPARE(own.last(), QStringLiteral("orv-anniversary-M%1-%2-a0|纪念%1|%2 09:00")
+                                     .arg(expectedOwn - 1)
+                                     .arg(QDate(2026, 3, 2).addDays(expectedOwn - 1)
+                                              .toString(QStringLiteral("yyyy-MM-dd"))));
+        }
+    }
+
+    void requestsFollowTheAdvancesAndTheClock_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<NativeAnniversary>("anniversary");
+        QTest::addColumn<QStringList>("expected");
+
+        const NativeAnniversary twoAdvances =
+            anniversary(QStringLiteral("A1"), QStringLiteral("名字"), 3, 10, {0, 7}, 2000);
+        QTest::newRow("advances 0 and 7")
+            << at(2026, 3, 1, 10) << twoAdvances
+            << QStringList{
+                   QStringLiteral("orv-anniversary-A1-2026-03-03-a7|提前 7 天 · 名字 · 26 周年|2026-03-03 09:00"),
+                   QStringLiteral("orv-anniversary-A1-2026-03-10-a0|名字 · 26 周年|2026-03-10 09:00"),
+                   QStringLiteral("orv-anniversary-A1-2027-03-03-a7|提前 7 天 · 名字 · 27 周年|2027-03-03 09:00"),
+                   QStringLiteral("orv-anniversary-A1-2027-03-10-a0|名字 · 27 周年|2027-03-10 09:00"),
+               };
+        const NativeAnniversary onTheDay =
+            anniversary(QStringLiteral("D"), QStringLiteral("生日"), 3, 10, {0});
+        QTest::newRow("pressed at 10:00 on the day")
+            << at(2026, 3, 10, 10) << onTheDay
+            << QStringList{QStringLiteral("orv-anniversary-D-2027-03-10-a0|生日|2027-03-10 09:00")};
+        QTest::newRow("pressed at 08:00 on the day")
+            << at(2026, 3, 10, 8) << onTheDay
+            << QStringList{QStringLiteral("orv-anniversary-D-2026-03-10-a0|生日|2026-03-10 09:00"),
+                           QStringLiteral("orv-anniversary-D-2027-03-10-a0|生日|2027-03-10 09:00")};
+        QTest::newRow("without advances")
+            << at(2026, 3, 1, 10)
+            << anniversary(QStringLiteral("N"), QStringLiteral("无"), 3, 10, {}) << QStringList{};
+        QTest::newRow("advance 7 only: no event-day request")
+            << at(2026, 3, 5, 10)
+            << anniversary(QStringLiteral("S"), QStringLiteral("七"), 3, 10, {7})
+            << QStringList{QStringLiteral("orv-anniversary-S-2027-03-03-a7|提前 7 天 · 七|2027-03-03 09:00")};
+        NativeAnniversary midAutumn =
+            anniversary(QStringLiteral("L"), QStringLiteral("中秋"), 8, 15, {0});
+        midAutumn.calendar = QStringLiteral("lunar");
+        QTest::newRow("lunar: the civil day of the lunar date")
+            << at(2026, 3, 1, 10) << midAutumn
+            << QStringList{QStringLiteral("orv-anniversary-L-2026-09-25-a0|中秋|2026-09-25 09:00")};
+        // 400 days after 1 March 2026 is 5 April 2027; the day after is out of reach.
+        QTest::newRow("400 days ahead is included")
+            << at(2026, 3, 1, 8) << anniversary(QStringLiteral("E"), QStringLiteral("末"), 4, 5, {0})
+            << QStringList{QStringLiteral("orv-anniversary-E-2026-04-05-a0|末|2026-04-05 09:00"),
+                           QStringLiteral("orv-anniversary-E-2027-04-05-a0|末|2027-04-05 09:00")};
+        QTest::newRow("401 days ahead is not")
+            << at(2026, 3, 1, 8) << anniversary(QStringLiteral("F"), QStringLiteral("外"), 4, 6, {0})
+            << QStringList{QStringLiteral("orv-anniversary-F-2026-04-06-a0|外|2026-04-06 09:00")};
+    }
+
+    void requestsFollowTheAdvancesAndTheClock()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(NativeAnniversary, anniversary);
+        QFETCH(QStringList, expected);
+        Fixture f(now);
+        QVERIFY(orvtest::await(f.scheduler->refresh({anniversary}, true)));
+        const QList<LocalNotificationRequest> pending = f.pending();
+        QCOMPARE(describeOwn(pending), expected);
+        for (const LocalNotificationRequest &request : pending) {
+            QCOMPARE(request.title, QStringLiteral("岚序手账 · 纪念日提醒"));
+            QVERIFY(request.sound);
+        }
+    }
+
+    void deniedRemovesOwnRequestsAndAddsNone_data()
+    {
+        QTest::addColumn<bool>("requestAccess");
+        QTest::addColumn<int>("probes");
+        QTest::newRow("asking first") << true << 2;
+        QTest::newRow("not asking") << false << 1;
+    }
+
+    void deniedRemovesOwnRequestsAndAddsNone()
+    {
+        QFETCH(bool, requestAccess);
+        QFETCH(int, probes);
+        Fixture f(at(2026, 3, 1, 10));
+        f.allowed = false;
+        f.seed({foreignRequest(1), ownRequest(QStringLiteral("A1-2026-03-10-a0"))});
+
+        QVERIFY(!orvtest::await(f.scheduler->refresh(manyAnniversaries(), requestAccess)));
+
+        const QList<LocalNotificationRequest> pending = f.pending();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().identifier, QStringLiteral("other-1"));
+        QCOMPARE(f.probes, probes);
+    }
+
+    void allowedWithoutAnniversariesOnlyRemoves()
+    {
+        Fixture f(at(2026, 3, 1, 10));
+        f.seed({foreignRequest(1), ownRequest(QStringLiteral("A1-2026-03-10-a0"))});
+        QVERIFY(orvtest::await(f.scheduler->refresh({}, true)));
+        const QList<LocalNotificationRequest> pending = f.pending();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().identifier, QStringLiteral("other-1"));
+    }
+
+    void aCallSupersededBeforeRemovingReturnsFalse()
+    {
+        Fixture f(at(2026, 3, 1, 10));
+        f.seed({foreignRequest(1), ownRequest(QStringLiteral("old-2026-04-01-a0"))});
+        f.gate.held = true;
+        std::optional<bool> first;
+        std::optional<bool> second;
+        auto run = [](QCoro::Task<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
+            *result = co_await task;
+        };
+        auto a = run(f.scheduler->refresh(manyAnniversaries(), true), &first);
+        auto b = run(f.scheduler->refresh({anniversary(QStringLiteral("B"), QStringLiteral("乙"), 3, 10, {0})}, true),
+                     &second);
+        f.gate.open();
+        QVERIFY(orvtest::waitUntil([&] { return first && second; }));
+        QCOMPARE(*first, false);
+        QCOMPARE(*second, true);
+        QCOMPARE(describeOwn(f.pending()),
+                 (QStringList{QStringLiteral("orv-anniversary-B-2026-03-10-a0|乙|2026-03-10 09:00"),
+                              QStringLiteral("orv-anniversary-B-2027-03-10-a0|乙|2027-03-10 09:00")}));
+    }
+
+    void aNewerCallStopsTheAddsOfAnOlderOne()
+    {
+        Fixture f(at(2026, 3, 1, 10));
+        std::optional<bool> first;
+        std::optional<bool> second;
+        auto run = [](QCoro::Task<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
+            *result = co_await task;
+        };
+        f.store->held = true;
+        auto a = run(f.scheduler->refresh(manyAnniversaries(), true), &first);
+        // The older call waits for its first addition when the newer one begins.
+        QVERIFY(orvtest::waitUntil([&] { return f.store->entered.available() > 0; }));
+        auto b = run(f.scheduler->refresh({anniversary(QStringLiteral("B"), QStringLiteral("乙"), 3, 10, {0})}, true),
+                     &second);
+        f.store->held = false;
+        f.store->resume.release();
+        QVERIFY(orvtest::waitUntil([&] { return first && second; }));
+        QCOMPARE(*first, true);
+        QCOMPARE(*second, true);
+        // The older call's one addition, the newer call's removal of it and its two additions.
+        QCOMPARE(f.store->updates.load(), 4);
+        QCOMPARE(describeOwn(f.pending()),
+                 (QStringList{QStringLiteral("orv-anniversary-B-2026-03-10-a0|乙|2026-03-10 09:00"),
+                              QStringLiteral("orv-anniversary-B-2027-03-10-a0|乙|2027-03-10 09:00")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReminderScheduler)
+#include "tst_reminder_scheduler.moc"
