@@ -3,6 +3,7 @@
 #include "app/orv_root.h"
 
 #include "main/main_screen_view.h"
+#include "main/orv_summary_conflict_host.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {
@@ -28,7 +29,9 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     parts.confirmationHost = {};
 
     // The summary conflict alert.
-    parts.summaryConflictHost = {};
+    parts.summaryConflictHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {
+        return new OrvSummaryConflictHost(context, screen);
+    };
 }
 
 QWidget *OrvRoot::tasks(const OrvProfile &)

@@ -118,6 +118,7 @@ OrvTaskRow *OrvPlanCard::takeRow(const QString &key, QHash<QString, OrvTaskRow *
     connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
     connect(row, &OrvTaskRow::settingsRequested, this,
             [this, row](const QPoint &position) { Q_EMIT settingsRequested(row->task(), position); });
+    connect(row, &OrvTaskRow::titleClicked, this, [this, row] { Q_EMIT titleRequested(row->task()); });
     row->show();
     return row;
 }

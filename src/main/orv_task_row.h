@@ -71,6 +71,8 @@ public:
 Q_SIGNALS:
     void completionRequested();
     void settingsRequested(const QPoint &globalPosition);
+    // A click on the title of an editable (not generated) item.
+    void titleClicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -82,11 +84,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    enum class Part { none, mark, menu };
+    enum class Part { none, mark, menu, title };
 
     int titleWidthFor(int width) const;
     int titleLeft() const;
     Part partAt(const QPointF &position) const;
+    bool isTitleAt(const QPointF &position) const;
     void setHovered(Part part);
     void placeTitleEditor();
 

@@ -1,0 +1,147 @@
+#include "main/orv_day_plan_editors.h"
+
+#include "app/native_mac_text_focus_delegate.h"
+#include "main/day_plan_edit_state.h"
+#include "main/day_plan_editing.h"
+#include "main/day_plan_field.h"
+#include "main/inline_entry.h"
+#include "main/orv_date_strip.h"
+#include "main/orv_home_schedule.h"
+#include "main/orv_plan_card.h"
+#include "main/orv_summary_section.h"
+#include "main/orv_task_row.h"
+#include "main/screen_navigation.h"
+#include "main/title_editing.h"
+#include "model/orv_model.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSchedule *home)
+    : QObject(home)
+    , m_context(context)
+    , m_home(home)
+    , m_editing(DayPlanEditing::of(context))
+    , m_strip(new OrvDateStrip(context))
+    , m_summary(new OrvSummarySection(context))
+{
+    setObjectName(u"dayPlanEditors"_s);
+    for (PlanScope scope : PlanScope::allCases()) {
+        DayPlanField *field = makeInlineField(scope);
+        m_inlineFields.insert(int(scope.value()), field);
+        home->card(scope)->setInlineField(field);
+        connect(home->card(scope), &OrvPlanCard::titleRequested, this,
+                [this](const OrvTask &task) { m_editing->titleEditing()->beginEdit(task); });
+    }
+    OrvPlanCard *daily = home->card(PlanScope::daily);
+    daily->setDateStrip(m_strip);
+    daily->setSummarySection(m_summary);
+
+    connect(home, &OrvHomeSchedule::inlineRequested, this, [this](PlanScope scope, const QString &periodKey) {
+        m_editing->inlineEntry()->openInline(InlineTarget{scope, periodKey});
+    });
+    connect(home, &OrvHomeSchedule::retryRequested, this,
+            [this](const QUuid &entryID) { m_editing->inlineEntry()->retry(entryID); });
+
+    // After the cards' own refresh (connected first) the editor goes into its row again.
+    connect(context.dayPlanEdit, &StateGroup::changed, this, &OrvDayPlanEditors::scheduleSync);
+    connect(context.navigation, &StateGroup::changed, this, &OrvDayPlanEditors::scheduleSync);
+    connect(context.model, &OrvModel::tasksChanged, this, &OrvDayPlanEditors::scheduleSync);
+    sync();
+}
+
+DayPlanField *OrvDayPlanEditors::inlineField(PlanScope scope) const
+{
+    return m_inlineFields.value(int(scope.value()));
+}
+
+DayPlanField *OrvDayPlanEditors::makeInlineField(PlanScope scope)
+{
+    const MainScreenContext context = m_context;
+    DayPlanEditState *state = context.dayPlanEdit;
+    InlineEntry *entry = m_editing->inlineEntry();
+    DayPlanField::Binding binding;
+    binding.focusKey = [context, scope]() -> std::optional<QString> {
+        const InlineTarget target{scope, context.period(scope)};
+        if (context.dayPlanEdit->inlineTarget() != target)
+            return std::nullopt;
+        return target.focusKey();
+    };
+    binding.text = [state] { return state->inlineText(); };
+    binding.setText = [state](const QString &text) { state->setInlineText(text); };
+    binding.submit = [entry] { entry->commitInline(true); };
+    auto *field = new DayPlanField(state, std::move(binding));
+    field->setObjectName(u"inlineField-"_s + scope.rawValue());
+    field->setPlaceholderText(u"输入事项"_s);
+    return field;
+}
+
+void OrvDayPlanEditors::scheduleSync()
+{
+    if (m_syncPending)
+        return;
+    m_syncPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_syncPending)
+            sync();
+    });
+}
+
+void OrvDayPlanEditors::sync()
+{
+    m_syncPending = false;
+    placeTitleEditor();
+    TitleEditing *titles = m_editing->titleEditing();
+    for (PlanScope scope : PlanScope::allCases()) {
+        for (OrvTaskRow *row : m_home->card(scope)->itemRows()) {
+            if (!row->isGenerated())
+                row->setAccessibleDescription(titles->titleHint(row->task().id));
+        }
+    }
+}
+
+void OrvDayPlanEditors::placeTitleEditor()
+{
+    DayPlanEditState *state = m_context.dayPlanEdit;
+    const std::optional<OrvTask> &editing = state->editingExistingTask();
+    OrvTaskRow *row = nullptr;
+    if (editing) {
+        for (PlanScope scope : PlanScope::allCases()) {
+            if ((row = m_home->card(scope)->rowFor(editing->id)))
+                break;
+        }
+    }
+    const QString id = editing ? editing->id : QString();
+    if (m_titleEditor && (!row || m_titleEditor->property("taskID").toString() != id)) {
+        DayPlanField *old = m_titleEditor;
+        m_titleEditor = nullptr;
+        if (old->hasFocus())
+            NativeMacTextFocusDelegate::endEditing(old);
+        if (auto *holder = qobject_cast<OrvTaskRow *>(old->parentWidget()); holder && holder->titleEditor() == old)
+            holder->setTitleEditor(nullptr);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!row)
+        return;
+    if (!m_titleEditor) {
+        DayPlanField::Binding binding;
+        binding.focusKey = [state, id]() -> std::optional<QString> {
+            const std::optional<OrvTask> &current = state->editingExistingTask();
+            if (!current || current->id != id)
+                return std::nullopt;
+            return titleEditorFocusKey(id);
+        };
+        binding.text = [state] { return state->existingTitle(); };
+        binding.setText = [state](const QString &text) { state->setExistingTitle(text); };
+        TitleEditing *titles = m_editing->titleEditing();
+        binding.submit = [titles] { titles->commitExistingTask(); };
+        m_titleEditor = new DayPlanField(state, std::move(binding));
+        m_titleEditor->setObjectName(u"titleEditor"_s);
+        m_titleEditor->setPlaceholderText(u"编辑事项"_s);
+        m_titleEditor->setProperty("taskID", id);
+    }
+    if (row->titleEditor() != m_titleEditor)
+        row->setTitleEditor(m_titleEditor);
+}
