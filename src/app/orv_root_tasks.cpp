@@ -2,7 +2,9 @@
 
 #include "app/orv_root.h"
 
+#include "main/day_plan_editing.h"
 #include "main/main_screen_view.h"
+#include "main/orv_home_schedule.h"
 #include "main/orv_summary_conflict_host.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
@@ -10,8 +12,16 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     // Each part of the screen sets its factory here (see main/main_screen_slots.h); a factory
     // left empty keeps an empty widget in its place.
 
+    // Controllers of the parts, made before the screen's widgets:
+    // The day plan's editors (inline entry, title editing, summaries), kept by the screen's state.
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        return DayPlanEditing::of(context);
+    });
+
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
-    parts.homeSchedule = {};
+    parts.homeSchedule = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
+        return new OrvHomeSchedule(context, parent);
+    };
 
     // The calendar layer's content.
     parts.monthCalendar = {};

@@ -3,22 +3,22 @@
 #include "app/native_mac_text_focus_delegate.h"
 #include "app/orv_root.h"
 #include "main/day_plan_edit_state.h"
+#include "main/main_screen_focus.h"
 
-#include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>
 
-DayPlanField::DayPlanField(DayPlanEditState *state, Binding binding, QWidget *parent)
-    : QLineEdit(parent), m_state(state), m_binding(std::move(binding))
+DayPlanField::DayPlanField(DayPlanEditState *state, MainScreenFocus *focus, Binding binding, QWidget *parent)
+    : QLineEdit(parent), m_state(state), m_focus(focus), m_binding(std::move(binding))
 {
     setFont(OrvRoot::taskTextFont());
     setFrame(false);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_binding.focusKey())
+        if (isOpen())
             m_binding.setText(text);
     });
     connect(this, &QLineEdit::returnPressed, this, [this] {
-        if (m_binding.focusKey())
+        if (isOpen())
             m_binding.submit();
     });
     connect(state, &StateGroup::changed, this, &DayPlanField::sync);
@@ -27,8 +27,12 @@ DayPlanField::DayPlanField(DayPlanEditState *state, Binding binding, QWidget *pa
 
 void DayPlanField::sync()
 {
-    const std::optional<QString> key = m_binding.focusKey();
-    if (!key) {
+    const QString key = focusKey();
+    if (m_focus && key != m_registeredKey) {
+        m_registeredKey = key;
+        m_focus->registerDayPlanField(this, key);
+    }
+    if (!isOpen()) {
         if (hasFocus())
             NativeMacTextFocusDelegate::endEditing(this);
         return;
@@ -39,38 +43,16 @@ void DayPlanField::sync()
         setText(text);
         setCursorPosition(qMin(cursor, int(text.size())));
     }
-    if (m_state->focusedInline() == key && !hasFocus() && isVisible())
-        setFocus(Qt::OtherFocusReason);
-}
-
-void DayPlanField::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    if (const std::optional<QString> key = m_binding.focusKey())
-        m_state->setFocusedInline(key);
-}
-
-void DayPlanField::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    const std::optional<QString> key = m_binding.focusKey();
-    if (key && m_state->focusedInline() == key)
-        m_state->setFocusedInline(std::nullopt);
 }
 
 void DayPlanField::showEvent(QShowEvent *event)
 {
     QLineEdit::showEvent(event);
+    sync();
     // Once shown, the open field takes the focus after this turn.
     QPointer<DayPlanField> self = this;
     QTimer::singleShot(0, this, [self] {
-        if (!self)
-            return;
-        if (const std::optional<QString> key = self->m_binding.focusKey()) {
-            self->m_state->setFocusedInline(key);
-            self->sync();
-        }
+        if (self && self->isOpen())
+            self->m_state->setFocusedInline(self->focusKey());
     });
 }

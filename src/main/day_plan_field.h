@@ -1,20 +1,18 @@
 #pragma once
 
 // A single-line text field of the day plan bound to the screen's state: the inline add field of a
-// card and the in-place title editor of an item. The binding tells the field its focus key while
-// it is open, the text it shows, where typing goes and what Return does. The field keeps Qt's
-// focus and the state's focus key (focusedInline) in step: it takes the focus when the key
-// names it, writes its key when the user focuses it, and clears the key when the user moves the
-// focus elsewhere, which commits it. Switching to another application or opening a popup menu
-// leaves the key alone, so those commit nothing. When the field closes while focused, the focus
-// goes to the window's focus sink, not to the next field of the window.
+// card and the in-place title editor of an item. The binding tells the field its focus key, whether
+// it is open, the text it shows, where typing goes and what Return does. The field registers its
+// key with the screen's focus binding (MainScreenFocus), which keeps focusedInline and the keyboard
+// focus in step; once shown while open, it asks for the focus after this turn. A field that closes
+// while it still holds the focus hands it to the window's focus sink.
 
 #include <QLineEdit>
 
 #include <functional>
-#include <optional>
 
 class DayPlanEditState;
+class MainScreenFocus;
 
 class DayPlanField final : public QLineEdit
 {
@@ -22,26 +20,27 @@ class DayPlanField final : public QLineEdit
 public:
     struct Binding
     {
-        // The field's focus key while it is open; none while closed.
-        std::function<std::optional<QString>()> focusKey;
+        std::function<QString()> focusKey;
+        std::function<bool()> open;
         std::function<QString()> text;
         std::function<void(const QString &)> setText;
         std::function<void()> submit;
     };
 
-    DayPlanField(DayPlanEditState *state, Binding binding, QWidget *parent = nullptr);
+    DayPlanField(DayPlanEditState *state, MainScreenFocus *focus, Binding binding, QWidget *parent = nullptr);
 
-    std::optional<QString> focusKey() const { return m_binding.focusKey(); }
+    QString focusKey() const { return m_binding.focusKey(); }
+    bool isOpen() const { return m_binding.open(); }
 
-    // Takes the text and the focus from the state.
+    // Takes the text and the key from the state.
     void sync();
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     DayPlanEditState *const m_state;
+    MainScreenFocus *const m_focus;
     const Binding m_binding;
+    QString m_registeredKey;
 };

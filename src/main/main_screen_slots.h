@@ -17,8 +17,18 @@
 // - backupImportHost: the backup file importer and the preview sheet.
 // - confirmationHost: the delete and stop-repeat alerts.
 // - summaryConflictHost: the summary conflict alert.
-// Hosts are made once with the screen, as children of it.
+// - controllers: logic of the screen's parts that has no widget of its own (for example the
+//   inline entry with its save queue, or the calendar's navigation). Made first, before any
+//   widget of the screen, so that they can set their MainScreenOperations entries and register
+//   their profile-loss resets before a view needs them.
+// Hosts and controllers are made once with the screen, as children of it.
+//
+// Example, in OrvRoot::registerMainScreenParts():
+//     parts.homeSchedule = [](const MainScreenContext &context, QWidget *parent) {
+//         return new HomeScheduleView(context, parent);
+//     };
 
+#include <QList>
 #include <QObject>
 #include <QWidget>
 
@@ -39,6 +49,7 @@ struct MainScreenSlots
     HostFactory backupImportHost;
     HostFactory confirmationHost;
     HostFactory summaryConflictHost;
+    QList<HostFactory> controllers;
 
     // The part's widget, or an empty widget named `placeholderName` when its factory is empty.
     static QWidget *make(const Factory &factory, const MainScreenContext &context, QWidget *parent,

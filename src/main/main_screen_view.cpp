@@ -35,6 +35,9 @@ MainScreenView::MainScreenView(const MainScreenContext &context, QWidget *parent
 {
     setObjectName(QStringLiteral("mainScreen"));
 
+    for (const MainScreenSlots::HostFactory &controller : m_context.screenSlots->controllers)
+        MainScreenSlots::make(controller, m_context, this);
+
     m_layers = new QGridLayout(this);
     m_layers->setContentsMargins(0, 0, 0, 0);
     m_layers->setSpacing(0);

@@ -10,7 +10,9 @@
 //   desktopCalendarLoaded becomes true and destroyed when it becomes false (sign-out). The face in
 //   front follows showCalendar at once, without animation; the other is hidden (so it takes no
 //   clicks and is out of the accessibility tree) but keeps its state, and the layout keeps sizing
-//   it, so its geometry is right before it is shown.
+//   it, so its geometry is right before it is shown (a layout inside a hidden layer runs when it
+//   is shown; a part that measures its children earlier activates its own layout first).
+// - Controllers (slot controllers) are made first, then the layers, the overlay and the hosts.
 // - Global click: a left click released anywhere in this view's window, while the header search
 //   field has the focus or searching is true, ends the search (clearDesktopSearch) unless it lands
 //   inside desktopSearchFrame or desktopResultsFrame (window coordinates: the header and the

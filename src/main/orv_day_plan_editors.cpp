@@ -14,6 +14,7 @@
 #include "main/title_editing.h"
 #include "model/orv_model.h"
 
+#include <QChildEvent>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,8 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
         DayPlanField *field = makeInlineField(scope);
         m_inlineFields.insert(int(scope.value()), field);
         home->card(scope)->setInlineField(field);
+        // Rows made later (as they come near the view) get their hint when first shown.
+        home->card(scope)->installEventFilter(this);
         connect(home->card(scope), &OrvPlanCard::titleRequested, this,
                 [this](const OrvTask &task) { m_editing->titleEditing()->beginEdit(task); });
     }
@@ -62,16 +65,14 @@ DayPlanField *OrvDayPlanEditors::makeInlineField(PlanScope scope)
     DayPlanEditState *state = context.dayPlanEdit;
     InlineEntry *entry = m_editing->inlineEntry();
     DayPlanField::Binding binding;
-    binding.focusKey = [context, scope]() -> std::optional<QString> {
-        const InlineTarget target{scope, context.period(scope)};
-        if (context.dayPlanEdit->inlineTarget() != target)
-            return std::nullopt;
-        return target.focusKey();
+    binding.focusKey = [context, scope] { return InlineTarget{scope, context.period(scope)}.focusKey(); };
+    binding.open = [context, scope] {
+        return context.dayPlanEdit->inlineTarget() == InlineTarget{scope, context.period(scope)};
     };
     binding.text = [state] { return state->inlineText(); };
     binding.setText = [state](const QString &text) { state->setInlineText(text); };
     binding.submit = [entry] { entry->commitInline(true); };
-    auto *field = new DayPlanField(state, std::move(binding));
+    auto *field = new DayPlanField(state, context.focus, std::move(binding));
     field->setObjectName(u"inlineField-"_s + scope.rawValue());
     field->setPlaceholderText(u"输入事项"_s);
     return field;
@@ -92,26 +93,33 @@ void OrvDayPlanEditors::sync()
 {
     m_syncPending = false;
     placeTitleEditor();
-    TitleEditing *titles = m_editing->titleEditing();
     for (PlanScope scope : PlanScope::allCases()) {
-        for (OrvTaskRow *row : m_home->card(scope)->itemRows()) {
-            if (!row->isGenerated())
-                row->setAccessibleDescription(titles->titleHint(row->task().id));
-        }
+        for (OrvTaskRow *row : m_home->card(scope)->itemRows())
+            describeTitle(row);
     }
+}
+
+void OrvDayPlanEditors::describeTitle(OrvTaskRow *row) const
+{
+    if (!row->isGenerated())
+        row->setAccessibleDescription(m_editing->titleEditing()->titleHint(row->task().id));
+}
+
+bool OrvDayPlanEditors::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto *row = qobject_cast<OrvTaskRow *>(static_cast<QChildEvent *>(event)->child()))
+            describeTitle(row);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void OrvDayPlanEditors::placeTitleEditor()
 {
     DayPlanEditState *state = m_context.dayPlanEdit;
     const std::optional<OrvTask> &editing = state->editingExistingTask();
-    OrvTaskRow *row = nullptr;
-    if (editing) {
-        for (PlanScope scope : PlanScope::allCases()) {
-            if ((row = m_home->card(scope)->rowFor(editing->id)))
-                break;
-        }
-    }
+    // The item's row, made if the card has not made it yet (it is out of view).
+    OrvTaskRow *row = editing ? m_home->card(editing->scope)->ensureRow(editing->id) : nullptr;
     const QString id = editing ? editing->id : QString();
     if (m_titleEditor && (!row || m_titleEditor->property("taskID").toString() != id)) {
         DayPlanField *old = m_titleEditor;
@@ -127,17 +135,16 @@ void OrvDayPlanEditors::placeTitleEditor()
         return;
     if (!m_titleEditor) {
         DayPlanField::Binding binding;
-        binding.focusKey = [state, id]() -> std::optional<QString> {
+        binding.focusKey = [id] { return titleEditorFocusKey(id); };
+        binding.open = [state, id] {
             const std::optional<OrvTask> &current = state->editingExistingTask();
-            if (!current || current->id != id)
-                return std::nullopt;
-            return titleEditorFocusKey(id);
+            return current && current->id == id;
         };
         binding.text = [state] { return state->existingTitle(); };
         binding.setText = [state](const QString &text) { state->setExistingTitle(text); };
         TitleEditing *titles = m_editing->titleEditing();
         binding.submit = [titles] { titles->commitExistingTask(); };
-        m_titleEditor = new DayPlanField(state, std::move(binding));
+        m_titleEditor = new DayPlanField(state, m_context.focus, std::move(binding));
         m_titleEditor->setObjectName(u"titleEditor"_s);
         m_titleEditor->setPlaceholderText(u"编辑事项"_s);
         m_titleEditor->setProperty("taskID", id);

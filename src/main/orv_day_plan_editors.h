@@ -18,6 +18,7 @@ class DayPlanEditing;
 class OrvDateStrip;
 class OrvHomeSchedule;
 class OrvSummarySection;
+class OrvTaskRow;
 
 class OrvDayPlanEditors final : public QObject
 {
@@ -30,7 +31,11 @@ public:
     OrvDateStrip *dateStrip() const { return m_strip; }
     OrvSummarySection *summarySection() const { return m_summary; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void describeTitle(OrvTaskRow *row) const;
     DayPlanField *makeInlineField(PlanScope scope);
     void scheduleSync();
     void sync();

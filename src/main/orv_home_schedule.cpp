@@ -5,6 +5,7 @@
 #include "main/item_action_state.h"
 #include "main/orv_day_plan_editors.h"
 #include "main/main_screen_slots.h"
+#include "main/main_screen_view.h"
 #include "main/orv_plan_card.h"
 #include "main/screen_navigation.h"
 #include "main/task_completion.h"
@@ -54,13 +55,20 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->installEventFilter(this);
     m_content->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &OrvHomeSchedule::updateVisibleAreas);
     layout->addWidget(m_scroll, 1);
 
     m_month = new OrvPlanCard(PlanScope::month, m_content);
     m_week = new OrvPlanCard(PlanScope::week, m_content);
     m_daily = new OrvPlanCard(PlanScope::daily, m_content);
-    for (OrvPlanCard *card : {m_month, m_week, m_daily})
+    for (OrvPlanCard *card : {m_month, m_week, m_daily}) {
         wire(card);
+        // The part of the card the scroll area shows; rows far from it wait for their widgets.
+        card->setVisibleAreaSource([this, card] {
+            return QRect(QPoint(0, m_scroll->verticalScrollBar()->value()), m_scroll->viewport()->size())
+                .translated(-card->pos());
+        });
+    }
 
     // Every source of the cards asks for one refresh in the next turn.
     OrvModel *model = context.model;
@@ -86,12 +94,6 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
 }
 
 OrvHomeSchedule::~OrvHomeSchedule() = default;
-
-QColor OrvHomeSchedule::screenBackground(bool dark)
-{
-    const float white = dark ? 0.075f : 0.96f;
-    return QColor::fromRgbF(white, white, white, 1);
-}
 
 OrvPlanCard *OrvHomeSchedule::card(PlanScope scope) const
 {
@@ -126,7 +128,7 @@ void OrvHomeSchedule::wire(OrvPlanCard *card)
 void OrvHomeSchedule::applyBackground()
 {
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, screenBackground(NativeAppearance::isDark()));
+    palette.setColor(QPalette::Window, MainScreenView::screenBackground());
     setPalette(palette);
     m_scroll->viewport()->setAutoFillBackground(true);
     m_scroll->viewport()->setPalette(palette);
@@ -195,6 +197,9 @@ void OrvHomeSchedule::refresh()
 
 void OrvHomeSchedule::relayout()
 {
+    // A hidden layer is placed when it shows: its viewport's width is known only then.
+    if (!isVisible())
+        return;
     const int viewportWidth = m_scroll->viewport()->width();
     const int contentWidth = qMin(viewportWidth, contentMaxWidth);
     const int inner = qMax(0, contentWidth - 2 * OrvRoot::scheduleSideInset);
@@ -226,6 +231,19 @@ void OrvHomeSchedule::relayout()
     const QSize size(viewportWidth, y);
     if (m_content->size() != size)
         m_content->resize(size);
+    updateVisibleAreas();
+}
+
+void OrvHomeSchedule::updateVisibleAreas()
+{
+    for (OrvPlanCard *card : {m_month, m_week, m_daily})
+        card->updateVisibleRows();
+}
+
+void OrvHomeSchedule::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    relayout();
 }
 
 void OrvHomeSchedule::resizeEvent(QResizeEvent *event)

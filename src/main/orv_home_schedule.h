@@ -37,9 +37,6 @@ public:
     explicit OrvHomeSchedule(const MainScreenContext &context, QWidget *parent = nullptr);
     ~OrvHomeSchedule() override;
 
-    // The screen background: a grey of white level 0.075 in the dark scheme, 0.96 in the light one.
-    static QColor screenBackground(bool dark);
-
     OrvPlanCard *card(PlanScope scope) const;
     QWidget *header() const { return m_header; }
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -57,6 +54,7 @@ Q_SIGNALS:
     void retryRequested(const QUuid &entryID);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -65,6 +63,8 @@ private:
     void scheduleRefresh();
     void refresh();
     void relayout();
+    // Tells each card which part of it the viewport shows.
+    void updateVisibleAreas();
     void applyBackground();
     void wire(OrvPlanCard *card);
 

@@ -21,6 +21,8 @@ namespace {
 constexpr int plusSize = 17;
 constexpr int emptyPadding = 6;
 constexpr int titleSpacing = 9;
+// Rows this far outside the area in view are already shown, so scrolling never uncovers a gap.
+constexpr int visibleMargin = 600;
 
 QPixmap plusGlyph(const QColor &color, qreal ratio)
 {
@@ -78,12 +80,7 @@ OrvPlanCard::OrvPlanCard(PlanScope scope, QWidget *parent) : QWidget(parent), m_
     m_emptyLabel->setPalette(palette);
 }
 
-OrvPlanCard::~OrvPlanCard()
-{
-    // Parts owned by others leave before the rows go.
-    if (m_inlineField && m_inlineField->parent() != this)
-        m_inlineField->setParent(nullptr);
-}
+OrvPlanCard::~OrvPlanCard() = default;
 
 QString OrvPlanCard::dayCaption() const
 {
@@ -95,7 +92,43 @@ QString OrvPlanCard::dayCaption() const
 
 bool OrvPlanCard::hasContent() const
 {
-    return !m_itemRows.isEmpty() || !m_queuedRows.isEmpty() || m_fieldOpen;
+    return !m_items.isEmpty() || !m_queuedRows.isEmpty() || m_fieldOpen;
+}
+
+QList<OrvTask> OrvPlanCard::items() const
+{
+    QList<OrvTask> list;
+    list.reserve(m_items.size());
+    for (const auto &item : m_items)
+        list.append(item->task);
+    return list;
+}
+
+QList<OrvTaskRow *> OrvPlanCard::itemRows() const
+{
+    QList<OrvTaskRow *> rows;
+    for (const auto &item : m_items) {
+        if (item->row)
+            rows.append(item->row);
+    }
+    return rows;
+}
+
+OrvTaskRow *OrvPlanCard::rowFor(const QString &taskID) const
+{
+    const auto found = m_itemsByKey.constFind(taskID);
+    return found == m_itemsByKey.cend() ? nullptr : (*found)->row;
+}
+
+OrvTaskRow *OrvPlanCard::ensureRow(const QString &taskID)
+{
+    const auto found = m_itemsByKey.constFind(taskID);
+    if (found == m_itemsByKey.cend())
+        return nullptr;
+    Item &item = **found;
+    OrvTaskRow *row = item.row ? item.row : makeRow(item);
+    row->show();
+    return row;
 }
 
 OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &environment) const
@@ -110,16 +143,19 @@ OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &en
     return look;
 }
 
-OrvTaskRow *OrvPlanCard::takeRow(const QString &key, QHash<QString, OrvTaskRow *> &spare)
+OrvTaskRow *OrvPlanCard::makeRow(Item &item)
 {
-    if (OrvTaskRow *row = spare.take(key))
-        return row;
     auto *row = new OrvTaskRow(this);
     connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
     connect(row, &OrvTaskRow::settingsRequested, this,
             [this, row](const QPoint &position) { Q_EMIT settingsRequested(row->task(), position); });
     connect(row, &OrvTaskRow::titleClicked, this, [this, row] { Q_EMIT titleRequested(row->task()); });
-    row->show();
+    row->setTask(item.task, item.number, item.look);
+    // Placed before it is hidden, or hiding would measure it for a default size; hidden
+    // explicitly, so that showing the card does not show it (applyVisibleArea does).
+    row->setGeometry(horizontalPadding, item.top, qMax(0, width() - 2 * horizontalPadding), item.height);
+    row->hide();
+    item.row = row;
     return row;
 }
 
@@ -142,27 +178,39 @@ void OrvPlanCard::retire(QWidget *row)
 
 void OrvPlanCard::setContent(const Content &content, const Environment &environment)
 {
+    const bool captionChanged = m_scope.value() == PlanScope::daily && content.day != m_day;
     m_day = content.day;
 
-    // Item rows, reused by id.
-    QHash<QString, OrvTaskRow *> spare;
-    spare.swap(m_rowsByID);
-    QList<OrvTaskRow *> rows;
-    rows.reserve(content.items.size());
+    // Items, reused by id with their rows.
+    QHash<QString, std::shared_ptr<Item>> spare;
+    spare.swap(m_itemsByKey);
+    QList<std::shared_ptr<Item>> items;
+    items.reserve(content.items.size());
     QHash<QString, int> repeats;
     int number = 0;
     for (const OrvTask &task : content.items) {
         QString key = task.id;
-        if (m_rowsByID.contains(key))
+        if (m_itemsByKey.contains(key))
             key += u'\u0001' + QString::number(++repeats[task.id]);
-        OrvTaskRow *row = takeRow(key, spare);
-        row->setTask(task, ++number, lookFor(task, environment));
-        m_rowsByID.insert(key, row);
-        rows.append(row);
+        std::shared_ptr<Item> item = spare.take(key);
+        if (!item) {
+            item = std::make_shared<Item>();
+            item->key = key;
+        }
+        item->task = task;
+        item->number = ++number;
+        item->look = lookFor(task, environment);
+        item->title.set(item->look.pendingTitle.value_or(task.title), OrvTaskRow::titleFont(task.done));
+        if (item->row)
+            item->row->setTask(task, item->number, item->look);
+        m_itemsByKey.insert(key, item);
+        items.append(std::move(item));
     }
-    for (OrvTaskRow *row : std::as_const(spare))
-        retire(row);
-    m_itemRows = std::move(rows);
+    for (const auto &item : std::as_const(spare)) {
+        if (item->row)
+            retire(item->row);
+    }
+    m_items = std::move(items);
 
     // Queued rows, reused by entry id.
     QHash<QUuid, OrvQueuedTaskRow *> spareQueued;
@@ -200,10 +248,14 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
 
     m_emptyLabel->setVisible(!hasContent());
     // Row heights may have moved with any update; the placing pass is cheap when nothing moved.
+    const int oldWidth = m_cachedWidth;
+    const int oldHeight = m_cachedHeight;
     m_cachedWidth = -1;
-    updateGeometry();
     relayout();
-    update();
+    if (oldWidth != width() || heightForWidth(width()) != oldHeight)
+        updateGeometry();
+    if (captionChanged)
+        update();
 }
 
 void OrvPlanCard::setFillsPairedHeight(bool fills)
@@ -300,8 +352,19 @@ int OrvPlanCard::layoutFor(int width, bool place) const
             first = false;
             placeRow(row);
         };
-        for (OrvTaskRow *row : m_itemRows)
-            next(row);
+        for (const auto &item : m_items) {
+            if (!first)
+                divider(y);
+            first = false;
+            const int h = OrvTaskRow::heightFor(item->title, item->number, inner);
+            if (place) {
+                item->top = y;
+                item->height = h;
+                if (item->row)
+                    put(item->row, horizontalPadding, y, inner, h);
+            }
+            y += h;
+        }
         for (OrvQueuedTaskRow *row : m_queuedRows)
             next(row);
         if (m_fieldRow)
@@ -357,12 +420,52 @@ QSize OrvPlanCard::minimumSizeHint() const
 
 void OrvPlanCard::relayout()
 {
-    if (width() <= 0)
+    // Until the card is given its size, rows would be measured for a width it never has.
+    if (!testAttribute(Qt::WA_Resized) || width() <= 0)
         return;
+    const QList<int> dividers = m_dividers;
+    const int titleTop = m_titleTop;
     const int needed = layoutFor(width(), true);
+    m_placedWidth = width();
     m_cachedWidth = width();
     m_cachedHeight = needed;
-    update();
+    // The card paints its title and dividers; rows and labels repaint themselves.
+    if (dividers != m_dividers || titleTop != m_titleTop)
+        update();
+    applyVisibleArea();
+}
+
+void OrvPlanCard::setVisibleAreaSource(std::function<QRect()> source)
+{
+    m_visibleAreaSource = std::move(source);
+    updateVisibleRows();
+}
+
+void OrvPlanCard::updateVisibleRows()
+{
+    if (m_placedWidth != width())
+        relayout(); // places, then applies the area
+    else
+        applyVisibleArea();
+}
+
+void OrvPlanCard::applyVisibleArea()
+{
+    if (!testAttribute(Qt::WA_Resized))
+        return;
+    const std::optional<QRect> area = m_visibleAreaSource ? std::optional<QRect>(m_visibleAreaSource()) : std::nullopt;
+    const int top = area ? area->top() - visibleMargin : 0;
+    const int bottom = area ? area->bottom() + visibleMargin : 0;
+    for (const auto &item : std::as_const(m_items)) {
+        const bool near = !area || (item->top + item->height > top && item->top <= bottom);
+        OrvTaskRow *row = item->row;
+        if (!near && (!row || row->titleEditor() || row->isHidden()))
+            continue;
+        if (!row)
+            row = makeRow(*item);
+        if (near == row->isHidden())
+            row->setVisible(near);
+    }
 }
 
 void OrvPlanCard::resizeEvent(QResizeEvent *event)

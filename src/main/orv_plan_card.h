@@ -6,11 +6,13 @@
 // without any of them it says "暂无事项". The daily card also carries the date strip above its
 // title and the daily summary below its rows (both supplied by their own parts).
 //
-// The card is told what to show (setContent) and keeps one row widget per item id and per queue
-// entry, updated in place, so a row keeps its identity (and a title editor inside it) when items
-// before it come or go. It places its rows itself: a card may hold thousands of them.
+// The card is told what to show (setContent) and keeps one row per item id and per queue entry,
+// updated in place, so a row keeps its identity (and a title editor inside it) when items before
+// it come or go. It places its rows itself: a card may hold thousands of them, so an item gets its
+// row widget only once it comes near the area in view (setVisibleArea) and keeps it from then on.
 
 #include "main/orv_task_row.h"
+#include "main/orv_task_row_style.h"
 #include "model/orv_records.h"
 
 #include <QColor>
@@ -21,6 +23,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class NativeInteractivePlainButtonStyle;
@@ -85,14 +89,24 @@ public:
     void setFillsPairedHeight(bool fills);
     bool fillsPairedHeight() const { return m_fillsPairedHeight; }
 
+    // Where the card is in view, in card coordinates, asked whenever rows are placed: items far
+    // outside it get no row widget yet, and rows far outside it are hidden (never one holding a
+    // title editor). Without a source every item has its row.
+    void setVisibleAreaSource(std::function<QRect()> source);
+    // Asks the source again (the view scrolled).
+    void updateVisibleRows();
+
     // Parts supplied by others (the card does not own them beyond parenting them).
     void setDateStrip(QWidget *strip);       // daily card only
     void setSummarySection(QWidget *summary); // daily card only
     void setInlineField(QWidget *field);     // shown in the field row while the field is open
 
-    // The rows in card order.
-    const QList<OrvTaskRow *> &itemRows() const { return m_itemRows; }
-    OrvTaskRow *rowFor(const QString &taskID) const { return m_rowsByID.value(taskID); }
+    // The items in card order, and the row widgets made so far, in card order.
+    QList<OrvTask> items() const;
+    QList<OrvTaskRow *> itemRows() const;
+    // The row widget of an item, if it has one yet; ensureRow makes it (placed, shown).
+    OrvTaskRow *rowFor(const QString &taskID) const;
+    OrvTaskRow *ensureRow(const QString &taskID);
     const QList<OrvQueuedTaskRow *> &queuedRows() const { return m_queuedRows; }
     OrvQueuedTaskRow *fieldRow() const { return m_fieldRow; }
     NativeInteractivePlainButtonStyle *addButton() const { return m_addButton; }
@@ -120,9 +134,23 @@ private:
     // positions are kept for painting when `place` is true).
     int layoutFor(int width, bool place) const;
     void relayout();
+    void applyVisibleArea();
     // Parents a daily-card part supplied by another part of the screen.
     void adoptPart(QPointer<QWidget> &slot, QWidget *part);
-    OrvTaskRow *takeRow(const QString &key, QHash<QString, OrvTaskRow *> &spare);
+    // One item of the card: what its row shows, its place, and its widget once made.
+    struct Item
+    {
+        QString key; // the item's id; a repeated id gets a suffix
+        OrvTask task;
+        int number = 0;
+        OrvTaskRow::Look look;
+        OrvTaskRowStyle::WrappedText title;
+        OrvTaskRow *row = nullptr;
+        int top = 0;
+        int height = 0;
+    };
+
+    OrvTaskRow *makeRow(Item &item);
     void retire(QWidget *row);
     OrvTaskRow::Look lookFor(const OrvTask &task, const Environment &environment) const;
     int titleRowHeight() const;
@@ -132,14 +160,16 @@ private:
     QDate m_day;
     bool m_fieldOpen = false;
 
-    QList<OrvTaskRow *> m_itemRows;
-    QHash<QString, OrvTaskRow *> m_rowsByID; // keyed by item id (repeated ids get a suffix)
+    QList<std::shared_ptr<Item>> m_items;
+    QHash<QString, std::shared_ptr<Item>> m_itemsByKey;
     QList<OrvQueuedTaskRow *> m_queuedRows;
     QHash<QUuid, OrvQueuedTaskRow *> m_queuedByID;
     OrvQueuedTaskRow *m_fieldRow = nullptr;
     QPointer<QWidget> m_inlineField;
     QPointer<QWidget> m_dateStrip;
     QPointer<QWidget> m_summary;
+    std::function<QRect()> m_visibleAreaSource;
+    int m_placedWidth = -1;
 
     NativeInteractivePlainButtonStyle *m_addButton = nullptr;
     QLabel *m_emptyLabel = nullptr;

@@ -43,7 +43,6 @@ void OrvQueuedTaskRow::setEntry(const QString &text, bool failed, int number)
             m_retry = nullptr;
         }
     }
-    setAccessibleName(text);
     updateGeometry();
     placeChildren();
     update();

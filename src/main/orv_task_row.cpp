@@ -5,19 +5,184 @@
 #include "platform/native_appearance.h"
 #include "settings/native_task_settings_menu.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
 
+const QFont &OrvTaskRow::titleFont(bool done)
+{
+    static const QFont plain = Style::taskTextFont();
+    static const QFont struck = [] {
+        QFont font = Style::taskTextFont();
+        font.setStrikeOut(true);
+        return font;
+    }();
+    return done ? struck : plain;
+}
+
 namespace {
 
-QFont titleFont(bool done)
+// One painted part of a row as assistive technology sees it.
+class RowPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
 {
-    QFont font = Style::taskTextFont();
-    font.setStrikeOut(done);
-    return font;
+public:
+    enum Part { mark, number, title, menu };
+
+    RowPartAccessible(OrvTaskRow *row, Part part) : m_row(row), m_part(part) {}
+
+    bool isValid() const override { return m_row; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_row ? m_row->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_row.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (!m_row || kind != QAccessible::Name)
+            return {};
+        switch (m_part) {
+        case mark:
+            return m_row->completionAccessibleText();
+        case number:
+            return m_row->numberAccessibleText();
+        case title:
+            return m_row->titleText();
+        case menu:
+            return NativeTaskSettingsMenu::accessibleName;
+        }
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        if (!m_row)
+            return {};
+        QRect local;
+        switch (m_part) {
+        case mark:
+            local = m_row->markFrame().toAlignedRect();
+            break;
+        case number:
+            local = QRect(Style::markColumnWidth + Style::spacing, 0, Style::numberColumnWidth(m_row->number()),
+                          m_row->height());
+            break;
+        case title:
+            local = m_row->titleRect();
+            break;
+        case menu:
+            local = m_row->menuFrame().toAlignedRect();
+            break;
+        }
+        return QRect(m_row->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QAccessible::Role role() const override
+    {
+        return m_part == mark || m_part == menu ? QAccessible::Button : QAccessible::StaticText;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!m_row || !m_row->isVisible())
+            state.invisible = true;
+        if (m_part == menu && m_row && !m_row->look().menuEnabled)
+            state.disabled = true;
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface && (m_part == mark || m_part == menu))
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (!m_row || name != pressAction())
+            return;
+        if (m_part == mark)
+            m_row->pressCompletion();
+        else
+            m_row->pressSettings();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<OrvTaskRow> m_row;
+    Part m_part;
+};
+
+// The row as assistive technology sees it: its four parts, in reading order.
+class TaskRowAccessible final : public QAccessibleWidget
+{
+public:
+    explicit TaskRowAccessible(OrvTaskRow *row) : QAccessibleWidget(row, QAccessible::Grouping)
+    {
+        for (int part = RowPartAccessible::mark; part <= RowPartAccessible::menu; ++part) {
+            auto *interface = new RowPartAccessible(row, RowPartAccessible::Part(part));
+            QAccessible::registerAccessibleInterface(interface);
+            m_parts.append(interface);
+        }
+    }
+
+    ~TaskRowAccessible() override
+    {
+        for (QAccessibleInterface *part : std::as_const(m_parts))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(part));
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<OrvTaskRow *>(widget())->titleText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    int childCount() const override { return int(m_parts.size()) + QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index >= 0 && index < m_parts.size())
+            return m_parts.at(index);
+        return QAccessibleWidget::child(index - int(m_parts.size()));
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int index = int(m_parts.indexOf(const_cast<QAccessibleInterface *>(child)));
+        if (index >= 0)
+            return index;
+        const int widgetIndex = QAccessibleWidget::indexOfChild(child);
+        return widgetIndex < 0 ? -1 : widgetIndex + int(m_parts.size());
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (QAccessibleInterface *part : m_parts) {
+            if (part->rect().contains(x, y))
+                return part;
+        }
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    QList<QAccessibleInterface *> m_parts;
+};
+
+QAccessibleInterface *taskRowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("OrvTaskRow"))
+        return new TaskRowAccessible(static_cast<OrvTaskRow *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -27,11 +192,15 @@ OrvTaskRow::OrvTaskRow(QWidget *parent) : QWidget(parent)
     setObjectName(u"taskRow"_s);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    setFont(Style::subheadlineFont());
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_title.set(QString(), titleFont(false));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(taskRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
 }
 
 OrvTaskRow::~OrvTaskRow() = default;
@@ -51,7 +220,6 @@ void OrvTaskRow::setTask(const OrvTask &task, int number, const Look &look)
         updateGeometry();
         placeTitleEditor();
     }
-    setAccessibleName(titleText());
     update();
 }
 
@@ -86,19 +254,24 @@ QColor OrvTaskRow::numberColor() const
                               m_look.repeatTint, Style::secondaryColor(this));
 }
 
-int OrvTaskRow::titleLeft() const
+int OrvTaskRow::titleLeft(int number)
 {
-    return Style::markColumnWidth + Style::spacing + Style::numberColumnWidth(m_number) + Style::spacing;
+    return Style::markColumnWidth + Style::spacing + Style::numberColumnWidth(number) + Style::spacing;
 }
 
-int OrvTaskRow::titleWidthFor(int width) const
+int OrvTaskRow::titleWidthFor(int number, int width)
 {
-    return qMax(1, width - titleLeft() - Style::spacing - Style::menuColumnWidth);
+    return qMax(1, width - titleLeft(number) - Style::spacing - Style::menuColumnWidth);
+}
+
+int OrvTaskRow::heightFor(const Style::WrappedText &text, int number, int width)
+{
+    return qMax(Style::minimumHeight, text.height(titleWidthFor(number, width)) + 2 * Style::verticalPadding);
 }
 
 int OrvTaskRow::heightForWidth(int width) const
 {
-    return qMax(Style::minimumHeight, m_title.height(titleWidthFor(width)) + 2 * Style::verticalPadding);
+    return heightFor(m_title, m_number, width);
 }
 
 QSize OrvTaskRow::sizeHint() const
@@ -122,8 +295,8 @@ QRectF OrvTaskRow::menuFrame() const
 
 QRect OrvTaskRow::titleRect() const
 {
-    const int left = titleLeft();
-    return QRect(left, Style::verticalPadding, titleWidthFor(width()),
+    const int left = titleLeft(m_number);
+    return QRect(left, Style::verticalPadding, titleWidthFor(m_number, width()),
                  qMax(0, height() - 2 * Style::verticalPadding));
 }
 
@@ -214,12 +387,23 @@ void OrvTaskRow::mouseReleaseEvent(QMouseEvent *event)
     }
     if (partAt(event->position()) != pressed)
         return;
-    if (pressed == Part::mark) {
-        Q_EMIT completionRequested();
-    } else if (m_look.menuEnabled) {
-        const QRectF frame = menuFrame();
-        Q_EMIT settingsRequested(mapToGlobal(QPoint(int(frame.left()), int(frame.bottom()))));
-    }
+    if (pressed == Part::mark)
+        pressCompletion();
+    else
+        pressSettings();
+}
+
+void OrvTaskRow::pressCompletion()
+{
+    Q_EMIT completionRequested();
+}
+
+void OrvTaskRow::pressSettings()
+{
+    if (!m_look.menuEnabled)
+        return;
+    const QRectF frame = menuFrame();
+    Q_EMIT settingsRequested(mapToGlobal(QPoint(int(frame.left()), int(frame.bottom()))));
 }
 
 void OrvTaskRow::resizeEvent(QResizeEvent *event)
@@ -264,7 +448,7 @@ void OrvTaskRow::paintEvent(QPaintEvent *)
 
     if (!m_titleEditor || !m_titleEditor->isVisible()) {
         painter.setPen(m_task.done ? Style::secondaryColor(this) : Style::primaryColor(this));
-        m_title.layout(titleWidthFor(width())).draw(&painter, QPointF(titleLeft(), Style::verticalPadding));
+        m_title.layout(titleWidthFor(m_number, width())).draw(&painter, QPointF(titleLeft(m_number), Style::verticalPadding));
     }
 
     const QRectF menu = menuFrame();

@@ -8,6 +8,10 @@
 // Clicking the mark asks to toggle the item's completion; clicking the three dots asks for the
 // settings menu (refused while the menu is disabled). Both highlight under the pointer like the
 // app's plain buttons. The row sends requests; the card's owner acts on them.
+//
+// Assistive technology sees the painted parts as children of the row: the completion button
+// ("标记完成" / "标记未完成"), the number ("第 3 项", "…，循环事项"), the title and the settings
+// button ("事项设置"); both buttons can be pressed from there.
 
 #include "main/orv_task_row_style.h"
 #include "model/orv_records.h"
@@ -59,10 +63,19 @@ public:
     QRectF menuFrame() const;
     QRect titleRect() const;
 
+    // What pressing the mark or the settings button does (also from assistive technology).
+    void pressCompletion();
+    void pressSettings();
+
     // A title editor shown in the title column in place of the painted title; none removes it
     // (the caller owns the editor it takes back).
     void setTitleEditor(QWidget *editor);
     QWidget *titleEditor() const { return m_titleEditor; }
+
+    // The font of a title, struck through when done.
+    static const QFont &titleFont(bool done);
+    // The height of a row numbered `number` whose title `text` holds, at `width`.
+    static int heightFor(const OrvTaskRowStyle::WrappedText &text, int number, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -86,8 +99,8 @@ protected:
 private:
     enum class Part { none, mark, menu, title };
 
-    int titleWidthFor(int width) const;
-    int titleLeft() const;
+    static int titleLeft(int number);
+    static int titleWidthFor(int number, int width);
     Part partAt(const QPointF &position) const;
     bool isTitleAt(const QPointF &position) const;
     void setHovered(Part part);

@@ -4,11 +4,14 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
 #include <QTextOption>
 #include <QWidget>
 
+#include <climits>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -183,13 +186,15 @@ void WrappedText::set(const QString &text, const QFont &font)
     m_text = text;
     m_font = font;
     m_layout.reset();
-    m_width = -1;
+    m_layoutWidth = -1;
+    m_advance = -1;
+    m_heightWidth = -1;
 }
 
 const QTextLayout &WrappedText::layout(int width) const
 {
     width = qMax(1, width);
-    if (m_layout && m_width == width)
+    if (m_layout && m_layoutWidth == width)
         return *m_layout;
     m_layout = std::make_unique<QTextLayout>(m_text, m_font);
     QTextOption option;
@@ -204,14 +209,91 @@ const QTextLayout &WrappedText::layout(int width) const
         y += line.height();
     }
     m_layout->endLayout();
-    m_width = width;
-    m_height = int(std::ceil(y));
+    m_layoutWidth = width;
+    m_layoutHeight = int(std::ceil(y));
     return *m_layout;
 }
 
+namespace {
+
+// Characters whose advance does not depend on their neighbours in the fonts of the rows: Latin,
+// general punctuation, CJK, kana, hangul and full-width forms.
+bool isSimple(char16_t c)
+{
+    return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x250) || (c >= 0x2000 && c < 0x2070)
+        || (c >= 0x3000 && c < 0x3100) || (c >= 0x3400 && c < 0x4dc0) || (c >= 0x4e00 && c < 0xa000)
+        || (c >= 0xac00 && c < 0xd7a4) || (c >= 0xff00 && c < 0xfff0);
+}
+
+// Per-character advances and the line height of the rows' fonts, measured once. Striking out
+// does not change them, so both title fonts share one entry.
+struct FontMeasures
+{
+    QFont font;
+    qreal lineHeight = 0;
+    QHash<char16_t, qreal> advances;
+};
+
+FontMeasures &measuresOf(const QFont &font)
+{
+    static QList<FontMeasures> known;
+    for (FontMeasures &measures : known) {
+        const QFont &held = measures.font;
+        if (held.pixelSize() == font.pixelSize() && held.weight() == font.weight()
+            && held.italic() == font.italic() && held.families() == font.families()
+            && held.stretch() == font.stretch())
+            return measures;
+    }
+    FontMeasures &added = known.emplaceBack();
+    added.font = font;
+    added.lineHeight = QFontMetricsF(font).height();
+    return added;
+}
+
+// An upper bound of the text's width on one line from per-character advances; negative when the
+// text holds characters that need shaping (the caller then measures exactly).
+qreal simpleAdvance(const QString &text, FontMeasures &measures)
+{
+    qreal sum = 0;
+    std::optional<QFontMetricsF> metrics;
+    for (QChar character : text) {
+        const char16_t c = character.unicode();
+        if (!isSimple(c))
+            return -1;
+        auto found = measures.advances.constFind(c);
+        if (found == measures.advances.cend()) {
+            if (!metrics)
+                metrics.emplace(measures.font);
+            found = measures.advances.insert(c, metrics->horizontalAdvance(character));
+        }
+        sum += *found;
+    }
+    // Room for rounding and for kerning that never widens a line by much.
+    return sum * 1.02 + 1;
+}
+
+} // namespace
+
 int WrappedText::height(int width) const
 {
-    layout(width);
+    width = qMax(1, width);
+    if (m_heightWidth == width)
+        return m_height;
+    FontMeasures &measures = measuresOf(m_font);
+    if (m_advance < 0) {
+        const qreal estimate = simpleAdvance(m_text, measures);
+        if (m_text.contains(u'\n'))
+            m_advance = qreal(INT_MAX); // a line break always wraps
+        else
+            m_advance = estimate >= 0 ? estimate : QFontMetricsF(m_font).horizontalAdvance(m_text);
+    }
+    if (m_advance <= width) {
+        m_height = int(std::ceil(measures.lineHeight));
+    } else {
+        layout(width);
+        m_height = m_layoutHeight;
+    }
+    m_heightWidth = width;
     return m_height;
 }
 

@@ -78,7 +78,8 @@ void paintNumber(QPainter *painter, const QRectF &column, qreal lineCentre, cons
                  const QColor &color);
 
 // A text wrapped at word boundaries (or anywhere inside a word too long for a line), laid out
-// once per width and kept until the text or the font changes.
+// once per width and kept until the text or the font changes. A text that fits on one line is
+// measured without a layout; the layout is made when the text is first drawn.
 class WrappedText
 {
 public:
@@ -91,7 +92,10 @@ private:
     QString m_text;
     QFont m_font;
     mutable std::unique_ptr<QTextLayout> m_layout;
-    mutable int m_width = -1;
+    mutable int m_layoutWidth = -1;
+    mutable int m_layoutHeight = 0;
+    mutable qreal m_advance = -1; // single-line width; negative until measured
+    mutable int m_heightWidth = -1;
     mutable int m_height = 0;
 };
 

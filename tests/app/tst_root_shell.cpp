@@ -39,7 +39,12 @@ struct Shell
         root->resize(640, 600);
     }
 
-    ~Shell() { root.reset(); }
+    ~Shell()
+    {
+        root.reset();
+        // A month fetch of the main screen may still be on the wire; the model must see it end.
+        orvtest::waitUntil([this] { return !model->requestInFlight() && !model->busy(); });
+    }
 
     void saveSession() { fixture.store->token = fixture.service.issueToken(ServiceFixture::account); }
 

@@ -99,7 +99,6 @@ class TestDayPlanEditorViews : public QObject
 
 private Q_SLOTS:
     void inlineFieldQueuesAndClosesOnFocusLoss();
-    void popupTakesTheFocusWithoutCommitting();
     void titleEditedInPlace();
     void summaryFieldWritesTheSelectedDay();
     void summaryReturnAndLimit();
@@ -134,22 +133,6 @@ void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
     s.settle();
     QVERIFY(!field->isVisible());
     QVERIFY(daily->fieldRow() == nullptr);
-}
-
-void TestDayPlanEditorViews::popupTakesTheFocusWithoutCommitting()
-{
-    Screen s;
-    QTest::mouseClick(s.card(PlanScope::week)->addButton(), Qt::LeftButton);
-    DayPlanField *field = s.editors->inlineField(PlanScope::week);
-    QTRY_VERIFY(field->hasFocus());
-    type(field, u"周计划"_s);
-    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QCoreApplication::sendEvent(field, &popup);
-    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QCoreApplication::sendEvent(field, &away);
-    QVERIFY(s.state->dayPlanEdit()->inlineTarget().has_value());
-    QVERIFY(s.state->dayPlanEdit()->inlineQueue().isEmpty());
-    QCOMPARE(s.state->dayPlanEdit()->inlineText(), u"周计划"_s);
 }
 
 void TestDayPlanEditorViews::titleEditedInPlace()

@@ -41,6 +41,13 @@ struct Screen
         operations.finishDesktopExpansion = [this] { log.append(QStringLiteral("finishDesktopExpansion")); };
     }
 
+    ~Screen()
+    {
+        state.reset();
+        // A month fetch may still be on the wire; the model must see it end.
+        orvtest::waitUntil([this] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
+    }
+
     QList<QJsonObject> monthRequests() const
     {
         QList<QJsonObject> bodies;

@@ -17,6 +17,7 @@
 #include "app/orv_root.h"
 #include "app/native_pointer_feedback.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
@@ -107,8 +108,8 @@ struct Screen : orvtest::ServiceFixture
     QStringList ids(PlanScope scope) const
     {
         QStringList list;
-        for (OrvTaskRow *row : card(scope)->itemRows())
-            list << row->task().id;
+        for (const OrvTask &item : card(scope)->items())
+            list << item.id;
         return list;
     }
 
@@ -126,6 +127,21 @@ struct Screen : orvtest::ServiceFixture
     std::unique_ptr<MainScreenState> state;
     std::unique_ptr<OrvHomeSchedule> home;
 };
+
+// Items "t1"… titled "事项 1"…, for a card alone.
+OrvPlanCard::Content numberedItems(int count, PlanScope scope)
+{
+    OrvPlanCard::Content content;
+    for (int i = 1; i <= count; ++i) {
+        OrvTask item;
+        item.id = u"t%1"_s.arg(i);
+        item.day = u"2026-03-30"_s;
+        item.scope = scope;
+        item.title = u"事项 %1"_s.arg(i);
+        content.items.append(item);
+    }
+    return content;
+}
 
 void click(QWidget *widget, const QPointF &position)
 {
@@ -176,9 +192,11 @@ private Q_SLOTS:
     void pairingFollowsTheLayerWidth();
     void emptyCards();
     void cardGeometry();
+    void longCardsMakeRowsNearTheView();
     void queuedAndFieldRowsContinueTheNumbering();
     void rowsKeepTheirIdentity();
     void severalChangesInOneTurnRefreshOnce();
+    void rowsSpeakTheirParts();
     void doubleClickOnAMarkSendsOneChange();
     void generatedAnniversaryRowCompletes();
     void refusedCompletionLeavesTheMark();
@@ -318,15 +336,8 @@ void TestPlanCards::cardGeometry()
     QCOMPARE(card.heightForWidth(420), OrvPlanCard::minimumPlanHeight);
 
     // With rows the card ends with its closing divider, without bottom padding.
-    OrvPlanCard::Content content;
-    for (int i = 1; i <= 100; ++i) {
-        OrvTask item;
-        item.id = u"t%1"_s.arg(i);
-        item.day = u"2026-03-30"_s;
-        item.scope = PlanScope::week;
-        item.title = i == 1 ? QString(u"很长的标题"_s).repeated(20) : u"事项 %1"_s.arg(i);
-        content.items.append(item);
-    }
+    OrvPlanCard::Content content = numberedItems(100, PlanScope::week);
+    content.items[0].title = QString(u"很长的标题"_s).repeated(20);
     card.setContent(content, environment);
     card.resize(420, card.heightForWidth(420));
     const QList<OrvTaskRow *> &rows = card.itemRows();
@@ -336,6 +347,41 @@ void TestPlanCards::cardGeometry()
     QCOMPARE(rows.at(1)->height(), OrvTaskRowStyle::minimumHeight);
     // Row 100 has the wider number column.
     QCOMPARE(rows.at(99)->titleRect().left() - rows.at(98)->titleRect().left(), 10);
+}
+
+void TestPlanCards::longCardsMakeRowsNearTheView()
+{
+    QWidget window;
+    window.resize(500, 600);
+    auto *card = new OrvPlanCard(PlanScope::month, &window);
+    int scroll = 0;
+    card->setVisibleAreaSource([&scroll] { return QRect(0, scroll, 420, 600); });
+    const OrvPlanCard::Content content = numberedItems(500, PlanScope::month);
+    OrvPlanCard::Environment environment;
+    environment.accent = Qt::blue;
+    card->setContent(content, environment);
+    card->setGeometry(0, 0, 420, card->heightForWidth(420));
+    window.show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(card->items().size(), 500);
+    QVERIFY(card->itemRows().size() < 60);
+    QVERIFY(card->rowFor(u"t1"_s) && card->rowFor(u"t1"_s)->isVisible());
+    QVERIFY(!card->rowFor(u"t400"_s));
+    // Rows are placed by the items' heights, made or not: row 400 sits where 399 rows end.
+    QCOMPARE(card->heightForWidth(420), 20 + OrvPlanCard::addButtonSize.height() + 10 + 1 + 500 * 40);
+
+    QWidget *editor = new QWidget;
+    card->rowFor(u"t1"_s)->setTitleEditor(editor);
+    scroll = 399 * 40;
+    card->updateVisibleRows();
+    OrvTaskRow *far = card->rowFor(u"t400"_s);
+    QVERIFY(far && far->isVisible());
+    QCOMPARE(far->number(), 400);
+    QCOMPARE(far->y(), 20 + OrvPlanCard::addButtonSize.height() + 10 + 1 + 399 * 40);
+    QVERIFY(!card->rowFor(u"t2"_s)->isVisible());
+    QVERIFY(card->rowFor(u"t1"_s)->isVisible()); // it holds an editor
+    QCOMPARE(card->ensureRow(u"t250"_s)->number(), 250);
 }
 
 void TestPlanCards::queuedAndFieldRowsContinueTheNumbering()
@@ -412,6 +458,26 @@ void TestPlanCards::severalChangesInOneTurnRefreshOnce()
     QCOMPARE(screen.home->refreshCount(), before + 1);
     QCOMPARE(row->titleText(), u"改好的标题"_s);
     QCOMPARE(screen.ids(PlanScope::month).size(), 1);
+}
+
+void TestPlanCards::rowsSpeakTheirParts()
+{
+    Screen screen;
+    auto names = [](QWidget *row) {
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(row);
+        QStringList list;
+        for (int i = 0; i < interface->childCount(); ++i)
+            list << interface->child(i)->text(QAccessible::Name);
+        return list;
+    };
+    QCOMPARE(names(screen.row(u"d3"_s)), (QStringList{u"标记完成"_s, u"第 3 项，循环事项"_s, u"每天跑步"_s, u"事项设置"_s}));
+    QCOMPARE(names(screen.row(u"d2"_s)).first(), u"标记未完成"_s);
+
+    // Pressing the mark from assistive technology toggles the item.
+    QAccessibleInterface *mark = QAccessible::queryAccessibleInterface(screen.row(u"d1"_s))->child(0);
+    QCOMPARE(mark->role(), QAccessible::Button);
+    mark->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(waitForRequests(screen.service, "PATCH", u"v1/tasks/d1"_s));
 }
 
 void TestPlanCards::doubleClickOnAMarkSendsOneChange()
