@@ -25,13 +25,14 @@ OrvDateStrip::OrvDateStrip(const MainScreenContext &context, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     m_row->setObjectName(u"dateStripRow"_s);
-    m_row->setAutoFillBackground(false);
     // Each tile carries 2 beyond its frame for its badge: the frames stand 8 apart and the last
     // one's 2 are the row's trailing padding.
     m_layout->setContentsMargins(0, 0, trailingPadding - OrvDateTile::badgeOffset.x(), 0);
     m_layout->setSpacing(tileSpacing - OrvDateTile::badgeOffset.x());
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
     setWidget(m_row);
+    // The tiles stand on the card itself (setWidget turned the row's fill on).
+    m_row->setAutoFillBackground(false);
 
     m_slide = new QPropertyAnimation(horizontalScrollBar(), "value", this);
     m_slide->setDuration(int(slideDuration.count()));

@@ -92,6 +92,9 @@ void OrvDayPlanEditors::scheduleSync()
 void OrvDayPlanEditors::sync()
 {
     m_syncPending = false;
+    // The inline fields' keys follow the selected day's periods.
+    for (DayPlanField *field : std::as_const(m_inlineFields))
+        field->sync();
     placeTitleEditor();
     for (PlanScope scope : PlanScope::allCases()) {
         for (OrvTaskRow *row : m_home->card(scope)->itemRows())

@@ -6,6 +6,8 @@
 #include "main/day_plan_editing.h"
 #include "main/day_plan_field.h"
 #include "main/main_screen_state.h"
+#include "main/orv_date_strip.h"
+#include "main/orv_date_tile.h"
 #include "main/orv_day_plan_editors.h"
 #include "main/orv_home_schedule.h"
 #include "main/orv_plan_card.h"
@@ -54,7 +56,7 @@ struct Screen : orvtest::ServiceFixture
         home->resize(1100, 900);
         home->show();
         home->activateWindow();
-        QVERIFY_THROW(QTest::qWaitForWindowActive(home.get()));
+        requireActive(QTest::qWaitForWindowActive(home.get()));
         QTest::qWait(10);
     }
 
@@ -67,7 +69,7 @@ struct Screen : orvtest::ServiceFixture
         home.reset();
     }
 
-    static void QVERIFY_THROW(bool ok)
+    static void requireActive(bool ok)
     {
         if (!ok)
             qFatal("the day plan window did not become active");
@@ -99,6 +101,7 @@ class TestDayPlanEditorViews : public QObject
 
 private Q_SLOTS:
     void inlineFieldQueuesAndClosesOnFocusLoss();
+    void dateTileCommitsTheOpenField();
     void titleEditedInPlace();
     void summaryFieldWritesTheSelectedDay();
     void summaryReturnAndLimit();
@@ -133,6 +136,32 @@ void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
     s.settle();
     QVERIFY(!field->isVisible());
     QVERIFY(daily->fieldRow() == nullptr);
+}
+
+void TestDayPlanEditorViews::dateTileCommitsTheOpenField()
+{
+    Screen s;
+    QTest::mouseClick(s.card(PlanScope::daily)->addButton(), Qt::LeftButton);
+    DayPlanField *field = s.editors->inlineField(PlanScope::daily);
+    QTRY_VERIFY(field->hasFocus());
+    type(field, u"今天的事"_s);
+
+    OrvDateTile *next = s.editors->dateStrip()->tileFor(QDate(2026, 4, 2));
+    QTest::mouseClick(next, Qt::LeftButton, {}, OrvDateTile::frameRect().center());
+    QCOMPARE(s.state->navigation()->selectedDate(), QDate(2026, 4, 2));
+    QCOMPARE(s.state->dayPlanEdit()->inlineTarget(), std::nullopt);
+    QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->inlineQueue().isEmpty(); }));
+    QCOMPARE(countRequests(s.service, "POST", u"v1/tasks"_s), 1);
+    QJsonObject sent;
+    for (const LocalService::Request &request : requestsTo(s.service, u"v1/tasks"_s)) {
+        if (request.method == "POST")
+            sent = request.json();
+    }
+    QCOMPARE(sent.value(u"title"_s).toString(), u"今天的事"_s);
+    QCOMPARE(sent.value(u"day"_s).toString(), u"2026-04-01"_s);
+    s.settle();
+    QVERIFY(!field->isVisible());
+    QVERIFY(!field->hasFocus());
 }
 
 void TestDayPlanEditorViews::titleEditedInPlace()
