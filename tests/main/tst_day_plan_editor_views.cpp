@@ -224,6 +224,18 @@ void TestDayPlanEditorViews::summaryReturnAndLimit()
     QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(field->toPlainText(), u"原来的总结\n"_s);
 
+    // The block grows with its text, and the card with it.
+    OrvSummarySection *section = s.summary();
+    OrvPlanCard *daily = s.card(PlanScope::daily);
+    const int sectionHeight = section->height();
+    const int cardHeight = daily->height();
+    QCOMPARE(sectionHeight, section->heightForWidth(section->width()));
+    field->insertPlainText(u"一\n二\n三\n四\n五\n"_s);
+    QTRY_VERIFY(section->height() > sectionHeight);
+    QCOMPARE(section->height(), section->heightForWidth(section->width()));
+    QTRY_COMPARE(daily->height(), cardHeight + section->height() - sectionHeight);
+    field->setPlainText(u"原来的总结\n"_s);
+
     // A paste over the limit is undone and reported.
     field->insertPlainText(QString(3000, u'字'));
     QCOMPARE(s.model->message(), std::optional<QString>(u"总结最多 3000 字。"_s));
