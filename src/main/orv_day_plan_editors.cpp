@@ -34,8 +34,6 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
         home->card(scope)->setInlineField(field);
         // Rows made later (as they come near the view) get their hint when first shown.
         home->card(scope)->installEventFilter(this);
-        connect(home->card(scope), &OrvPlanCard::titleRequested, this,
-                [this](const OrvTask &task) { m_editing->titleEditing()->beginEdit(task); });
     }
     OrvPlanCard *daily = home->card(PlanScope::daily);
     daily->setDateStrip(m_strip);
@@ -44,6 +42,8 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
     connect(home, &OrvHomeSchedule::inlineRequested, this, [this](PlanScope scope, const QString &periodKey) {
         m_editing->inlineEntry()->openInline(InlineTarget{scope, periodKey});
     });
+    connect(home, &OrvHomeSchedule::titleClicked, this,
+            [this](PlanScope, const OrvTask &task) { m_editing->titleEditing()->beginEdit(task); });
     connect(home, &OrvHomeSchedule::retryRequested, this,
             [this](const QUuid &entryID) { m_editing->inlineEntry()->retry(entryID); });
 

@@ -114,6 +114,8 @@ void OrvHomeSchedule::wire(OrvPlanCard *card)
     connect(card, &OrvPlanCard::addRequested, this,
             [this, scope] { Q_EMIT inlineRequested(scope, m_context.period(scope)); });
     connect(card, &OrvPlanCard::retryRequested, this, &OrvHomeSchedule::retryRequested);
+    connect(card, &OrvPlanCard::titleClicked, this,
+            [this, scope](const OrvTask &task) { Q_EMIT titleClicked(scope, task); });
     connect(card, &OrvPlanCard::completionRequested, this, [this](const OrvTask &task) {
         TaskCompletion(m_context).toggleTaskCompletion(task, task.isGeneratedAnniversary());
     });

@@ -52,6 +52,9 @@ Q_SIGNALS:
     void inlineRequested(PlanScope scope, const QString &periodKey);
     // "重试" of a failed queue entry.
     void retryRequested(const QUuid &entryID);
+    // A click on an item's title: the in-place title editing may begin (the row's title editor
+    // goes into card(scope)->ensureRow(id)).
+    void titleClicked(PlanScope scope, const OrvTask &task);
 
 protected:
     void showEvent(QShowEvent *event) override;

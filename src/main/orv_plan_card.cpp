@@ -147,9 +147,9 @@ OrvTaskRow *OrvPlanCard::makeRow(Item &item)
 {
     auto *row = new OrvTaskRow(this);
     connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
+    connect(row, &OrvTaskRow::titleClicked, this, [this, row] { Q_EMIT titleClicked(row->task()); });
     connect(row, &OrvTaskRow::settingsRequested, this,
             [this, row](const QPoint &position) { Q_EMIT settingsRequested(row->task(), position); });
-    connect(row, &OrvTaskRow::titleClicked, this, [this, row] { Q_EMIT titleRequested(row->task()); });
     row->setTask(item.task, item.number, item.look);
     // Placed before it is hidden, or hiding would measure it for a default size; hidden
     // explicitly, so that showing the card does not show it (applyVisibleArea does).

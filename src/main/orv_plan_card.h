@@ -120,8 +120,8 @@ public:
 Q_SIGNALS:
     void addRequested();
     void completionRequested(const OrvTask &task);
+    void titleClicked(const OrvTask &task);
     void settingsRequested(const OrvTask &task, const QPoint &globalPosition);
-    void titleRequested(const OrvTask &task);
     void retryRequested(const QUuid &entryID);
 
 protected:

@@ -331,11 +331,6 @@ OrvTaskRow::Part OrvTaskRow::partAt(const QPointF &position) const
     return Part::none;
 }
 
-bool OrvTaskRow::isTitleAt(const QPointF &position) const
-{
-    return !isGenerated() && !(m_titleEditor && m_titleEditor->isVisible()) && titleRect().contains(position.toPoint());
-}
-
 void OrvTaskRow::setHovered(Part part)
 {
     if (part == m_hovered)
@@ -358,9 +353,13 @@ void OrvTaskRow::leaveEvent(QEvent *event)
 
 void OrvTaskRow::mousePressEvent(QMouseEvent *event)
 {
-    Part part = event->button() == Qt::LeftButton ? partAt(event->position()) : Part::none;
-    if (part == Part::none && event->button() == Qt::LeftButton && isTitleAt(event->position()))
-        part = Part::title;
+    const Part part = event->button() == Qt::LeftButton ? partAt(event->position()) : Part::none;
+    if (part == Part::none && event->button() == Qt::LeftButton && titleRect().contains(event->position().toPoint())
+        && !m_titleEditor && !isGenerated()) {
+        event->accept();
+        Q_EMIT titleClicked();
+        return;
+    }
     if (part == Part::none || (part == Part::menu && !m_look.menuEnabled)) {
         QWidget::mousePressEvent(event);
         return;
@@ -380,11 +379,6 @@ void OrvTaskRow::mouseReleaseEvent(QMouseEvent *event)
     }
     update();
     event->accept();
-    if (pressed == Part::title) {
-        if (isTitleAt(event->position()))
-            Q_EMIT titleClicked();
-        return;
-    }
     if (partAt(event->position()) != pressed)
         return;
     if (pressed == Part::mark)

@@ -83,9 +83,10 @@ public:
 
 Q_SIGNALS:
     void completionRequested();
-    void settingsRequested(const QPoint &globalPosition);
-    // A click on the title of an editable (not generated) item.
+    // A click on the painted title of an editable item (the in-place title editing begins
+    // there); generated anniversary rows have plain titles.
     void titleClicked();
+    void settingsRequested(const QPoint &globalPosition);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -97,12 +98,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    enum class Part { none, mark, menu, title };
+    enum class Part { none, mark, menu };
 
     static int titleLeft(int number);
     static int titleWidthFor(int number, int width);
     Part partAt(const QPointF &position) const;
-    bool isTitleAt(const QPointF &position) const;
     void setHovered(Part part);
     void placeTitleEditor();
 

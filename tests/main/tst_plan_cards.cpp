@@ -439,6 +439,16 @@ void TestPlanCards::rowsKeepTheirIdentity()
     QCOMPARE(before->number(), 3);
     QCOMPARE(before->titleEditor(), editor);
     QCOMPARE(editor->parentWidget(), before);
+
+    // A click on a painted title announces the item, for the title editing.
+    QSignalSpy titles(screen.home.get(), &OrvHomeSchedule::titleClicked);
+    OrvTaskRow *plain = screen.row(u"d1"_s);
+    QTest::mouseClick(plain, Qt::LeftButton, {}, plain->titleRect().topLeft() + QPoint(4, 4));
+    QCOMPARE(titles.size(), 1);
+    QCOMPARE(titles.first().at(1).value<OrvTask>().id, u"d1"_s);
+    OrvTaskRow *generated = screen.row(anniversaryRow);
+    QTest::mouseClick(generated, Qt::LeftButton, {}, generated->titleRect().topLeft() + QPoint(4, 4));
+    QCOMPARE(titles.size(), 1);
 }
 
 void TestPlanCards::severalChangesInOneTurnRefreshOnce()
@@ -541,6 +551,23 @@ void TestPlanCards::staleRowSendsNothing()
     QCOMPARE(countRequests(screen.service, "PATCH", u"v1/tasks/d1"_s), 0);
     QVERIFY(screen.state->itemActions()->pendingCompletions().isEmpty());
     QCOMPARE(screen.model->message(), std::nullopt);
+
+    // An occurrence changed since the row was drawn, or deleted, takes no completion either.
+    LocalService::Account *alice = screen.service.findAccount(orvtest::ServiceFixture::account);
+    alice->occurrences = {QJsonObject{{"id", anniversaryRow}, {"version", 2}, {"done", false}}};
+    QVERIFY(orvtest::await(screen.model->refresh()));
+    QCOMPARE(screen.model->anniversaryOccurrences().value(anniversaryRow).version, 2);
+    OrvTask row;
+    row.id = anniversaryRow;
+    row.day = u"2026-04-01"_s;
+    row.version = 1;
+    const TaskCompletion actions(screen.state->context());
+    orvtest::await(actions.toggleTaskCompletion(row, true));
+    alice->occurrences = {QJsonObject{{"id", anniversaryRow}, {"version", 2}, {"deleted", true}}};
+    QVERIFY(orvtest::await(screen.model->refresh()));
+    row.version = 2;
+    orvtest::await(actions.toggleTaskCompletion(row, true));
+    QCOMPARE(countRequests(screen.service, "POST", u"v1/schedule/anniversary-occurrence"_s), 0);
 }
 
 void TestPlanCards::menuChoicesReachTheService()
