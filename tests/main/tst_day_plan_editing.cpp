@@ -99,6 +99,7 @@ class TestDayPlanEditing : public QObject
 private Q_SLOTS:
     void entriesUploadInOrder();
     void failedEntryIsKeptAndRetried();
+    void retriedEntryGoesInItsQueuePosition();
     void titleLimit_data();
     void titleLimit();
     void blankTextKeepsTheFieldOpen();
@@ -161,6 +162,26 @@ void TestDayPlanEditing::failedEntryIsKeptAndRetried()
     e.entry()->retry(failed.id);
     QVERIFY(waitUntil([&] { return e.edit->inlineQueue().isEmpty() && !e.edit->drainingInline(); }));
     QCOMPARE(e.postedTitles(), (QStringList{u"甲"_s, u"乙"_s, u"甲"_s}));
+}
+
+void TestDayPlanEditing::retriedEntryGoesInItsQueuePosition()
+{
+    Editing e;
+    e.service.scriptNext("POST", u"v1/tasks"_s, orvtest::failureReply(500, u"服务出错"_s));
+    e.service.scriptNext("POST", u"v1/tasks"_s, orvtest::heldReply());
+    e.entry()->openInline(e.daily);
+    e.type(u"甲"_s);
+    e.type(u"乙"_s);
+    e.type(u"丙"_s);
+    // 甲 failed while 乙 uploads; its retry goes before 丙.
+    QVERIFY(waitForRequests(e.service, "POST", u"v1/tasks"_s, 2));
+    QVERIFY(waitUntil([&] { return e.service.heldCount() == 1; }));
+    QVERIFY(e.edit->inlineQueue().first().failed);
+    e.entry()->retry(e.edit->inlineQueue().first().id);
+    QVERIFY(!e.edit->inlineQueue().first().failed);
+    e.service.releaseHeld();
+    QVERIFY(waitUntil([&] { return e.edit->inlineQueue().isEmpty() && !e.edit->drainingInline(); }));
+    QCOMPARE(e.postedTitles(), (QStringList{u"甲"_s, u"乙"_s, u"甲"_s, u"丙"_s}));
 }
 
 void TestDayPlanEditing::titleLimit_data()
