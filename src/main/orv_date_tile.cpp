@@ -5,6 +5,7 @@
 #include "main/orv_task_row_style.h"
 #include "platform/native_appearance.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
@@ -143,11 +144,46 @@ private:
     OrvDateTile *m_tile;
 };
 
+// The tile as assistive technology sees it: a button named by its day, whose value tells the
+// day's count ("无事项", "3 项，全部完成", "1 项未完成"), selected while its day is.
+class DateTileAccessible final : public QAccessibleWidget
+{
+public:
+    explicit DateTileAccessible(OrvDateTile *tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return static_cast<OrvDateTile *>(widget())->day().accessibleValue();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<OrvDateTile *>(widget())->day().selected;
+        return state;
+    }
+};
+
+QAccessibleInterface *dateTileAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("OrvDateTile"))
+        return new DateTileAccessible(static_cast<OrvDateTile *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 OrvDateTile::OrvDateTile(QWidget *parent)
     : NativeInteractivePlainButtonStyle(parent), m_face(new TileFace(this)), m_badge(new TileBadge(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(dateTileAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setDateTile(true);
     setCheckable(true);
     m_face->setGeometry(frameRect());
@@ -167,7 +203,6 @@ void OrvDateTile::setDay(const DateStripDay &day)
     setObjectName(u"dateTile-"_s + day.date.toString(Qt::ISODate));
     setChecked(day.selected);
     setAccessibleName(QString::number(day.dayNumber()) + u"日 "_s + day.weekdayName());
-    setAccessibleDescription(day.accessibleValue());
     const int number = DateStripDays::badgeNumber(day.total, day.remaining);
     const int diameter = DateStripDays::badgeDiameter(number);
     const QRect frame = frameRect();

@@ -3,7 +3,8 @@
 // One tile of the date strip: a date-tile button (pointer feedback of radius 10 with the lift on
 // hover) 42 by 48 under a top padding of 6, drawn by its parts: the filled or ringed frame with
 // the day number and weekday name under the shared hover surface, and the count badge at its top
-// trailing corner, which reaches 2 beyond the frame (the strip leaves room for it).
+// trailing corner, which reaches 2 beyond the frame (the strip leaves room for it). Assistive
+// technology reads the day's count as the tile's value and the selected day as selected.
 
 #include "main/date_strip_days.h"
 

@@ -8,6 +8,7 @@
 #include "main/screen_navigation.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -126,7 +127,7 @@ void TestDateStrip::badges()
     tile.setDay(day);
     QCOMPARE(tile.badge()->isVisibleTo(&tile), badge);
     QCOMPARE(tile.badge()->width(), diameter);
-    QCOMPARE(tile.accessibleDescription(), value);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&tile)->text(QAccessible::Value), value);
     // The badge sits 2 right of and 4 above the frame's top trailing corner.
     QCOMPARE(tile.badge()->geometry().right(), OrvDateTile::frameRect().right() + 2);
     QCOMPARE(tile.badge()->y(), OrvDateTile::frameRect().top() - 4);
@@ -150,10 +151,13 @@ void TestDateStrip::stripOnTheService()
 
     QCOMPARE(strip.tiles().size(), 30);
     QCOMPARE(strip.tileFor(QDate(2026, 4, 5))->day().remaining, 1);
-    QCOMPARE(strip.tileFor(QDate(2026, 4, 5))->accessibleDescription(), u"1 项未完成"_s);
-    QCOMPARE(strip.tileFor(QDate(2026, 4, 6))->accessibleDescription(), u"1 项，全部完成"_s);
+    auto accessible = [&](int day) { return QAccessible::queryAccessibleInterface(strip.tileFor(QDate(2026, 4, day))); };
+    QCOMPARE(accessible(5)->text(QAccessible::Value), u"1 项未完成"_s);
+    QCOMPARE(accessible(6)->text(QAccessible::Value), u"1 项，全部完成"_s);
     // Month items are not counted.
-    QCOMPARE(strip.tileFor(QDate(2026, 4, 1))->accessibleDescription(), u"无事项"_s);
+    QCOMPARE(accessible(1)->text(QAccessible::Value), u"无事项"_s);
+    QVERIFY(accessible(5)->state().selected);
+    QVERIFY(!accessible(6)->state().selected);
     QVERIFY(strip.tileFor(QDate(2026, 4, 5))->isChecked());
     QCOMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)));
 
