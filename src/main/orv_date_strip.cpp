@@ -4,6 +4,7 @@
 #include "main/orv_date_tile.h"
 #include "main/screen_navigation.h"
 #include "model/orv_model.h"
+#include "platform/native_appearance.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ OrvDateStrip::OrvDateStrip(const MainScreenContext &context, QWidget *parent)
         connect(model, signal, this, &OrvDateStrip::scheduleRefresh);
     connect(context.navigation, &StateGroup::changed, this, &OrvDateStrip::scheduleRefresh);
     connect(context.itemActions, &ItemActionState::pendingTaskDeletionsChanged, this, &OrvDateStrip::scheduleRefresh);
+    connect(NativeAppearance::instance(), &NativeAppearance::colorSchemeChanged, m_row, qOverload<>(&QWidget::update));
     refresh();
 }
 

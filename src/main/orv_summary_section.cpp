@@ -11,6 +11,7 @@
 #include "main/summary_state.h"
 #include "model/day_keys.h"
 #include "model/orv_model.h"
+#include "platform/native_appearance.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,6 +69,7 @@ OrvSummarySection::OrvSummarySection(const MainScreenContext &context, QWidget *
     connect(context.navigation, &StateGroup::changed, this, &OrvSummarySection::load);
     connect(context.summary, &StateGroup::changed, this, &OrvSummarySection::load);
     connect(context.model, &OrvModel::summariesChanged, this, &OrvSummarySection::load);
+    connect(NativeAppearance::instance(), &NativeAppearance::colorSchemeChanged, this, qOverload<>(&QWidget::update));
     connect(m_field->document(), &QTextDocument::contentsChanged, this, [this] {
         if (fieldHeightFor(width()) != m_field->height()) {
             updateGeometry();
