@@ -3,11 +3,13 @@
 #include "app/orv_root.h"
 
 #include "main/calendar_navigation.h"
+#include "main/day_plan_editing.h"
 #include "main/main_screen_view.h"
 #include "main/orv_home_schedule.h"
 #include "main/orv_month_calendar_view.h"
 #include "main/orv_schedule_header.h"
 #include "main/orv_search_overlay.h"
+#include "main/orv_summary_conflict_host.h"
 #include "main/schedule_header_actions.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
@@ -16,7 +18,6 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     // left empty keeps an empty widget in its place.
 
     // Controllers of the parts, made before the screen's widgets:
-    // parts.controllers.append(...);
     parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
         return CalendarNavigation::of(context);
     });
@@ -31,6 +32,10 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
             navigation->goToCalendarMonth(date, animated, focusDay);
         };
         return header;
+    });
+    // The day plan's editors (inline entry, title editing, summaries), kept by the screen's state.
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        return DayPlanEditing::of(context);
     });
 
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
@@ -60,7 +65,9 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     parts.confirmationHost = {};
 
     // The summary conflict alert.
-    parts.summaryConflictHost = {};
+    parts.summaryConflictHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {
+        return new OrvSummaryConflictHost(context, screen);
+    };
 }
 
 QWidget *OrvRoot::tasks(const OrvProfile &)

@@ -3,6 +3,7 @@
 #include "app/orv_root.h"
 #include "main/day_plan_edit_state.h"
 #include "main/item_action_state.h"
+#include "main/orv_day_plan_editors.h"
 #include "main/main_screen_slots.h"
 #include "main/main_screen_view.h"
 #include "main/orv_plan_card.h"
@@ -87,6 +88,9 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
 
     applyBackground();
     refresh();
+
+    // The inline fields, title editor, date strip and summary go into the cards.
+    new OrvDayPlanEditors(context, this);
 }
 
 OrvHomeSchedule::~OrvHomeSchedule() = default;

@@ -66,6 +66,15 @@ bool waitForRequests(const LocalService &service, const QByteArray &method, cons
     return waitUntil([&] { return countRequests(service, method, path) >= count; }, timeoutMs);
 }
 
+OrvModel::Timing quickTiming()
+{
+    OrvModel::Timing timing;
+    timing.gatePoll = std::chrono::milliseconds(5);
+    timing.idlePoll = std::chrono::milliseconds(5);
+    timing.monthPoll = std::chrono::milliseconds(5);
+    return timing;
+}
+
 ServiceFixture::ServiceFixture(OrvModel::Timing timing) : ServiceFixture(timing, OrvAPI::Timeouts{}) {}
 
 ServiceFixture::ServiceFixture(OrvModel::Timing timing, OrvAPI::Timeouts timeouts)

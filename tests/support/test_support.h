@@ -66,6 +66,9 @@ int countRequests(const LocalService &service, const QByteArray &method, const Q
 // The requests the service received on a path, oldest first.
 QList<LocalService::Request> requestsTo(const LocalService &service, const QString &path);
 
+// The model's poll intervals shortened to 5 ms.
+OrvModel::Timing quickTiming();
+
 // A local service with the account "alice" and a model talking to it.
 struct ServiceFixture
 {

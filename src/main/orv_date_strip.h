@@ -1,0 +1,63 @@
+#pragma once
+
+// The date strip at the top of the daily card: one tile per day of the selected day's month
+// (day number over weekday name), the selected tile filled, today's ringed, and a round badge
+// with the count of the day's daily rows left to do (or of all of them once all are done).
+// Clicking a tile selects its day. The strip keeps the selected tile centred: sliding over
+// 0.28 s within a month, jumping when the month changes. Its scroll bars are hidden; horizontal
+// wheel deltas and Shift+wheel scroll it, while a plain vertical wheel goes on to the page.
+
+#include "main/date_strip_days.h"
+#include "main/main_screen_context.h"
+
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <chrono>
+
+class OrvDateTile;
+class QHBoxLayout;
+class QPropertyAnimation;
+
+class OrvDateStrip final : public QScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds slideDuration{280};
+    static constexpr int tileSpacing = 8;
+    static constexpr int trailingPadding = 2;
+
+    explicit OrvDateStrip(const MainScreenContext &context, QWidget *parent = nullptr);
+    ~OrvDateStrip() override;
+
+    const QList<OrvDateTile *> &tiles() const { return m_tiles; }
+    OrvDateTile *tileFor(QDate date) const;
+    // The scroll position that centres the tile of `date` (clamped).
+    int centredPosition(QDate date) const;
+    bool isSliding() const;
+
+    // Runs the pending coalesced refresh now (tests).
+    void refreshNow();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void centre(QDate date, bool animated);
+
+    MainScreenContext m_context;
+    QWidget *m_row;
+    QHBoxLayout *m_layout;
+    QList<OrvDateTile *> m_tiles;
+    QPropertyAnimation *m_slide;
+    QDate m_shownDay;
+    bool m_refreshPending = false;
+};

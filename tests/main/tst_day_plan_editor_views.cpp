@@ -1,0 +1,278 @@
+// The day plan's editors as the user meets them in the cards, against the local service: the
+// inline field, the in-place title editor, the summary block with "重试保存" and the overwrite
+// question.
+
+#include "main/day_plan_edit_state.h"
+#include "main/day_plan_editing.h"
+#include "main/day_plan_field.h"
+#include "main/main_screen_state.h"
+#include "main/orv_date_strip.h"
+#include "main/orv_date_tile.h"
+#include "main/orv_day_plan_editors.h"
+#include "main/orv_home_schedule.h"
+#include "main/orv_plan_card.h"
+#include "main/orv_summary_conflict_host.h"
+#include "main/orv_summary_section.h"
+#include "main/orv_task_row.h"
+#include "main/screen_navigation.h"
+#include "main/summary_state.h"
+#include "test_support.h"
+
+#include "app/native_interactive_plain_button_style.h"
+#include "app/native_pointer_feedback.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using orvtest::countRequests;
+using orvtest::requestsTo;
+using orvtest::waitUntil;
+
+namespace {
+
+constexpr std::chrono::milliseconds summaryDelay{60};
+const QString summaryPath = u"v1/schedule/summary"_s;
+
+struct Screen : orvtest::ServiceFixture
+{
+    Screen() : orvtest::ServiceFixture(orvtest::quickTiming())
+    {
+        LocalService::Account *alice = service.findAccount(account);
+        alice->tasks = {QJsonObject{{"id", "d1"}, {"day", "2026-04-01"}, {"title", "写周报"}, {"done", false},
+                                    {"version", 1}, {"scope", "daily"}}};
+        alice->summaries = {QJsonObject{{"id", "2026-04-01"}, {"text", "原来的总结"}, {"version", 1}},
+                            QJsonObject{{"id", "2026-04-02"}, {"text", "明天的总结"}, {"version", 1}}};
+        signIn();
+        state = std::make_unique<MainScreenState>(model.get());
+        state->navigation()->setDay(QDateTime(QDate(2026, 4, 1), QTime(9, 30)));
+        DayPlanEditing::of(state->context(), {summaryDelay});
+        home = std::make_unique<OrvHomeSchedule>(state->context());
+        conflicts = new OrvSummaryConflictHost(state->context(), home.get());
+        editors = home->findChild<OrvDayPlanEditors *>();
+        home->resize(1100, 900);
+        home->show();
+        home->activateWindow();
+        requireActive(QTest::qWaitForWindowActive(home.get()));
+        QTest::qWait(10);
+    }
+
+    ~Screen()
+    {
+        waitUntil([this] { return state->summary()->summarySaveTasks().isEmpty()
+                                  && !state->dayPlanEdit()->drainingInline()
+                                  && state->dayPlanEdit()->pendingTaskTitles().isEmpty(); }, 3000);
+        waitUntil([this] { return !model->busy(); }, 2000);
+        home.reset();
+    }
+
+    static void requireActive(bool ok)
+    {
+        if (!ok)
+            qFatal("the day plan window did not become active");
+    }
+
+    OrvPlanCard *card(PlanScope scope) const { return home->card(scope); }
+    OrvSummarySection *summary() const { return editors->summarySection(); }
+    void settle() { QTest::qWait(20); }
+
+    std::unique_ptr<MainScreenState> state;
+    std::unique_ptr<OrvHomeSchedule> home;
+    OrvSummaryConflictHost *conflicts = nullptr;
+    OrvDayPlanEditors *editors = nullptr;
+};
+
+// Types text the way an input method commits it (QTest types Latin-1 only).
+void type(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class TestDayPlanEditorViews : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void inlineFieldQueuesAndClosesOnFocusLoss();
+    void dateTileCommitsTheOpenField();
+    void titleEditedInPlace();
+    void summaryFieldWritesTheSelectedDay();
+    void summaryReturnAndLimit();
+    void summaryConflictAlert();
+};
+
+void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
+{
+    Screen s;
+    OrvPlanCard *daily = s.card(PlanScope::daily);
+    QTest::mouseClick(daily->addButton(), Qt::LeftButton);
+    DayPlanField *field = s.editors->inlineField(PlanScope::daily);
+    QTRY_VERIFY(field->isVisible() && field->hasFocus());
+    QCOMPARE(field->placeholderText(), u"输入事项"_s);
+    QCOMPARE(s.state->dayPlanEdit()->focusedInline(), std::optional<QString>(u"daily:2026-04-01"_s));
+
+    type(field, u"买牛奶"_s);
+    QCOMPARE(s.state->dayPlanEdit()->inlineText(), u"买牛奶"_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(field->hasFocus());
+    QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->inlineQueue().isEmpty(); }));
+    s.settle();
+    QCOMPARE(daily->itemRows().size(), 2);
+    QCOMPARE(daily->itemRows().last()->titleText(), u"买牛奶"_s);
+
+    // Leaving the field commits what it holds and closes it.
+    type(field, u"做晚饭"_s);
+    field->clearFocus();
+    QCOMPARE(s.state->dayPlanEdit()->inlineTarget(), std::nullopt);
+    QCOMPARE(s.state->dayPlanEdit()->inlineQueue().size(), 1);
+    s.settle();
+    QVERIFY(!field->isVisible());
+    QVERIFY(daily->fieldRow() == nullptr);
+}
+
+void TestDayPlanEditorViews::dateTileCommitsTheOpenField()
+{
+    Screen s;
+    QTest::mouseClick(s.card(PlanScope::daily)->addButton(), Qt::LeftButton);
+    DayPlanField *field = s.editors->inlineField(PlanScope::daily);
+    QTRY_VERIFY(field->hasFocus());
+    type(field, u"今天的事"_s);
+
+    OrvDateTile *next = s.editors->dateStrip()->tileFor(QDate(2026, 4, 2));
+    QTest::mouseClick(next, Qt::LeftButton, {}, OrvDateTile::frameRect().center());
+    QCOMPARE(s.state->navigation()->selectedDate(), QDate(2026, 4, 2));
+    QCOMPARE(s.state->dayPlanEdit()->inlineTarget(), std::nullopt);
+    QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->inlineQueue().isEmpty(); }));
+    QCOMPARE(countRequests(s.service, "POST", u"v1/tasks"_s), 1);
+    QJsonObject sent;
+    for (const LocalService::Request &request : requestsTo(s.service, u"v1/tasks"_s)) {
+        if (request.method == "POST")
+            sent = request.json();
+    }
+    QCOMPARE(sent.value(u"title"_s).toString(), u"今天的事"_s);
+    QCOMPARE(sent.value(u"day"_s).toString(), u"2026-04-01"_s);
+    s.settle();
+    QVERIFY(!field->isVisible());
+    QVERIFY(!field->hasFocus());
+}
+
+void TestDayPlanEditorViews::titleEditedInPlace()
+{
+    Screen s;
+    OrvTaskRow *row = s.card(PlanScope::daily)->rowFor(u"d1"_s);
+    QVERIFY(row);
+    QCOMPARE(row->accessibleDescription(), u"编辑事项"_s);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
+    QTRY_VERIFY(s.editors->titleEditor() && s.editors->titleEditor()->hasFocus());
+    DayPlanField *editor = s.editors->titleEditor();
+    QCOMPARE(row->titleEditor(), editor);
+    QCOMPARE(editor->text(), u"写周报"_s);
+    QCOMPARE(editor->placeholderText(), u"编辑事项"_s);
+
+    editor->selectAll();
+    type(editor, u"写月报"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(s.state->dayPlanEdit()->editingExistingTask(), std::nullopt);
+    s.settle();
+    QVERIFY(!s.editors->titleEditor());
+    QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->pendingTaskTitles().isEmpty(); }));
+    s.settle();
+    QCOMPARE(s.card(PlanScope::daily)->rowFor(u"d1"_s)->titleText(), u"写月报"_s);
+    QCOMPARE(countRequests(s.service, "PATCH", u"v1/tasks/d1"_s), 1);
+}
+
+void TestDayPlanEditorViews::summaryFieldWritesTheSelectedDay()
+{
+    Screen s;
+    OrvSummarySection *section = s.summary();
+    QCOMPARE(section->field()->toPlainText(), u"原来的总结"_s);
+    QCOMPARE(section->field()->placeholderText(), u"输入今日总结…"_s);
+    QVERIFY(!section->retryButton()->isVisible());
+
+    section->field()->moveCursor(QTextCursor::End);
+    type(section->field(), u"，很好"_s);
+    QCOMPARE(s.state->summary()->summaryDrafts().value(u"2026-04-01"_s).text, u"原来的总结，很好"_s);
+
+    // The next day shows its own text; loading it writes no draft.
+    s.state->navigation()->setDay(QDateTime(QDate(2026, 4, 2), QTime(0, 0)));
+    QCOMPARE(section->field()->toPlainText(), u"明天的总结"_s);
+    QVERIFY(!s.state->summary()->summaryDrafts().contains(u"2026-04-02"_s));
+    QVERIFY(waitUntil([&] { return s.state->summary()->summarySaveTasks().isEmpty(); }));
+    const QList<LocalService::Request> sent = requestsTo(s.service, summaryPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().json().value(u"id"_s).toString(), u"2026-04-01"_s);
+    QCOMPARE(sent.first().json().value(u"text"_s).toString(), u"原来的总结，很好"_s);
+    QCOMPARE(section->field()->toPlainText(), u"明天的总结"_s);
+}
+
+void TestDayPlanEditorViews::summaryReturnAndLimit()
+{
+    Screen s;
+    QPlainTextEdit *field = s.summary()->field();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->toPlainText(), u"原来的总结"_s);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(field->toPlainText(), u"原来的总结\n"_s);
+
+    // The block grows with its text, and the card with it.
+    OrvSummarySection *section = s.summary();
+    OrvPlanCard *daily = s.card(PlanScope::daily);
+    const int sectionHeight = section->height();
+    const int cardHeight = daily->height();
+    QCOMPARE(sectionHeight, section->heightForWidth(section->width()));
+    field->insertPlainText(u"一\n二\n三\n四\n五\n"_s);
+    QTRY_VERIFY(section->height() > sectionHeight);
+    QCOMPARE(section->height(), section->heightForWidth(section->width()));
+    QTRY_COMPARE(daily->height(), cardHeight + section->height() - sectionHeight);
+    field->setPlainText(u"原来的总结\n"_s);
+
+    // A paste over the limit is undone and reported.
+    field->insertPlainText(QString(3000, u'字'));
+    QCOMPARE(s.model->message(), std::optional<QString>(u"总结最多 3000 字。"_s));
+    QCOMPARE(field->toPlainText(), u"原来的总结\n"_s);
+    QCOMPARE(s.state->summary()->summaryDrafts().value(u"2026-04-01"_s).text, u"原来的总结\n"_s);
+}
+
+void TestDayPlanEditorViews::summaryConflictAlert()
+{
+    Screen s;
+    s.service.findAccount(s.account)->summaries[0] =
+        QJsonObject{{"id", "2026-04-01"}, {"text", "另一台设备"}, {"version", 2}};
+    OrvSummarySection *section = s.summary();
+    section->field()->setPlainText(u"我的总结"_s);
+    QVERIFY(waitUntil([&] { return s.state->summary()->summarySaveTasks().isEmpty(); }));
+    s.settle();
+    // The 409 reloaded the other device's summary; the field keeps the draft.
+    QCOMPARE(section->field()->toPlainText(), u"我的总结"_s);
+    QVERIFY(section->retryButton()->isVisible());
+    QCOMPARE(section->retryButton()->text(), u"重试保存"_s);
+
+    QTest::mouseClick(section->retryButton(), Qt::LeftButton);
+    QMessageBox *alert = s.conflicts->alert();
+    QVERIFY(alert);
+    QTRY_VERIFY(alert->isVisible());
+    QCOMPARE(alert->text(), u"覆盖另一台设备上的总结？"_s);
+    QCOMPARE(alert->informativeText(), u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s);
+    alert->findChild<QPushButton *>(u"summaryConflictUseMine"_s)->click();
+    QCOMPARE(s.state->summary()->summaryConflictDay(), std::nullopt);
+    QVERIFY(waitUntil([&] { return s.state->summary()->summarySaveTasks().isEmpty(); }));
+    const QJsonObject last = requestsTo(s.service, summaryPath).last().json();
+    QCOMPARE(last.value(u"version"_s).toInteger(), 2);
+    QCOMPARE(last.value(u"text"_s).toString(), u"我的总结"_s);
+    s.settle();
+    QVERIFY(!section->retryButton()->isVisible());
+    QTRY_VERIFY(!s.conflicts->alert());
+}
+
+QTEST_MAIN(TestDayPlanEditorViews)
+#include "tst_day_plan_editor_views.moc"
