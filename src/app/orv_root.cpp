@@ -55,10 +55,11 @@ OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
     , m_scene(options.scene)
     , m_followsWindow(options.scene == nullptr)
     , m_refreshInterval(options.refreshInterval)
-    , m_desktopExpansionClock(new DesktopExpansionClock(this))
 {
     if (!m_model || !m_desktopWidget || !m_desktopDelegate)
         qFatal("OrvRoot needs the model, the desktop widget controller and the application delegate");
+    m_mainScreen = new MainScreenState(m_model, std::move(options.mainScreen), this);
+    registerMainScreenParts(m_mainScreen->screenSlots());
     if (!m_scene)
         m_scene = new ScenePhase(this);
 
@@ -136,6 +137,13 @@ OrvRoot::Screen OrvRoot::route(bool profilePresent, bool restoringSession)
 QString OrvRoot::title(Screen screen)
 {
     return screen == Screen::signIn ? signedOutTitle : QString();
+}
+
+MainScreenContext OrvRoot::mainScreenContext() const
+{
+    MainScreenContext context = m_mainScreen->context();
+    context.desktopWidget = m_desktopWidget;
+    return context;
 }
 
 QWidget *OrvRoot::currentScreen() const

@@ -12,11 +12,13 @@
 //
 // Screens plug in through two members, each defined in a file of its own:
 // - signInScreen() (orv_root_sign_in.cpp) makes the sign-in screen, once;
-// - tasks(profile) (orv_root_tasks.cpp) makes the main schedule screen once and hands it the
-//   signed-in profile on every call.
-// Both screens are kept while the root lives, so their state survives the routing.
+// - tasks(profile) (orv_root_tasks.cpp) makes the main schedule screen (MainScreenView) once;
+//   its parts are registered in mainScreenSlots() there.
+// Both screens are kept while the root lives, so their state survives the routing. The main
+// screen's view state lives in mainScreen() (MainScreenState), made with the root.
 
-#include "app/native_schedule_panel.h"
+#include "main/main_screen_context.h"
+#include "main/main_screen_state.h"
 #include "model/orv_records.h"
 #include "platform/scene_phase.h"
 
@@ -48,152 +50,21 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 
-// The expand and collapse progress that the calendar's week rows share (OrvRoot::DesktopExpansionClock).
-class OrvRootDesktopExpansionClock final : public QObject
-{
-    Q_OBJECT
-public:
-    explicit OrvRootDesktopExpansionClock(QObject *parent = nullptr) : QObject(parent) {}
-
-    // A length in device-independent pixels; 0 at start.
-    qreal progress() const { return m_progress; }
-    void setProgress(qreal progress)
-    {
-        m_progress = progress;
-        Q_EMIT progressChanged(progress);
-    }
-
-Q_SIGNALS:
-    void progressChanged(qreal progress);
-
-private:
-    qreal m_progress = 0;
-};
-
 class OrvRoot final : public QWidget
 {
     Q_OBJECT
 public:
-    // MARK: Types of the main schedule screen
+    // MARK: Types of the main schedule screen (defined in src/main)
 
-    // The plan card whose inline add field is open.
-    struct InlineTarget
-    {
-        PlanScope scope;
-        QString day;
-
-        bool operator==(const InlineTarget &) const = default;
-    };
-
-    // A new item waiting for its upload, or failed.
-    struct InlineSave
-    {
-        QUuid id;
-        InlineTarget target;
-        QString text;
-        bool failed = false;
-    };
-
-    // An unsaved daily summary.
-    struct SummaryDraft
-    {
-        QString text;
-        qint64 version = 0;
-
-        bool operator==(const SummaryDraft &) const = default;
-    };
-
-    enum class HomeSyncPhase { syncing, success, failure };
-
-    // A week row of a month's Monday-first grid: `month` is the 1st of the month, `index` the row
-    // from 0.
-    struct CalendarWeekID
-    {
-        QDate month;
-        int index = 0;
-
-        bool operator==(const CalendarWeekID &) const = default;
-    };
-
-    // A pending scroll of the calendar.
-    struct CalendarJump
-    {
-        QUuid id;
-        CalendarWeekID target;
-        bool focusDay = false;
-        bool animated = false;
-    };
-
-    using DesktopExpansionClock = OrvRootDesktopExpansionClock;
-
-    // The calendar's caches and scroll geometry, kept by the month calendar.
-    class CalendarViewport
-    {
-    };
-
-    // MARK: State, grouped by screen
-
-    struct DayPlanState
-    {
-        QSet<QString> pendingCompletions;
-        QDate day = QDate::currentDate(); // the selected day of the home view
-        std::optional<InlineTarget> inlineTarget;
-        QString inlineText;
-        QList<InlineSave> inlineQueue;
-        bool drainingInline = false;
-        std::optional<QString> focusedInline;
-        std::optional<OrvTask> editingExistingTask;
-        QString existingTitle;
-        QHash<QString, QString> pendingTaskTitles;
-        QHash<QString, QString> failedTaskTitles;
-        bool pickingLegacyBackup = false;
-        std::optional<QByteArray> legacyBytes;
-        bool confirmingImport = false;
-        QHash<QString, SummaryDraft> summaryDrafts;
-        std::optional<QString> summaryConflictDay;
-        std::optional<OrvTask> deletingTask;
-        QSet<QString> pendingTaskDeletions;
-        std::optional<OrvTask> stoppingRecurrence;
-        bool savingCapture = false;
-    };
-
-    struct CalendarState
-    {
-        bool showCalendar = false;
-        bool desktopCalendarLoaded = false;
-        QDate calendarWindowCenter = QDate::currentDate();
-        std::optional<CalendarWeekID> visibleCalendarRow;
-        bool calendarPositioned = false;
-        std::optional<CalendarJump> calendarJump;
-        bool calendarExpanded = false;
-        bool desktopShowsExpandedItems = false;
-        CalendarViewport calendarViewport;
-    };
-
-    struct SearchState
-    {
-        bool searching = false;
-        QString desktopSearch;
-        bool desktopSearchFocused = false;
-        QRect desktopSearchFrame;
-        QRect desktopResultsFrame;
-    };
-
-    struct HeaderState
-    {
-        bool desktopMoreOpen = false;
-        bool desktopMonthOpen = false;
-        int desktopPickerYear = 2026;
-        std::optional<HomeSyncPhase> homeSyncPhase;
-        bool homeSyncRetracting = false;
-    };
-
-    // The route of the header's "更多" popover into the settings panel and account settings.
-    struct SettingsRoute
-    {
-        std::optional<NativeSchedulePanel> schedulePanel;
-        bool managingInformation = false;
-    };
+    using InlineTarget = ::InlineTarget;
+    using InlineSave = ::InlineSave;
+    using SummaryDraft = ::SummaryDraft;
+    using HomeSyncPhase = ::HomeSyncPhase;
+    using CalendarWeekID = ::CalendarWeekID;
+    using CalendarJump = ::CalendarJump;
+    using DesktopExpansionClock = ::DesktopExpansionClock;
+    using CalendarViewport = ::CalendarViewport;
+    using CachedCalendarDay = ::CachedCalendarDay;
 
     // MARK: Constants
 
@@ -219,6 +90,8 @@ public:
         std::chrono::milliseconds refreshInterval{OrvRoot::refreshInterval.count()};
         // The scene phase to follow; by default one that follows this view's window.
         ScenePhase *scene = nullptr;
+        // The main screen's delays and time zone; tests pass shorter ones.
+        MainScreenState::Options mainScreen;
     };
 
     // The model, the desktop widget controller and the application delegate are required and
@@ -234,12 +107,11 @@ public:
     NativeMacTextFocusDelegate *desktopDelegate() const { return m_desktopDelegate; }
     ScenePhase *scene() const { return m_scene; }
 
-    DayPlanState &dayPlan() { return m_dayPlan; }
-    CalendarState &calendar() { return m_calendar; }
-    SearchState &search() { return m_search; }
-    HeaderState &header() { return m_header; }
-    SettingsRoute &settingsRoute() { return m_settingsRoute; }
-    DesktopExpansionClock *desktopExpansionClock() const { return m_desktopExpansionClock; }
+    // The view state of the main schedule screen, its rules and its side store; it lives as long
+    // as the root view, across sign-out and sign-in.
+    MainScreenState *mainScreen() const { return m_mainScreen; }
+    // What the main screen's views receive.
+    MainScreenContext mainScreenContext() const;
 
     // MARK: Routing
 
@@ -257,8 +129,12 @@ public:
 
     // The sign-in screen, made on the first call and kept.
     QWidget *signInScreen();
-    // The main schedule screen for the signed-in profile, made on the first call and kept.
+    // The main schedule screen for the signed-in profile (MainScreenView), made on the first call
+    // and kept.
     QWidget *tasks(const OrvProfile &profile);
+    // Sets the factories of the main screen's parts; runs once, when the root is made (tests may
+    // replace factories afterwards, before the screen is first made).
+    static void registerMainScreenParts(MainScreenSlots &parts);
 
     // MARK: Days
 
@@ -274,11 +150,22 @@ public:
     static QString lunarDay(QDate day);
     static QString lunarDay(const QDateTime &moment);
 
+    // MARK: Calendar rows, the task index and the day cache (src/main/calendar_viewport.h)
+
+    // The row of the week that holds the day.
+    static CalendarWeekID calendarWeekID(QDate day);
     // The 1st of the month a calendar week row belongs to: the month of the row's Thursday; the
     // row's own month when that day cannot be formed.
     static QDate calendarHeadingMonth(const CalendarWeekID &week);
-    // The month the schedule header shows: in the calendar, the heading month of the visible row
-    // (the window's centre while no row is set); on the home view, the selected day's month.
+    // The rows of the calendar's 37-month window around the centre month.
+    QList<CalendarWeekID> monthRows(QDate center) const;
+    // Brings the task index up to date with the model.
+    void refreshScheduledTaskIndex() const;
+    // The rows of a day, pending deletions left out.
+    CachedCalendarDay cachedCalendarDay(QDate day) const;
+    // The month the schedule header shows (its 1st): in the calendar, the heading month of the
+    // visible row (the window's centre month while no row is set); on the home view, the
+    // selected day's month.
     QDate headerMonth() const;
 
     // Whether the background reload loop runs now (tests).
@@ -315,12 +202,7 @@ private:
     bool m_followsWindow;
     const std::chrono::milliseconds m_refreshInterval;
 
-    DayPlanState m_dayPlan;
-    CalendarState m_calendar;
-    SearchState m_search;
-    HeaderState m_header;
-    SettingsRoute m_settingsRoute;
-    DesktopExpansionClock *m_desktopExpansionClock;
+    MainScreenState *m_mainScreen = nullptr;
 
     // Shell
     Screen m_screen = Screen::restoration;
@@ -334,7 +216,6 @@ private:
     QPushButton *m_retryButton = nullptr;
     QWidget *m_signInScreen = nullptr;
     QWidget *m_tasksScreen = nullptr;
-    QLabel *m_tasksAccountLabel = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerLabel = nullptr;
 };

@@ -3,7 +3,6 @@
 #include "app/orv_root.h"
 
 #include "model/day_keys.h"
-#include "model/schedule_month_grid.h"
 
 QString OrvRoot::key(QDate day)
 {
@@ -27,7 +26,7 @@ QDateTime OrvRoot::monthStart(const QDateTime &moment)
 
 QString OrvRoot::period(PlanScope scope) const
 {
-    return periodKey(scope, m_dayPlan.day);
+    return m_mainScreen->period(scope);
 }
 
 QString OrvRoot::lunarDay(QDate day)
@@ -40,23 +39,32 @@ QString OrvRoot::lunarDay(const QDateTime &moment)
     return lunarCaption(moment);
 }
 
+OrvRoot::CalendarWeekID OrvRoot::calendarWeekID(QDate day)
+{
+    return CalendarWeeks::weekOf(day);
+}
+
 QDate OrvRoot::calendarHeadingMonth(const CalendarWeekID &week)
 {
-    const ScheduleMonthGrid grid(week.month);
-    if (!grid.start.isValid())
-        return week.month;
-    const QDate thursday = grid.start.addDays(7LL * week.index - grid.leadingBlanks + 3);
-    if (!thursday.isValid())
-        return week.month;
-    return ::monthStart(thursday);
+    return CalendarWeeks::headingMonth(week);
+}
+
+QList<OrvRoot::CalendarWeekID> OrvRoot::monthRows(QDate center) const
+{
+    return m_mainScreen->viewport().monthRows(center);
+}
+
+void OrvRoot::refreshScheduledTaskIndex() const
+{
+    m_mainScreen->viewport().refreshScheduledTaskIndex();
+}
+
+OrvRoot::CachedCalendarDay OrvRoot::cachedCalendarDay(QDate day) const
+{
+    return m_mainScreen->cachedCalendarDay(day);
 }
 
 QDate OrvRoot::headerMonth() const
 {
-    if (m_calendar.showCalendar) {
-        if (m_calendar.visibleCalendarRow)
-            return calendarHeadingMonth(*m_calendar.visibleCalendarRow);
-        return m_calendar.calendarWindowCenter;
-    }
-    return ::monthStart(m_dayPlan.day);
+    return m_mainScreen->headerMonth();
 }

@@ -4,6 +4,7 @@
 #include "app/orv_root.h"
 
 #include "app/native_pointer_feedback.h"
+#include "main/main_screen_view.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 
@@ -112,11 +113,8 @@ QWidget *OrvRoot::makeRestorationScreen()
 
 void OrvRoot::applyColorScheme()
 {
-    const bool dark = NativeAppearance::isDark();
-
     QPalette page = palette();
-    const qreal white = dark ? 0.075 : 0.96;
-    page.setColor(QPalette::Window, QColor::fromRgbF(white, white, white));
+    page.setColor(QPalette::Window, MainScreenView::screenBackground());
     m_restorationScreen->setPalette(page);
 
     QPalette retry = m_retryButton->palette();

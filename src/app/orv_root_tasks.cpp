@@ -1,34 +1,44 @@
-// The main schedule screen of the root view.
+// The main schedule screen of the root view and the registration of its parts.
 
 #include "app/orv_root.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "main/main_screen_view.h"
 
-namespace {
-
-QString accountTitle(const OrvProfile &profile)
+void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {
-    if (profile.displayName && !profile.displayName->trimmed().isEmpty())
-        return *profile.displayName;
-    return profile.account;
+    // Each part of the screen sets its factory here (see main/main_screen_slots.h); a factory
+    // left empty keeps an empty widget in its place.
+
+    // Controllers of the parts, made before the screen's widgets:
+    // parts.controllers.append(...);
+
+    // The day plan layer: plan cards, date strip and summary, with their schedule header.
+    parts.homeSchedule = {};
+
+    // The calendar layer's content.
+    parts.monthCalendar = {};
+
+    // The schedule header over each face.
+    parts.scheduleHeader = {};
+
+    // The search results overlay.
+    parts.searchOverlay = {};
+
+    // The backup file importer and the preview sheet.
+    parts.backupImportHost = {};
+
+    // The delete and stop-repeat alerts.
+    parts.confirmationHost = {};
+
+    // The summary conflict alert.
+    parts.summaryConflictHost = {};
 }
 
-} // namespace
-
-QWidget *OrvRoot::tasks(const OrvProfile &profile)
+QWidget *OrvRoot::tasks(const OrvProfile &)
 {
-    if (!m_tasksScreen) {
-        // Until the day plan and the calendar join, a plain page names the signed-in account.
-        m_tasksScreen = new QWidget(this);
-        m_tasksScreen->setObjectName(QStringLiteral("schedulePlaceholder"));
-        m_tasksAccountLabel = new QLabel(m_tasksScreen);
-        m_tasksAccountLabel->setObjectName(QStringLiteral("scheduleAccountLabel"));
-        m_tasksAccountLabel->setTextFormat(Qt::PlainText);
-        m_tasksAccountLabel->setAlignment(Qt::AlignCenter);
-        auto *layout = new QVBoxLayout(m_tasksScreen);
-        layout->addWidget(m_tasksAccountLabel);
-    }
-    m_tasksAccountLabel->setText(accountTitle(profile));
+    // The screen reads the signed-in profile from the model; it is made once and kept, hidden
+    // while signed out, so that its state survives the routing.
+    if (!m_tasksScreen)
+        m_tasksScreen = new MainScreenView(mainScreenContext(), this);
     return m_tasksScreen;
 }

@@ -65,6 +65,8 @@ public:
     }
     const std::optional<NativeSchedulePreferences> &preferences() const { return m_preferences; }
     bool busy() const { return m_busy; }
+    // A request of the model is on the wire (not published: read it when needed).
+    bool requestInFlight() const { return m_requestInFlight; }
     const std::optional<QString> &message() const { return m_message; }
     void setMessage(std::optional<QString> message);
 

@@ -39,7 +39,12 @@ struct Shell
         root->resize(640, 600);
     }
 
-    ~Shell() { root.reset(); }
+    ~Shell()
+    {
+        root.reset();
+        // A month fetch of the main screen may still be on the wire; the model must see it end.
+        orvtest::waitUntil([this] { return !model->requestInFlight() && !model->busy(); });
+    }
 
     void saveSession() { fixture.store->token = fixture.service.issueToken(ServiceFixture::account); }
 
@@ -134,7 +139,7 @@ private Q_SLOTS:
                                         << "restorationScreen" << QString();
         QTest::newRow("signed out") << Start::signedOut << OrvRoot::Screen::signIn << "publicAuthentication"
                                     << QStringLiteral("岚序手账");
-        QTest::newRow("signed in") << Start::signedIn << OrvRoot::Screen::schedule << "schedulePlaceholder"
+        QTest::newRow("signed in") << Start::signedIn << OrvRoot::Screen::schedule << "mainScreen"
                                    << QString();
     }
 
@@ -149,8 +154,6 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.root->screen(), screen);
         QCOMPARE(shell.root->currentScreen()->objectName(), page);
         QCOMPARE(shell.root->windowTitle(), title);
-        if (screen == OrvRoot::Screen::schedule)
-            QCOMPARE(shell.find<QLabel>(QStringLiteral("scheduleAccountLabel"))->text(), ServiceFixture::account);
         if (screen == OrvRoot::Screen::restoration)
             QCOMPARE(shell.find<QLabel>(QStringLiteral("restorationLabel"))->text(), QStringLiteral("正在加载日程…"));
     }
@@ -454,12 +457,13 @@ private Q_SLOTS:
     {
         Shell shell;
         OrvRoot &root = *shell.root;
-        root.dayPlan().day = QDate(2026, 3, 17);
+        MainScreenState &screen = *root.mainScreen();
+        screen.navigation()->setDay(QDate(2026, 3, 17).startOfDay());
         QCOMPARE(root.headerMonth(), QDate(2026, 3, 1));
-        root.calendar().showCalendar = true;
-        root.calendar().calendarWindowCenter = QDate(2026, 5, 1);
+        screen.navigation()->setShowCalendar(true);
+        screen.calendarNav()->setCalendarWindowCenter(QDate(2026, 5, 1));
         QCOMPARE(root.headerMonth(), QDate(2026, 5, 1));
-        root.calendar().visibleCalendarRow = OrvRoot::CalendarWeekID{QDate(2026, 3, 1), 5};
+        screen.calendarNav()->setVisibleCalendarRow(OrvRoot::CalendarWeekID{QDate(2026, 3, 1), 5});
         QCOMPARE(root.headerMonth(), QDate(2026, 4, 1));
         QCOMPARE(root.period(PlanScope::week), QStringLiteral("2026-03-16"));
     }

@@ -1,0 +1,35 @@
+#pragma once
+
+// Operations of the main screen that its change rules call but other parts of the screen carry
+// out. Each part sets its entry once, when its controller is made (an entry left empty does
+// nothing):
+// - commitInline(leaveOpen): commits the open inline add field (the day plan's inline entry);
+// - commitExistingTask(): commits the open in-place title editor (the day plan's title editing);
+// - finishDesktopExpansion(): ends a running expand or collapse of the calendar's week rows at
+//   once in its final state (the month calendar's navigation).
+// They run synchronously on the main thread; uploads they start run later as tasks of their own.
+
+#include <functional>
+
+struct MainScreenOperations
+{
+    std::function<void(bool leaveOpen)> commitInline;
+    std::function<void()> commitExistingTask;
+    std::function<void()> finishDesktopExpansion;
+
+    void runCommitInline(bool leaveOpen) const
+    {
+        if (commitInline)
+            commitInline(leaveOpen);
+    }
+    void runCommitExistingTask() const
+    {
+        if (commitExistingTask)
+            commitExistingTask();
+    }
+    void runFinishDesktopExpansion() const
+    {
+        if (finishDesktopExpansion)
+            finishDesktopExpansion();
+    }
+};
