@@ -2,7 +2,9 @@
 
 #include "app/orv_root.h"
 
+#include "main/legacy_backup_import.h"
 #include "main/main_screen_view.h"
+#include "main/task_confirmations.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {
@@ -25,10 +27,14 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     parts.searchOverlay = {};
 
     // The backup file importer and the preview sheet.
-    parts.backupImportHost = {};
+    parts.backupImportHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {
+        return new LegacyBackupImport(context, screen);
+    };
 
     // The delete and stop-repeat alerts.
-    parts.confirmationHost = {};
+    parts.confirmationHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {
+        return new TaskConfirmations(context, screen);
+    };
 
     // The summary conflict alert.
     parts.summaryConflictHost = {};
