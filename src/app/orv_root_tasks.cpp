@@ -2,8 +2,15 @@
 
 #include "app/orv_root.h"
 
+#include "main/calendar_navigation.h"
 #include "main/legacy_backup_import.h"
 #include "main/main_screen_view.h"
+#include "main/orv_home_schedule.h"
+#include "main/orv_month_calendar_view.h"
+#include "main/orv_more_menu.h"
+#include "main/orv_schedule_header.h"
+#include "main/orv_search_overlay.h"
+#include "main/schedule_header_actions.h"
 #include "main/task_confirmations.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
@@ -13,18 +20,49 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 
     // Controllers of the parts, made before the screen's widgets:
     // parts.controllers.append(...);
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        return CalendarNavigation::of(context);
+    });
+    // The schedule header moves the calendar through its navigation.
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        CalendarNavigation *navigation = CalendarNavigation::of(context);
+        ScheduleHeaderActions *header = ScheduleHeaderActions::of(context);
+        header->openDesktopCalendar = [navigation] { navigation->openDesktopCalendar(); };
+        header->jumpToDesktopToday = [navigation] { navigation->jumpToDesktopToday(); };
+        header->toggleCalendarExpansion = [navigation] { navigation->toggleCalendarExpansion(); };
+        header->goToCalendarMonth = [navigation](QDate date, bool animated, bool focusDay) {
+            navigation->goToCalendarMonth(date, animated, focusDay);
+        };
+        return header;
+    });
+    // The "更多" popover hangs from the home header's button.
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        ScheduleHeaderActions *header = ScheduleHeaderActions::of(context);
+        header->morePopover = [](const MainScreenContext &context, QWidget *anchor) -> QObject * {
+            return new OrvMorePopover(context, anchor);
+        };
+        return header;
+    });
 
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
-    parts.homeSchedule = {};
+    parts.homeSchedule = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
+        return new OrvHomeSchedule(context, parent);
+    };
 
     // The calendar layer's content.
-    parts.monthCalendar = {};
+    parts.monthCalendar = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
+        return CalendarNavigation::makeView(context, parent);
+    };
 
     // The schedule header over each face.
-    parts.scheduleHeader = {};
+    parts.scheduleHeader = [](const MainScreenContext &context, bool calendar, QWidget *parent) {
+        return new OrvScheduleHeader(context, calendar, parent);
+    };
 
     // The search results overlay.
-    parts.searchOverlay = {};
+    parts.searchOverlay = [](const MainScreenContext &context, QWidget *parent) {
+        return new OrvSearchOverlay(context, parent);
+    };
 
     // The backup file importer and the preview sheet.
     parts.backupImportHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {

@@ -19,6 +19,7 @@ class CalendarViewport;
 class DayPlanEditState;
 class HeaderState;
 class ItemActionState;
+class MainScreenFocus;
 class MainScreenState;
 class NativeDesktopWidgetController;
 class OrvModel;
@@ -58,6 +59,8 @@ struct MainScreenContext
     CalendarViewport *viewport = nullptr;
     // commitInline, commitExistingTask, finishDesktopExpansion: set by the parts that own them.
     MainScreenOperations *operations = nullptr;
+    // Ties focusedInline and desktopSearchFocused to the keyboard focus: register the fields.
+    MainScreenFocus *focus = nullptr;
     // Resets to run when the signed-in profile goes: register what a part owns per account.
     ProfileResetHooks *profileResetHooks = nullptr;
     // Factories of the screen's parts, for a view that hosts another part (the day plan hosts

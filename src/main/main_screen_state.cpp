@@ -23,6 +23,7 @@ MainScreenState::MainScreenState(OrvModel *model, Options options, QObject *pare
     , m_search(new SearchState(this))
     , m_syncChip(new SyncChipState(this))
     , m_planPicture(new PlanPictureState(this))
+    , m_focus(new MainScreenFocus(m_dayPlanEdit, m_search, this))
     , m_viewport(model, std::move(options.viewport))
     , m_profileAbsent(!model->profile().has_value())
 {
@@ -59,6 +60,7 @@ MainScreenContext MainScreenState::context()
     context.planPicture = m_planPicture;
     context.viewport = &m_viewport;
     context.operations = &m_operations;
+    context.focus = m_focus;
     context.profileResetHooks = &m_profileResetHooks;
     context.screenSlots = &m_slots;
     return context;

@@ -9,7 +9,8 @@
 // - the state groups (ScreenNavigation, DayPlanEditState, ItemActionState, SummaryState,
 //   BackupImportState, CalendarNavState, HeaderState, SearchState, SyncChipState,
 //   PlanPictureState), the side store CalendarViewport, the operations the rules call, the
-//   profile-loss resets and the factories of the screen's parts;
+//   binding of the focus values to the keyboard focus (MainScreenFocus), the profile-loss resets
+//   and the factories of the screen's parts;
 // - the four change rules, run synchronously right after the value changed (never for the
 //   initial value), in this order of definition:
 //   1. focusedInline moved away from a key: the inline field with that key is committed
@@ -35,6 +36,7 @@
 #include "main/header_state.h"
 #include "main/item_action_state.h"
 #include "main/main_screen_context.h"
+#include "main/main_screen_focus.h"
 #include "main/main_screen_operations.h"
 #include "main/main_screen_slots.h"
 #include "main/plan_picture_state.h"
@@ -86,6 +88,7 @@ public:
     PlanPictureState *planPicture() const { return m_planPicture; }
     CalendarViewport &viewport() { return m_viewport; }
     MainScreenOperations &operations() { return m_operations; }
+    MainScreenFocus *focus() const { return m_focus; }
     ProfileResetHooks &profileResetHooks() { return m_profileResetHooks; }
     MainScreenSlots &screenSlots() { return m_slots; }
 
@@ -145,6 +148,7 @@ private:
     SearchState *const m_search;
     SyncChipState *const m_syncChip;
     PlanPictureState *const m_planPicture;
+    MainScreenFocus *const m_focus;
     CalendarViewport m_viewport;
     MainScreenOperations m_operations;
     ProfileResetHooks m_profileResetHooks;

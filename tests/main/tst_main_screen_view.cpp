@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -36,23 +37,31 @@ struct Shell
         options.mainScreen.monthLoadDelay = 30ms;
         root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
         MainScreenSlots &parts = root->mainScreen()->screenSlots();
+        parts.monthCalendar = {}; // the frame alone: the calendar's slot keeps its placeholder
         parts.controllers.append([this](const MainScreenContext &context, QWidget *screen) {
             made.append(QStringLiteral("controller"));
             context.operations->finishDesktopExpansion = [this] { made.append(QStringLiteral("finished")); };
             return new QObject(screen);
         });
-        parts.homeSchedule = [this](const MainScreenContext &, QWidget *parent) {
+        parts.homeSchedule = [this](const MainScreenContext &context, QWidget *parent) {
             made.append(QStringLiteral("day plan"));
             auto *page = new QWidget(parent);
             page->setObjectName(QStringLiteral("testDayPlan"));
+            auto *field = new QLineEdit(page);
+            field->setObjectName(QStringLiteral("testSearchField"));
+            context.focus->registerSearchField(field);
+            // A completion mark takes no focus, like the day plan's.
             auto *button = new QPushButton(QStringLiteral("完成"), page);
             button->setObjectName(QStringLiteral("completionMark"));
+            button->setFocusPolicy(Qt::NoFocus);
             QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
             auto *column = new QVBoxLayout(page);
+            column->addWidget(field);
             column->addStretch();
             column->addWidget(button);
             return page;
         };
+        parts.scheduleHeader = {}; // the frame's own placeholders, whatever the app registers
         parts.searchOverlay = [](const MainScreenContext &, QWidget *parent) {
             auto *overlay = new QLabel(QStringLiteral("结果"), parent);
             overlay->setObjectName(QStringLiteral("testResults"));
@@ -74,6 +83,8 @@ struct Shell
         scene.setPhase(ScenePhase::Phase::active);
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
         QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
         QTRY_VERIFY(view() && view()->isVisible());
     }
@@ -191,6 +202,8 @@ private Q_SLOTS:
         QTest::newRow("outside while searching") << false << QStringLiteral("周报") << Where::outside << true;
         QTest::newRow("outside while the field has the focus") << true << QString() << Where::outside << true;
         QTest::newRow("inside the search field") << true << QStringLiteral("周报") << Where::insideSearchField << false;
+        QTest::newRow("inside the search field, not focused") << false << QStringLiteral("周报")
+                                                               << Where::insideSearchField << false;
         QTest::newRow("inside the results") << false << QStringLiteral("周报") << Where::insideResults << false;
         QTest::newRow("no search, no focus") << false << QStringLiteral("   ") << Where::outside << false;
     }
@@ -204,27 +217,36 @@ private Q_SLOTS:
         Shell shell;
         shell.signIn();
         SearchState &search = *shell.state().search();
+        auto *field = shell.root->findChild<QLineEdit *>(QStringLiteral("testSearchField"));
+        const QRect fieldFrame = shell.windowRect(field);
         const QRect button = shell.windowRect(shell.button());
         const QRect elsewhere(0, 0, 40, 20);
-        search.setDesktopSearchFrame(where == Where::insideSearchField ? button : elsewhere);
-        search.setDesktopResultsFrame(where == Where::insideResults ? button : elsewhere.translated(0, 30));
+        search.setDesktopSearchFrame(fieldFrame);
+        search.setDesktopResultsFrame(where == Where::insideResults ? button : elsewhere);
         search.setDesktopSearch(text);
         search.setDesktopSearchFocused(focused);
+        QTRY_COMPARE(field->hasFocus(), focused);
         const bool searching = search.searching();
         QCOMPARE(shell.view()->searchOverlay()->isVisible(), searching);
 
-        QTest::mouseClick(shell.button(), Qt::LeftButton);
-        QCOMPARE(shell.clicks, 1); // the click still reaches its target
+        if (where == Where::insideSearchField) {
+            QTest::mouseClick(field, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(shell.button(), Qt::LeftButton);
+            QCOMPARE(shell.clicks, 1); // the click still reaches its target
+        }
         if (ends) {
             QCOMPARE(search.desktopSearch(), QString());
             QCOMPARE(search.desktopSearchFocused(), false);
             QCOMPARE(search.searching(), false);
-            QCOMPARE(search.desktopResultsFrame(), QRect());
-            QCOMPARE(search.desktopSearchFrame(), where == Where::insideSearchField ? button : elsewhere);
+            if (searching)
+                QCOMPARE(search.desktopResultsFrame(), QRect());
+            QCOMPARE(search.desktopSearchFrame(), fieldFrame);
             QVERIFY(!shell.view()->searchOverlay()->isVisible());
         } else {
             QCOMPARE(search.desktopSearch(), text);
-            QCOMPARE(search.desktopSearchFocused(), focused);
+            // A click into the field focuses it.
+            QCOMPARE(search.desktopSearchFocused(), focused || where == Where::insideSearchField);
             QCOMPARE(search.searching(), searching);
         }
     }

@@ -5,10 +5,14 @@
 // in the main window, Escape, the main window hiding, the session ending while it is open).
 
 #include "app/native_account_settings.h"
+#include "app/native_mac_text_focus_delegate.h"
+#include "app/orv_root.h"
 #include "main/orv_more_menu.h"
+#include "main/orv_schedule_header.h"
 #include "main/plan_picture.h"
 #include "main_screen_fixture.h"
 #include "settings/native_schedule_panel_sheet.h"
+#include "platform/scene_phase.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QPushButton>
@@ -66,6 +70,34 @@ private Q_SLOTS:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
         QCoreApplication::setOrganizationName(u"VelnorMoreMenuTest"_s);
+    }
+
+    // The app's own registration: the home header's "更多" opens the popover under it and closes it.
+    void appScreenMoreButton()
+    {
+        ServiceFixture fixture;
+        NativeMacTextFocusDelegate delegate;
+        ScenePhase scene;
+        OrvRoot::Options options;
+        options.scene = &scene;
+        auto root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
+        root->resize(1000, 700);
+        fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
+        scene.setPhase(ScenePhase::Phase::active);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+        auto *home = root->findChild<OrvScheduleHeader *>(u"homeScheduleHeader"_s);
+        QVERIFY(home);
+        auto *more = home->findChild<QAbstractButton *>(u"moreButton"_s);
+        QTest::mouseClick(more, Qt::LeftButton);
+        auto *popover = more->findChild<OrvMorePopover *>();
+        QVERIFY(popover);
+        QTRY_VERIFY(popover->isVisible());
+        QCOMPARE(popover->content()->objectName(), u"moreMenu"_s);
+        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(!root->mainScreenContext().header->desktopMoreOpen());
+        QVERIFY(!popover->isVisible());
     }
 
     void menuRowsAndRoutes()

@@ -1,0 +1,9 @@
+#pragma once
+
+// Accessibility of the month calendar's painted cells: the list's viewport reports the visible
+// cells as its children, each a button named by its date (year, month, day and weekday in
+// Chinese) whose value is "N 项" with all of the day's items, selected when it is the selected
+// day. Item lines are not reported.
+
+// Installs the factory once per process; the calendar view calls it when it is made.
+void installMonthCalendarAccessibility();

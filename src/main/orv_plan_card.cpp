@@ -1,0 +1,521 @@
+#include "main/orv_plan_card.h"
+
+#include "app/native_interactive_plain_button_style.h"
+#include "app/native_pointer_feedback.h" // completes the type behind the button's inline accessor
+#include "app/orv_root.h"
+#include "main/orv_queued_task_row.h"
+#include "main/orv_task_row_style.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+using namespace Qt::StringLiterals;
+namespace Style = OrvTaskRowStyle;
+
+namespace {
+
+constexpr int plusSize = 17;
+constexpr int emptyPadding = 6;
+constexpr int titleSpacing = 9;
+// Rows this far outside the area in view are already shown, so scrolling never uncovers a gap.
+constexpr int visibleMargin = 600;
+
+QPixmap plusGlyph(const QColor &color, qreal ratio)
+{
+    const qreal scale = qMax<qreal>(ratio, 2);
+    QPixmap pixmap(QSize(plusSize, plusSize) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    const qreal inset = 2.5;
+    const qreal mid = plusSize / 2.0;
+    painter.drawLine(QPointF(mid, inset), QPointF(mid, plusSize - inset));
+    painter.drawLine(QPointF(inset, mid), QPointF(plusSize - inset, mid));
+    return pixmap;
+}
+
+QColor quaternary(const QWidget *widget)
+{
+    QColor color = widget->palette().color(QPalette::WindowText);
+    color.setAlphaF(0.1f);
+    return color;
+}
+
+int slotHeight(const QWidget *widget, int width)
+{
+    if (!widget)
+        return 0;
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+}
+
+} // namespace
+
+OrvPlanCard::OrvPlanCard(PlanScope scope, QWidget *parent) : QWidget(parent), m_scope(scope)
+{
+    setObjectName(u"planCard_"_s + scope.rawValue());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_addButton = new NativeInteractivePlainButtonStyle(this);
+    m_addButton->setObjectName(u"planCardAddButton"_s);
+    m_addButton->setAccessibleName(u"添加"_s + title());
+    m_addButton->setIconSize(QSize(plusSize, plusSize));
+    m_addButton->setFixedSize(addButtonSize);
+    m_addButton->setIcon(QIcon(plusGlyph(palette().color(QPalette::WindowText), devicePixelRatioF())));
+    connect(m_addButton, &QAbstractButton::clicked, this, &OrvPlanCard::addRequested);
+
+    m_emptyLabel = new QLabel(u"暂无事项"_s, this);
+    m_emptyLabel->setObjectName(u"planCardEmptyLabel"_s);
+    m_emptyLabel->setTextFormat(Qt::PlainText);
+    m_emptyLabel->setFont(Style::subheadlineFont());
+    QPalette palette = m_emptyLabel->palette();
+    palette.setColor(QPalette::WindowText, Style::secondaryColor(this));
+    m_emptyLabel->setPalette(palette);
+}
+
+OrvPlanCard::~OrvPlanCard() = default;
+
+QString OrvPlanCard::dayCaption() const
+{
+    if (m_scope.value() != PlanScope::daily || !m_day.isValid())
+        return {};
+    return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China)
+        .toString(m_day, u"yyyy年M月d日"_s);
+}
+
+bool OrvPlanCard::hasContent() const
+{
+    return !m_items.isEmpty() || !m_queuedRows.isEmpty() || m_fieldOpen;
+}
+
+QList<OrvTask> OrvPlanCard::items() const
+{
+    QList<OrvTask> list;
+    list.reserve(m_items.size());
+    for (const auto &item : m_items)
+        list.append(item->task);
+    return list;
+}
+
+QList<OrvTaskRow *> OrvPlanCard::itemRows() const
+{
+    QList<OrvTaskRow *> rows;
+    for (const auto &item : m_items) {
+        if (item->row)
+            rows.append(item->row);
+    }
+    return rows;
+}
+
+OrvTaskRow *OrvPlanCard::rowFor(const QString &taskID) const
+{
+    const auto found = m_itemsByKey.constFind(taskID);
+    return found == m_itemsByKey.cend() ? nullptr : (*found)->row;
+}
+
+OrvTaskRow *OrvPlanCard::ensureRow(const QString &taskID)
+{
+    const auto found = m_itemsByKey.constFind(taskID);
+    if (found == m_itemsByKey.cend())
+        return nullptr;
+    Item &item = **found;
+    OrvTaskRow *row = item.row ? item.row : makeRow(item);
+    row->show();
+    return row;
+}
+
+OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &environment) const
+{
+    OrvTaskRow::Look look;
+    look.tint = Style::tint(task, environment.calendars, environment.preferences, environment.accent);
+    look.repeatTint = Style::repeatNumberTint(environment.preferences, environment.dark);
+    look.dark = environment.dark;
+    look.menuEnabled = !environment.busy;
+    if (const auto found = environment.pendingTitles.constFind(task.id); found != environment.pendingTitles.cend())
+        look.pendingTitle = *found;
+    return look;
+}
+
+OrvTaskRow *OrvPlanCard::makeRow(Item &item)
+{
+    auto *row = new OrvTaskRow(this);
+    connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
+    connect(row, &OrvTaskRow::settingsRequested, this,
+            [this, row](const QPoint &position) { Q_EMIT settingsRequested(row->task(), position); });
+    row->setTask(item.task, item.number, item.look);
+    // Placed before it is hidden, or hiding would measure it for a default size; hidden
+    // explicitly, so that showing the card does not show it (applyVisibleArea does).
+    row->setGeometry(horizontalPadding, item.top, qMax(0, width() - 2 * horizontalPadding), item.height);
+    row->hide();
+    item.row = row;
+    return row;
+}
+
+void OrvPlanCard::retire(QWidget *row)
+{
+    // A title editor placed in the row belongs to its owner; it survives the row.
+    if (auto *taskRow = qobject_cast<OrvTaskRow *>(row); taskRow && taskRow->titleEditor()) {
+        QWidget *editor = taskRow->titleEditor();
+        taskRow->setTitleEditor(nullptr);
+        editor->setParent(this);
+        editor->hide();
+    }
+    if (m_inlineField && m_inlineField->parent() == row) {
+        m_inlineField->setParent(this);
+        m_inlineField->hide();
+    }
+    row->hide();
+    row->deleteLater();
+}
+
+void OrvPlanCard::setContent(const Content &content, const Environment &environment)
+{
+    const bool captionChanged = m_scope.value() == PlanScope::daily && content.day != m_day;
+    m_day = content.day;
+
+    // Items, reused by id with their rows.
+    QHash<QString, std::shared_ptr<Item>> spare;
+    spare.swap(m_itemsByKey);
+    QList<std::shared_ptr<Item>> items;
+    items.reserve(content.items.size());
+    QHash<QString, int> repeats;
+    int number = 0;
+    for (const OrvTask &task : content.items) {
+        QString key = task.id;
+        if (m_itemsByKey.contains(key))
+            key += u'\u0001' + QString::number(++repeats[task.id]);
+        std::shared_ptr<Item> item = spare.take(key);
+        if (!item) {
+            item = std::make_shared<Item>();
+            item->key = key;
+        }
+        item->task = task;
+        item->number = ++number;
+        item->look = lookFor(task, environment);
+        item->title.set(item->look.pendingTitle.value_or(task.title), OrvTaskRow::titleFont(task.done));
+        if (item->row)
+            item->row->setTask(task, item->number, item->look);
+        m_itemsByKey.insert(key, item);
+        items.append(std::move(item));
+    }
+    for (const auto &item : std::as_const(spare)) {
+        if (item->row)
+            retire(item->row);
+    }
+    m_items = std::move(items);
+
+    // Queued rows, reused by entry id.
+    QHash<QUuid, OrvQueuedTaskRow *> spareQueued;
+    spareQueued.swap(m_queuedByID);
+    QList<OrvQueuedTaskRow *> queued;
+    for (const QueuedEntry &entry : content.queued) {
+        OrvQueuedTaskRow *row = spareQueued.take(entry.id);
+        if (!row) {
+            row = new OrvQueuedTaskRow(this);
+            const QUuid id = entry.id;
+            connect(row, &OrvQueuedTaskRow::retryRequested, this, [this, id] { Q_EMIT retryRequested(id); });
+            row->show();
+        }
+        row->setEntry(entry.text, entry.failed, ++number);
+        m_queuedByID.insert(entry.id, row);
+        queued.append(row);
+    }
+    for (OrvQueuedTaskRow *row : std::as_const(spareQueued))
+        retire(row);
+    m_queuedRows = std::move(queued);
+
+    // The field row.
+    m_fieldOpen = content.fieldOpen;
+    if (m_fieldOpen) {
+        if (!m_fieldRow) {
+            m_fieldRow = new OrvQueuedTaskRow(this);
+            m_fieldRow->setObjectName(u"inlineFieldRow"_s);
+            m_fieldRow->show();
+        }
+        m_fieldRow->setField(m_inlineField, ++number);
+    } else if (m_fieldRow) {
+        retire(m_fieldRow);
+        m_fieldRow = nullptr;
+    }
+
+    m_emptyLabel->setVisible(!hasContent());
+    // Row heights may have moved with any update; the placing pass is cheap when nothing moved.
+    const int oldWidth = m_cachedWidth;
+    const int oldHeight = m_cachedHeight;
+    m_cachedWidth = -1;
+    relayout();
+    if (oldWidth != width() || heightForWidth(width()) != oldHeight)
+        updateGeometry();
+    if (captionChanged)
+        update();
+}
+
+void OrvPlanCard::setFillsPairedHeight(bool fills)
+{
+    m_fillsPairedHeight = fills;
+    relayout();
+}
+
+void OrvPlanCard::adoptPart(QPointer<QWidget> &slot, QWidget *part)
+{
+    if (m_scope.value() != PlanScope::daily || part == slot)
+        return;
+    slot = part;
+    if (part) {
+        part->setParent(this);
+        part->show();
+    }
+    m_cachedWidth = -1;
+    updateGeometry();
+    relayout();
+}
+
+void OrvPlanCard::setDateStrip(QWidget *strip)
+{
+    adoptPart(m_dateStrip, strip);
+}
+
+void OrvPlanCard::setSummarySection(QWidget *summary)
+{
+    adoptPart(m_summary, summary);
+}
+
+void OrvPlanCard::setInlineField(QWidget *field)
+{
+    if (field == m_inlineField)
+        return;
+    m_inlineField = field;
+    if (m_fieldRow)
+        m_fieldRow->setField(field, m_fieldRow->number());
+    m_cachedWidth = -1;
+    updateGeometry();
+    relayout();
+}
+
+int OrvPlanCard::titleRowHeight() const
+{
+    static const int text = QFontMetrics(OrvRoot::planTitleFont()).height();
+    return qMax(text, addButtonSize.height());
+}
+
+int OrvPlanCard::layoutFor(int width, bool place) const
+{
+    const int inner = qMax(0, width - 2 * horizontalPadding);
+    const bool daily = m_scope.value() == PlanScope::daily;
+    auto put = [place](QWidget *widget, int x, int y, int w, int h) {
+        if (place && widget && widget->geometry() != QRect(x, y, w, h))
+            widget->setGeometry(x, y, w, h);
+    };
+    if (place)
+        m_dividers.clear();
+    auto divider = [&](int &y) {
+        if (place)
+            m_dividers.append(y);
+        y += 1;
+    };
+
+    int y = topPadding;
+    if (daily && m_dateStrip) {
+        const int h = slotHeight(m_dateStrip, inner);
+        put(m_dateStrip, horizontalPadding, y, inner, h);
+        y += h + stackSpacing;
+    }
+
+    const int titleHeight = titleRowHeight();
+    if (place) {
+        m_titleTop = y;
+        put(m_addButton, horizontalPadding + inner - addButtonSize.width(),
+            y + (titleHeight - addButtonSize.height()) / 2, addButtonSize.width(), addButtonSize.height());
+    }
+    y += titleHeight + stackSpacing;
+
+    const bool content = hasContent();
+    if (content) {
+        divider(y);
+        auto placeRow = [&](QWidget *row) {
+            const int h = row->heightForWidth(inner);
+            put(row, horizontalPadding, y, inner, h);
+            y += h;
+        };
+        bool first = true;
+        auto next = [&](QWidget *row) {
+            if (!first)
+                divider(y);
+            first = false;
+            placeRow(row);
+        };
+        for (const auto &item : m_items) {
+            if (!first)
+                divider(y);
+            first = false;
+            const int h = OrvTaskRow::heightFor(item->title, item->number, inner);
+            if (place) {
+                item->top = y;
+                item->height = h;
+                if (item->row)
+                    put(item->row, horizontalPadding, y, inner, h);
+            }
+            y += h;
+        }
+        for (OrvQueuedTaskRow *row : m_queuedRows)
+            next(row);
+        if (m_fieldRow)
+            next(m_fieldRow);
+        divider(y);
+    } else {
+        if (!daily)
+            divider(y);
+        y += emptyPadding;
+        const int h = m_emptyLabel->sizeHint().height();
+        put(m_emptyLabel, horizontalPadding, y, inner, h);
+        y += h + emptyPadding;
+    }
+
+    if (daily) {
+        if (!content) {
+            y += stackSpacing;
+            divider(y);
+        }
+        if (m_summary) {
+            y += stackSpacing;
+            const int h = slotHeight(m_summary, inner);
+            put(m_summary, horizontalPadding, y, inner, h);
+            y += h;
+        }
+    }
+
+    y += (content && !daily) ? 0 : bottomPadding;
+    if (!daily)
+        y = qMax(y, minimumPlanHeight);
+    return y;
+}
+
+int OrvPlanCard::heightForWidth(int width) const
+{
+    if (width != m_cachedWidth) {
+        m_cachedHeight = layoutFor(width, false);
+        m_cachedWidth = width;
+    }
+    return m_cachedHeight;
+}
+
+QSize OrvPlanCard::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 360;
+    return {width, heightForWidth(width)};
+}
+
+QSize OrvPlanCard::minimumSizeHint() const
+{
+    return {2 * horizontalPadding + 120, 0};
+}
+
+void OrvPlanCard::relayout()
+{
+    // Until the card is given its size, rows would be measured for a width it never has.
+    if (!testAttribute(Qt::WA_Resized) || width() <= 0)
+        return;
+    const QList<int> dividers = m_dividers;
+    const int titleTop = m_titleTop;
+    const int needed = layoutFor(width(), true);
+    m_placedWidth = width();
+    m_cachedWidth = width();
+    m_cachedHeight = needed;
+    // The card paints its title and dividers; rows and labels repaint themselves.
+    if (dividers != m_dividers || titleTop != m_titleTop)
+        update();
+    applyVisibleArea();
+}
+
+void OrvPlanCard::setVisibleAreaSource(std::function<QRect()> source)
+{
+    m_visibleAreaSource = std::move(source);
+    updateVisibleRows();
+}
+
+void OrvPlanCard::updateVisibleRows()
+{
+    if (m_placedWidth != width())
+        relayout(); // places, then applies the area
+    else
+        applyVisibleArea();
+}
+
+void OrvPlanCard::applyVisibleArea()
+{
+    if (!testAttribute(Qt::WA_Resized))
+        return;
+    const std::optional<QRect> area = m_visibleAreaSource ? std::optional<QRect>(m_visibleAreaSource()) : std::nullopt;
+    const int top = area ? area->top() - visibleMargin : 0;
+    const int bottom = area ? area->bottom() + visibleMargin : 0;
+    for (const auto &item : std::as_const(m_items)) {
+        const bool near = !area || (item->top + item->height > top && item->top <= bottom);
+        OrvTaskRow *row = item->row;
+        if (!near && (!row || row->titleEditor() || row->isHidden()))
+            continue;
+        if (!row)
+            row = makeRow(*item);
+        if (near == row->isHidden())
+            row->setVisible(near);
+    }
+}
+
+void OrvPlanCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void OrvPlanCard::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        m_addButton->setIcon(QIcon(plusGlyph(palette().color(QPalette::WindowText), devicePixelRatioF())));
+        QPalette palette = m_emptyLabel->palette();
+        palette.setColor(QPalette::WindowText, Style::secondaryColor(this));
+        m_emptyLabel->setPalette(palette);
+    }
+    QWidget::changeEvent(event);
+}
+
+void OrvPlanCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // The card: the background style in a rounded rectangle, stroked inside its edge.
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(quaternary(this), 1));
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+
+    // The title row: the title, the day caption on the daily card; the add button is a child.
+    const int inner = qMax(0, width() - 2 * horizontalPadding);
+    const QFont titleFont = OrvRoot::planTitleFont();
+    const QFontMetrics titleMetrics(titleFont);
+    const int rowHeight = titleRowHeight();
+    painter.setFont(titleFont);
+    painter.setPen(Style::primaryColor(this));
+    const int titleWidth = titleMetrics.horizontalAdvance(title());
+    painter.drawText(QRect(horizontalPadding, m_titleTop, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     title());
+    if (const QString caption = dayCaption(); !caption.isEmpty()) {
+        painter.setFont(Style::captionFont());
+        painter.setPen(Style::secondaryColor(this));
+        const int left = horizontalPadding + titleWidth + titleSpacing;
+        painter.drawText(QRect(left, m_titleTop, qMax(0, inner - (left - horizontalPadding) - addButtonSize.width()),
+                               rowHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter, caption);
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor line = Style::dividerColor(this);
+    for (int y : std::as_const(m_dividers))
+        painter.fillRect(QRect(horizontalPadding, y, inner, 1), line);
+}

@@ -1,0 +1,210 @@
+// The month calendar view: what a cell shows (shown items, overflow, tints, accessibility), the
+// dates of a week row, and a click on a cell.
+
+#include "month_calendar_test_days.h"
+#include "main/desktop_expansion_clock.h"
+#include "main/orv_month_calendar_view.h"
+#include "model/day_keys.h"
+#include "support/test_support.h"
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using FakeDays = FakeCalendarDays;
+
+OrvTask task(const QString &id, QDate day, bool done = false, std::optional<QString> calendar = std::nullopt)
+{
+    OrvTask task;
+    task.id = id;
+    task.day = dayKey(day);
+    task.title = QStringLiteral("事项 ") + id;
+    task.done = done;
+    task.calendarID = std::move(calendar);
+    return task;
+}
+
+using WeekID = CalendarWeekID;
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<QColor>)
+
+class TestMonthCalendarView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void shownItems_data();
+    void shownItems();
+    void tints_data();
+    void tints();
+    void weekDays();
+    void clickSelectsDay();
+    void accessibility();
+    void expansionGrowsBusyRows();
+};
+
+void TestMonthCalendarView::shownItems_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("expanded");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("none") << 0 << false << 0;
+    QTest::newRow("six") << 6 << false << 6;
+    QTest::newRow("seven collapsed") << 7 << false << 5;
+    QTest::newRow("seven expanded") << 7 << true << 7;
+    QTest::newRow("nine collapsed") << 9 << false << 5;
+}
+
+void TestMonthCalendarView::shownItems()
+{
+    QFETCH(int, count);
+    QFETCH(bool, expanded);
+    QFETCH(int, shown);
+    QCOMPARE(OrvMonthCalendarView::shownCount(count, expanded), shown);
+}
+
+void TestMonthCalendarView::tints_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<std::optional<QString>>("calendar");
+    QTest::addColumn<std::optional<QString>>("legacyReminder");
+    QTest::addColumn<std::optional<QString>>("anniversaryColor");
+    QTest::addColumn<std::optional<QColor>>("tint");
+
+    const auto none = std::optional<QString>();
+    QTest::newRow("anniversary row without preferences")
+        << QStringLiteral("ann1-2024-01-29-a0") << none << none << none << std::optional<QColor>(QColor("#a63630"));
+    QTest::newRow("anniversary row with a colour")
+        << QStringLiteral("ann1-2024-01-29-a3") << none << none << std::optional<QString>(QStringLiteral("#112233"))
+        << std::optional<QColor>(QColor("#112233"));
+    QTest::newRow("legacy reminder") << QStringLiteral("t1") << std::optional<QString>(QStringLiteral("work"))
+                                     << std::optional<QString>(QStringLiteral("r1")) << none
+                                     << std::optional<QColor>(QColor("#a63630"));
+    QTest::newRow("category") << QStringLiteral("t2") << std::optional<QString>(QStringLiteral("home")) << none << none
+                              << std::optional<QColor>(QColor("#00aa00"));
+    QTest::newRow("unknown category") << QStringLiteral("t3") << std::optional<QString>(QStringLiteral("gone"))
+                                      << none << none << std::optional<QColor>();
+    QTest::newRow("no category") << QStringLiteral("t4") << none << none << none << std::optional<QColor>();
+}
+
+void TestMonthCalendarView::tints()
+{
+    QFETCH(QString, id);
+    QFETCH(std::optional<QString>, calendar);
+    QFETCH(std::optional<QString>, legacyReminder);
+    QFETCH(std::optional<QString>, anniversaryColor);
+    QFETCH(std::optional<QColor>, tint);
+
+    OrvTask item = task(id, QDate(2024, 1, 29), false, calendar);
+    item.legacyReminderID = legacyReminder;
+    const QList<NativeCalendar> calendars{{QStringLiteral("work"), QStringLiteral("工作"), QStringLiteral("#0000ff"), 1},
+                                          {QStringLiteral("home"), QStringLiteral("家"), QStringLiteral("#00aa00"), 1}};
+    std::optional<NativeSchedulePreferences> preferences;
+    if (anniversaryColor)
+        preferences = NativeSchedulePreferences{1, std::nullopt, std::nullopt, anniversaryColor};
+    QCOMPARE(OrvMonthCalendarView::itemTint(item, calendars, preferences), tint);
+}
+
+void TestMonthCalendarView::weekDays()
+{
+    // The week of Monday 29 January 2024 belongs to January (row 4) and runs into February.
+    const QList<QDate> days = OrvMonthCalendarView::weekDays({QDate(2024, 1, 1), 4});
+    QCOMPARE(days.size(), 7);
+    QCOMPARE(days.first(), QDate(2024, 1, 29));
+    QCOMPARE(days[3], QDate(2024, 2, 1));
+    QCOMPARE(days.last(), QDate(2024, 2, 4));
+    QCOMPARE(OrvMonthCalendarView::weekDays({QDate(2024, 2, 1), 1}).first(), QDate(2024, 2, 5));
+}
+
+struct ViewFixture
+{
+    ViewFixture()
+    {
+        view = std::make_unique<OrvMonthCalendarView>(fixture.model.get(), &days, &clock);
+        view->setRows({{QDate(2024, 1, 1), 3}, {QDate(2024, 1, 1), 4}, {QDate(2024, 2, 1), 1},
+                       {QDate(2024, 2, 1), 2}});
+        view->resize(700, 600);
+        view->setListVisible(true);
+        view->show();
+    }
+
+    orvtest::ServiceFixture fixture;
+    FakeDays days;
+    DesktopExpansionClock clock;
+    std::unique_ptr<OrvMonthCalendarView> view;
+};
+
+void TestMonthCalendarView::clickSelectsDay()
+{
+    ViewFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QSignalSpy selected(f.view.get(), &OrvMonthCalendarView::daySelected);
+
+    // Thursday of the second row: 1 February, a day of the neighbouring month in January's row.
+    const QRectF cell = f.view->cellRect(1, 3);
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, cell.center().toPoint());
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().first().toDate(), QDate(2024, 2, 1));
+
+    // A press on one cell released on another selects nothing.
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.view->cellRect(0, 0).center().toPoint());
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, f.view->cellRect(0, 1).center().toPoint());
+    QCOMPARE(selected.size(), 1);
+
+    // The divider above a row is not a cell.
+    QVERIFY(!f.view->cellAt(QPointF(10, f.view->cellRect(1, 0).top() - 0.5)));
+}
+
+void TestMonthCalendarView::accessibility()
+{
+    ViewFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.days.fill(QDate(2024, 1, 29), 9);
+    f.view->setSelectedDay(QDate(2024, 1, 29));
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.view->viewport());
+    QVERIFY(list);
+    QCOMPARE(list->childCount(), int(f.view->visibleCells().size()));
+    QVERIFY(list->childCount() >= 14);
+    // Row 1 starts with Monday 29 January.
+    const int index = 7;
+    QAccessibleInterface *cell = list->child(index);
+    QVERIFY(cell);
+    QCOMPARE(cell->role(), QAccessible::Button);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("2024年1月29日 星期一"));
+    QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("9 项"));
+    QVERIFY(cell->state().selected);
+    QCOMPARE(list->indexOfChild(cell), index);
+    QAccessibleInterface *next = list->child(index + 1);
+    QCOMPARE(next->text(QAccessible::Value), QStringLiteral("0 项"));
+    QVERIFY(!next->state().selected);
+}
+
+void TestMonthCalendarView::expansionGrowsBusyRows()
+{
+    ViewFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.days.fill(QDate(2024, 2, 1), 10);
+    f.days.fill(QDate(2024, 2, 6), 7);
+
+    QCOMPARE(f.view->weekFrame({QDate(2024, 1, 1), 4})->height(), 230.0);
+    f.clock.setProgress(1);
+    QCOMPARE(f.view->weekFrame({QDate(2024, 1, 1), 3})->height(), 230.0);
+    QCOMPARE(f.view->weekFrame({QDate(2024, 1, 1), 4})->height(), 329.0);
+    QCOMPARE(f.view->weekFrame({QDate(2024, 2, 1), 1})->height(), 254.0);
+    QCOMPARE(f.view->geometry().contentHeight(), 4 * 231.0 + 99 + 24);
+
+    // New rows elsewhere change the growth once the source says so.
+    f.days.fill(QDate(2024, 2, 12), 8);
+    f.view->scheduleRefresh();
+    QTRY_COMPARE(f.view->weekFrame({QDate(2024, 2, 1), 2})->height(), 279.0);
+}
+
+QTEST_MAIN(TestMonthCalendarView)
+#include "tst_month_calendar_view.moc"
