@@ -79,7 +79,6 @@ OrvMorePopover::OrvMorePopover(const MainScreenContext &context, QWidget *anchor
     , m_mainWindow(anchor ? anchor->window() : nullptr)
 {
     setObjectName(u"morePopover"_s);
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
