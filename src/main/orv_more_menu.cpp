@@ -15,7 +15,6 @@
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -263,10 +262,16 @@ QWidget *OrvMorePopover::buildMenu()
     switchRow->setMinimumHeight(rowMinHeight);
     column->addWidget(switchRow);
 
-    auto *divider = new QFrame(menu);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    // A hairline in the text colour, faint.
+    auto *divider = new QWidget(menu);
+    divider->setFixedHeight(1);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, NativeAccountStyle::primary(menu, 0.12));
+    divider->setPalette(dividerPalette);
+    divider->setAutoFillBackground(true);
+    column->addSpacing(3);
     column->addWidget(divider);
+    column->addSpacing(3);
 
     NativeInteractivePlainButtonStyle *signOutItem = menuItem(u"退出账号"_s, menu);
     connect(signOutItem, &QAbstractButton::clicked, this, [this] {
