@@ -4,13 +4,16 @@
 
 #include "main/calendar_navigation.h"
 #include "main/day_plan_editing.h"
+#include "main/legacy_backup_import.h"
 #include "main/main_screen_view.h"
 #include "main/orv_home_schedule.h"
 #include "main/orv_month_calendar_view.h"
+#include "main/orv_more_menu.h"
 #include "main/orv_schedule_header.h"
 #include "main/orv_search_overlay.h"
 #include "main/orv_summary_conflict_host.h"
 #include "main/schedule_header_actions.h"
+#include "main/task_confirmations.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {
@@ -37,6 +40,14 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
         return DayPlanEditing::of(context);
     });
+    // The "更多" popover hangs from the home header's button.
+    parts.controllers.append([](const MainScreenContext &context, QWidget *) -> QObject * {
+        ScheduleHeaderActions *header = ScheduleHeaderActions::of(context);
+        header->morePopover = [](const MainScreenContext &context, QWidget *anchor) -> QObject * {
+            return new OrvMorePopover(context, anchor);
+        };
+        return header;
+    });
 
     // The day plan layer: plan cards, date strip and summary, with their schedule header.
     parts.homeSchedule = [](const MainScreenContext &context, QWidget *parent) -> QWidget * {
@@ -59,10 +70,14 @@ void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
     };
 
     // The backup file importer and the preview sheet.
-    parts.backupImportHost = {};
+    parts.backupImportHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {
+        return new LegacyBackupImport(context, screen);
+    };
 
     // The delete and stop-repeat alerts.
-    parts.confirmationHost = {};
+    parts.confirmationHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {
+        return new TaskConfirmations(context, screen);
+    };
 
     // The summary conflict alert.
     parts.summaryConflictHost = [](const MainScreenContext &context, QWidget *screen) -> QObject * {

@@ -22,7 +22,13 @@ constexpr int alertWidth = 300;
 NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &message,
                                          const QString &destructiveText, const QString &cancelText,
                                          QWidget *parent)
-    : QDialog(parent)
+    : NativeSettingsAlert(title, message, destructiveText, ConfirmRole::destructive, cancelText, parent)
+{
+}
+
+NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &message, const QString &confirmText,
+                                         ConfirmRole role, const QString &cancelText, QWidget *parent)
+    : QDialog(parent), m_role(role)
 {
     setObjectName(u"settingsAlert"_s);
     setWindowTitle(title);
@@ -45,19 +51,21 @@ NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &me
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    if (!destructiveText.isEmpty()) {
-        m_confirm = new QPushButton(destructiveText, this);
+    const bool destructive = role == ConfirmRole::destructive;
+    if (!confirmText.isEmpty()) {
+        m_confirm = new QPushButton(confirmText, this);
         m_confirm->setObjectName(u"alertConfirmButton"_s);
         NativeAccountStyle::makeSmall(m_confirm);
-        NativeAccountStyle::makeDestructive(m_confirm);
+        if (destructive)
+            NativeAccountStyle::makeDestructive(m_confirm);
         m_confirm->setAutoDefault(false);
-        m_confirm->setDefault(false);
+        m_confirm->setDefault(!destructive);
         connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
     }
     m_cancel = new QPushButton(cancelText, this);
     m_cancel->setObjectName(u"alertCancelButton"_s);
     NativeAccountStyle::makeSmall(m_cancel);
-    m_cancel->setDefault(true);
+    m_cancel->setDefault(destructive || !m_confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     if (m_confirm)

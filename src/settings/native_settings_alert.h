@@ -1,8 +1,10 @@
 #pragma once
 
-// A small alert of the schedule settings: a title, a message and its buttons, every text plain.
-// The cancelling button is the default and answers Escape; a destructive button is drawn in red
-// and never becomes the default. Closing it by any means emits finished().
+// A small alert: a title, a message and its buttons, every text plain (a title or a name that
+// looks like markup shows as typed). The settings panel and the main screen's confirmations use
+// it. The cancelling button answers Escape; a destructive button is drawn in red and never
+// becomes the default, a plain confirming button is the default. Closing it by any means emits
+// finished(); the confirming button accepts.
 //
 // Object names: "settingsAlert", "alertTitle", "alertMessage", "alertConfirmButton",
 // "alertCancelButton".
@@ -16,17 +18,25 @@ class NativeSettingsAlert : public QDialog
 {
     Q_OBJECT
 public:
+    // The role of the confirming button.
+    enum class ConfirmRole { destructive, plain };
+
     // With a `destructiveText` the alert has that button (it accepts) and the cancel button;
     // without, only the cancel button.
     NativeSettingsAlert(const QString &title, const QString &message, const QString &destructiveText,
                         const QString &cancelText, QWidget *parent);
+    // With a confirming button of the given role (none when `confirmText` is empty).
+    NativeSettingsAlert(const QString &title, const QString &message, const QString &confirmText,
+                        ConfirmRole role, const QString &cancelText, QWidget *parent);
 
     QString title() const;
     QString message() const;
     QPushButton *confirmButton() const { return m_confirm; }
     QPushButton *cancelButton() const { return m_cancel; }
+    ConfirmRole confirmRole() const { return m_role; }
 
 private:
     QPushButton *m_confirm = nullptr;
     QPushButton *m_cancel = nullptr;
+    ConfirmRole m_role = ConfirmRole::destructive;
 };
