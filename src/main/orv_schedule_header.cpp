@@ -29,6 +29,17 @@ using Symbol = ScheduleHeaderSymbols::Symbol;
 namespace {
 
 constexpr int symbolSize = 15;
+constexpr QSize searchFieldSize{220, 32};
+
+// The search field asks for its full width but is the one part of the bar that gives way when
+// the window is too narrow for everything, so the toolbar never slides over it.
+class HeaderSearchField : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+    QSize sizeHint() const override { return searchFieldSize; }
+    QSize minimumSizeHint() const override { return QSize(0, searchFieldSize.height()); }
+};
 
 QColor labelColor()
 {
@@ -103,10 +114,12 @@ void OrvScheduleHeader::buildHome(QHBoxLayout *row)
     connect(m_previousMonth, &QAbstractButton::clicked, this, [actions] { actions->stepMonth(-1); });
     connect(m_nextMonth, &QAbstractButton::clicked, this, [actions] { actions->stepMonth(1); });
 
-    m_search = new QLineEdit(this);
+    m_search = new HeaderSearchField(this);
     m_search->setObjectName(QStringLiteral("scheduleSearchField"));
     m_search->setPlaceholderText(QStringLiteral("搜索事项"));
-    m_search->setFixedSize(220, 32);
+    m_search->setFixedHeight(searchFieldSize.height());
+    m_search->setMaximumWidth(searchFieldSize.width());
+    m_search->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     applyFieldStyle();
     m_search->installEventFilter(this);
     // desktopSearchFocused follows the field's keyboard focus and moves it.

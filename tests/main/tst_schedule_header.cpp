@@ -410,6 +410,49 @@ private Q_SLOTS:
         QVERIFY(!header->managingInformation());
     }
 
+    // A narrow window (down to the app's minimum width) narrows the search field; the month
+    // arrows, the title, the field and the toolbar never overlap or leave the bar.
+    void homeBarFitsNarrowWindows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("searchWidth");
+        QTest::newRow("wide") << 1000 << 220;
+        QTest::newRow("minimum window") << 520 << -1;
+    }
+
+    void homeBarFitsNarrowWindows()
+    {
+        QFETCH(int, width);
+        QFETCH(int, searchWidth);
+        Screen screen;
+        screen.selectDay(QDate(2026, 12, 16));
+        screen.settle();
+        screen.view->resize(width, 700);
+        OrvScheduleHeader *header = screen.header(false);
+        QTRY_COMPARE(header->width(), width);
+        QCoreApplication::processEvents();
+
+        const QStringList order{QStringLiteral("previousMonthButton"), QStringLiteral("monthTitleButton"),
+                                QStringLiteral("nextMonthButton"), QStringLiteral("scheduleSearchField"),
+                                QStringLiteral("todayButton"), QStringLiteral("calendarButton"),
+                                QStringLiteral("syncButton"), QStringLiteral("moreButton")};
+        int right = 0;
+        for (const QString &name : order) {
+            auto *part = header->findChild<QWidget *>(name);
+            QVERIFY2(part && part->isVisible(), qPrintable(name));
+            const QRect frame(part->mapTo(header, QPoint(0, 0)), part->size());
+            QVERIFY2(frame.left() >= right, qPrintable(name));
+            right = frame.right() + 1;
+        }
+        QVERIFY(right <= header->width());
+        const int field = header->searchField()->width();
+        if (searchWidth > 0)
+            QCOMPARE(field, searchWidth);
+        else
+            QVERIFY(field > 0 && field < 220);
+        QCOMPARE(header->searchField()->height(), 32);
+    }
+
     void homeTodaySelectsNow()
     {
         Screen screen;
