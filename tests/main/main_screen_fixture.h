@@ -15,15 +15,6 @@
 
 namespace orvtest {
 
-inline OrvModel::Timing quickModelTiming()
-{
-    OrvModel::Timing timing;
-    timing.gatePoll = std::chrono::milliseconds(5);
-    timing.idlePoll = std::chrono::milliseconds(5);
-    timing.monthPoll = std::chrono::milliseconds(5);
-    return timing;
-}
-
 inline QJsonObject taskJson(const QString &id, const QString &day, const QString &scope = QStringLiteral("daily"),
                             const QString &title = QStringLiteral("写周报"))
 {
@@ -40,7 +31,7 @@ inline QJsonObject anniversaryJson(const QString &id, const QString &name, int m
 
 struct MainScreenFixture
 {
-    MainScreenFixture() : fixture(quickModelTiming()) {}
+    MainScreenFixture() : fixture(quickTiming()) {}
 
     ~MainScreenFixture()
     {

@@ -39,15 +39,6 @@ namespace {
 const QDate selectedDay(2026, 4, 1);
 const QString anniversaryRow = u"ann-1-2026-04-01-a0"_s;
 
-OrvModel::Timing quickTiming()
-{
-    OrvModel::Timing timing;
-    timing.gatePoll = std::chrono::milliseconds(5);
-    timing.idlePoll = std::chrono::milliseconds(5);
-    timing.monthPoll = std::chrono::milliseconds(5);
-    return timing;
-}
-
 QJsonObject task(const QString &id, const QString &scope, const QString &day, const QString &title,
                  QJsonObject extra = {})
 {
@@ -60,7 +51,7 @@ QJsonObject task(const QString &id, const QString &scope, const QString &day, co
 // Alice's plans around the selected day, signed in, with the day plan shown at 1200 by 820.
 struct Screen : orvtest::ServiceFixture
 {
-    Screen() : orvtest::ServiceFixture(quickTiming())
+    Screen() : orvtest::ServiceFixture(orvtest::quickTiming())
     {
         LocalService::Account *alice = service.findAccount(account);
         alice->tasks = {
