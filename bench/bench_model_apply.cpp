@@ -1,6 +1,8 @@
 // Applying a large snapshot to the model: into an empty model, then the same snapshot again.
 #include "model/orv_model.h"
 
+#include "bench_main.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -71,9 +73,5 @@ BENCHMARK(applyUnchangedSnapshot)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

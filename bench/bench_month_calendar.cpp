@@ -12,6 +12,8 @@
 #include "model/day_keys.h"
 #include "model/orv_model.h"
 
+#include "bench_main.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -208,10 +210,5 @@ BENCHMARK(scrollWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

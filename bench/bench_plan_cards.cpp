@@ -8,6 +8,8 @@
 #include "main/screen_navigation.h"
 #include "model/orv_model.h"
 
+#include "bench_main.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -113,11 +115,5 @@ BENCHMARK(refreshAfterOneChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

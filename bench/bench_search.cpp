@@ -4,6 +4,8 @@
 #include "main/native_schedule_search.h"
 #include "main/schedule_search.h"
 
+#include "bench_main.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -95,11 +97,5 @@ BENCHMARK_CAPTURE(BM_PanelKeystroke, caps, QStringLiteral("会议"))->Unit(bench
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

@@ -5,6 +5,8 @@
 #include "model/orv_model.h"
 #include "model/schedule_month_grid.h"
 
+#include "bench_main.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -124,9 +126,5 @@ BENCHMARK(monthCellsWarm)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

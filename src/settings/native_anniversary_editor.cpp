@@ -2,6 +2,7 @@
 
 #include "app/native_account_style.h"
 #include "app/native_mac_compact_editor.h"
+#include "settings/native_editor_save.h"
 #include "app/native_pointer_feedback.h"
 #include "model/native_anniversary_dates.h"
 #include "settings/native_settings_text.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -349,20 +349,11 @@ QCoro::Task<> NativeAnniversaryEditor::submit()
 {
     if (!canSave() || !m_save)
         co_return;
-    QPointer<NativeAnniversaryEditor> self(this);
-    const Save save = m_save;
-    const QJsonObject values = fields();
-    m_saving = true;
-    refresh();
-    const bool saved = co_await save(values);
-    if (!self)
-        co_return;
-    if (saved)
-        Q_EMIT dismissRequested();
-    if (!self)
-        co_return;
-    m_saving = false;
-    refresh();
+    NativeEditorSave::Steps steps{[this] { refresh(); },
+                                  [save = m_save, values = fields()] { return save(values); },
+                                  [this] { Q_EMIT dismissRequested(); }};
+    QCoro::Task<> saving = NativeEditorSave::run(this, m_saving, std::move(steps));
+    co_await std::move(saving);
 }
 
 void NativeAnniversaryEditor::chooseCalendar(const QString &calendar)

@@ -2,13 +2,13 @@
 
 #include "app/native_account_style.h"
 #include "app/native_mac_compact_editor.h"
+#include "settings/native_editor_save.h"
 #include "settings/native_hex_color_field.h"
 #include "settings/native_settings_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -80,21 +80,13 @@ QCoro::Task<> NativeCalendarEditor::submit()
 {
     if (!canSave() || !m_save)
         co_return;
-    QPointer<NativeCalendarEditor> self(this);
-    const Save save = m_save;
-    const QString name = this->name();
-    const QString color = this->color();
-    m_saving = true;
-    refresh();
-    const bool saved = co_await save(name, color);
-    if (!self)
-        co_return;
-    if (saved)
-        Q_EMIT dismissRequested();
-    if (!self)
-        co_return;
-    m_saving = false;
-    refresh();
+    NativeEditorSave::Steps steps{[this] { refresh(); },
+                                  [save = m_save, name = this->name(), color = this->color()] {
+                                      return save(name, color);
+                                  },
+                                  [this] { Q_EMIT dismissRequested(); }};
+    QCoro::Task<> saving = NativeEditorSave::run(this, m_saving, std::move(steps));
+    co_await std::move(saving);
 }
 
 void NativeCalendarEditor::refresh()

@@ -1,9 +1,9 @@
 #include "settings/native_display_color_editor.h"
 
 #include "app/native_mac_compact_editor.h"
+#include "settings/native_editor_save.h"
 #include "settings/native_hex_color_field.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -38,20 +38,11 @@ QCoro::Task<> NativeDisplayColorEditor::submit()
 {
     if (!canSave() || !m_save)
         co_return;
-    QPointer<NativeDisplayColorEditor> self(this);
-    const Save save = m_save;
-    const QString text = hex();
-    m_saving = true;
-    refresh();
-    const bool saved = co_await save(text);
-    if (!self)
-        co_return;
-    if (saved)
-        Q_EMIT dismissRequested();
-    if (!self)
-        co_return;
-    m_saving = false;
-    refresh();
+    NativeEditorSave::Steps steps{[this] { refresh(); },
+                                  [save = m_save, text = hex()] { return save(text); },
+                                  [this] { Q_EMIT dismissRequested(); }};
+    QCoro::Task<> saving = NativeEditorSave::run(this, m_saving, std::move(steps));
+    co_await std::move(saving);
 }
 
 void NativeDisplayColorEditor::refresh()

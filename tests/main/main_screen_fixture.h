@@ -2,27 +2,28 @@
 
 // The main screen's state on a model signed in at the local service (quick poll intervals), the
 // context its parts receive, and a shown window for the dialogs they open. Seed alice's data
-// through `alice()` before calling signIn().
+// through `alice()` before calling signIn(). RootShell is the whole app instead: the real root view
+// signed in through a saved token.
 
+#include "app/native_mac_text_focus_delegate.h"
+#include "app/orv_root.h"
 #include "main/main_screen_state.h"
+#include "platform/scene_phase.h"
 #include "support/test_support.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace orvtest {
-
-inline OrvModel::Timing quickModelTiming()
-{
-    OrvModel::Timing timing;
-    timing.gatePoll = std::chrono::milliseconds(5);
-    timing.idlePoll = std::chrono::milliseconds(5);
-    timing.monthPoll = std::chrono::milliseconds(5);
-    return timing;
-}
 
 inline QJsonObject taskJson(const QString &id, const QString &day, const QString &scope = QStringLiteral("daily"),
                             const QString &title = QStringLiteral("写周报"))
@@ -40,7 +41,7 @@ inline QJsonObject anniversaryJson(const QString &id, const QString &name, int m
 
 struct MainScreenFixture
 {
-    MainScreenFixture() : fixture(quickModelTiming()) {}
+    MainScreenFixture() : fixture(quickTiming()) {}
 
     ~MainScreenFixture()
     {
@@ -87,6 +88,59 @@ struct MainScreenFixture
     std::unique_ptr<MainScreenState> state;
     MainScreenContext context;
     std::unique_ptr<QWidget> window;
+};
+
+// Keeps the suite's settings in `dir`, away from the user's own.
+inline void useTestSettings(const QTemporaryDir &dir)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
+    QCoreApplication::setApplicationName(QStringLiteral("ORV-test"));
+}
+
+// The app's root view on the local service; the header month loads after a short delay so that
+// tests see the fetch without waiting the app's own delay.
+struct RootShell
+{
+    explicit RootShell(QSize size)
+    {
+        OrvRoot::Options options;
+        options.scene = &scene;
+        options.mainScreen.monthLoadDelay = std::chrono::milliseconds(30);
+        root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
+        root->resize(size);
+    }
+
+    ~RootShell()
+    {
+        root.reset();
+        // A month fetch may still be on the wire; the model must see it end.
+        waitUntil([this] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
+    }
+
+    // Saves alice's session, makes the app active and shows the root until the schedule is in front.
+    void showSignedIn()
+    {
+        fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
+        scene.setPhase(ScenePhase::Phase::active);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+    }
+
+    // The months the service was asked for, in order.
+    QStringList months() const
+    {
+        QStringList keys;
+        for (const LocalService::Request &request : requestsTo(fixture.service, QStringLiteral("v1/schedule/range")))
+            keys.append(request.json().value(QStringLiteral("month")).toString());
+        return keys;
+    }
+
+    ServiceFixture fixture;
+    NativeMacTextFocusDelegate delegate;
+    ScenePhase scene;
+    std::unique_ptr<OrvRoot> root;
 };
 
 } // namespace orvtest

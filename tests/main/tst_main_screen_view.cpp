@@ -3,11 +3,9 @@
 // sign-out, the header month fetched after sign-in, the global click that ends the header search,
 // and the reset of the screen (state and windows) when the profile goes.
 
-#include "app/native_mac_text_focus_delegate.h"
-#include "app/orv_root.h"
+#include "main/main_screen_fixture.h"
 #include "main/main_screen_view.h"
 #include "platform/scene_phase.h"
-#include "support/test_support.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -28,14 +26,10 @@ using orvtest::ServiceFixture;
 
 // The signed-in root view on the local service, with a day plan that holds one button (to see
 // that clicks reach their target) and a search overlay label.
-struct Shell
+struct Shell : orvtest::RootShell
 {
-    Shell()
+    Shell() : RootShell(QSize(800, 600))
     {
-        OrvRoot::Options options;
-        options.scene = &scene;
-        options.mainScreen.monthLoadDelay = 30ms;
-        root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
         MainScreenSlots &parts = root->mainScreen()->screenSlots();
         parts.monthCalendar = {}; // the frame alone: the calendar's slot keeps its placeholder
         parts.controllers.append([this](const MainScreenContext &context, QWidget *screen) {
@@ -67,25 +61,16 @@ struct Shell
             overlay->setObjectName(QStringLiteral("testResults"));
             return overlay;
         };
-        root->resize(800, 600);
     }
 
-    ~Shell()
-    {
-        root.reset();
-        // A month fetch may still be on the wire; the model must see it end.
-        orvtest::waitUntil([this] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
-    }
+    // The slots' lambdas reach this shell's own members: the root goes before them.
+    ~Shell() { root.reset(); }
 
     void signIn()
     {
-        fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
-        scene.setPhase(ScenePhase::Phase::active);
-        root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        showSignedIn();
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
         QTRY_VERIFY(view() && view()->isVisible());
     }
 
@@ -96,18 +81,6 @@ struct Shell
     {
         return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
     }
-    QStringList months() const
-    {
-        QStringList keys;
-        for (const LocalService::Request &request : orvtest::requestsTo(fixture.service, QStringLiteral("v1/schedule/range")))
-            keys.append(request.json().value(QStringLiteral("month")).toString());
-        return keys;
-    }
-
-    ServiceFixture fixture;
-    NativeMacTextFocusDelegate delegate;
-    ScenePhase scene;
-    std::unique_ptr<OrvRoot> root;
     int clicks = 0;
     QStringList made;
 };
@@ -129,9 +102,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
-        QCoreApplication::setApplicationName(QStringLiteral("ORV-test"));
+        orvtest::useTestSettings(m_settings);
     }
 
     void frameAfterSignIn()

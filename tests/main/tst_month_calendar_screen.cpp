@@ -2,13 +2,9 @@
 // service: a month jump loads the month picked, cells show the account's items, lunar captions and
 // anniversary rows, and a click on a cell selects its day and brings back the day plan.
 
-#include "app/native_mac_text_focus_delegate.h"
-#include "app/orv_root.h"
 #include "main/calendar_navigation.h"
-#include "main/main_screen_state.h"
+#include "main/main_screen_fixture.h"
 #include "main/orv_month_calendar_view.h"
-#include "platform/scene_phase.h"
-#include "support/test_support.h"
 
 #include <QAccessible>
 #include <QJsonArray>
@@ -33,16 +29,10 @@ QJsonObject taskJson(const QString &id, const QString &day, const QString &title
     return task;
 }
 
-struct Shell
+struct Shell : orvtest::RootShell
 {
-    Shell()
+    Shell() : RootShell(QSize(900, 700))
     {
-        OrvRoot::Options options;
-        options.scene = &scene;
-        options.mainScreen.monthLoadDelay = 30ms;
-        root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
-        root->resize(900, 700);
-
         LocalService::Account *alice = fixture.service.findAccount(ServiceFixture::account);
         for (int i = 0; i < 7; ++i)
             alice->tasks.append(taskJson(QStringLiteral("m5-%1").arg(i), QStringLiteral("2024-03-05"),
@@ -53,19 +43,9 @@ struct Shell
                                                 {"month", 3}, {"day", 8}, {"advances", QJsonArray{0}}, {"visible", true}});
     }
 
-    ~Shell()
-    {
-        root.reset();
-        orvtest::waitUntil([this] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
-    }
-
     void signIn()
     {
-        fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
-        scene.setPhase(ScenePhase::Phase::active);
-        root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+        showSignedIn();
         QTRY_VERIFY(!fixture.model->tasks().isEmpty());
     }
 
@@ -95,18 +75,6 @@ struct Shell
         return std::nullopt;
     }
 
-    QStringList months() const
-    {
-        QStringList keys;
-        for (const LocalService::Request &request : orvtest::requestsTo(fixture.service, QStringLiteral("v1/schedule/range")))
-            keys.append(request.json().value(QStringLiteral("month")).toString());
-        return keys;
-    }
-
-    ServiceFixture fixture;
-    NativeMacTextFocusDelegate delegate;
-    ScenePhase scene;
-    std::unique_ptr<OrvRoot> root;
     MainScreenContext context;
     CalendarNavigation *navigation = nullptr;
 };
@@ -124,9 +92,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
-        QCoreApplication::setApplicationName(QStringLiteral("ORV-test"));
+        orvtest::useTestSettings(m_settings);
     }
 
     void monthJumpLoadsTheMonth()

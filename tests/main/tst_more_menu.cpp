@@ -75,18 +75,9 @@ private Q_SLOTS:
     // The app's own registration: the home header's "更多" opens the popover under it and closes it.
     void appScreenMoreButton()
     {
-        ServiceFixture fixture;
-        NativeMacTextFocusDelegate delegate;
-        ScenePhase scene;
-        OrvRoot::Options options;
-        options.scene = &scene;
-        auto root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
-        root->resize(1000, 700);
-        fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
-        scene.setPhase(ScenePhase::Phase::active);
-        root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+        orvtest::RootShell shell(QSize(1000, 700));
+        shell.showSignedIn();
+        OrvRoot *root = shell.root.get();
         auto *home = root->findChild<OrvScheduleHeader *>(u"homeScheduleHeader"_s);
         QVERIFY(home);
         auto *more = home->findChild<QAbstractButton *>(u"moreButton"_s);

@@ -11,6 +11,7 @@
 #include "main/orv_task_row.h"
 #include "main/screen_navigation.h"
 #include "main/task_completion.h"
+#include "menu_actions.h"
 #include "test_support.h"
 
 #include "app/native_interactive_plain_button_style.h"
@@ -38,15 +39,6 @@ namespace {
 const QDate selectedDay(2026, 4, 1);
 const QString anniversaryRow = u"ann-1-2026-04-01-a0"_s;
 
-OrvModel::Timing quickTiming()
-{
-    OrvModel::Timing timing;
-    timing.gatePoll = std::chrono::milliseconds(5);
-    timing.idlePoll = std::chrono::milliseconds(5);
-    timing.monthPoll = std::chrono::milliseconds(5);
-    return timing;
-}
-
 QJsonObject task(const QString &id, const QString &scope, const QString &day, const QString &title,
                  QJsonObject extra = {})
 {
@@ -59,7 +51,7 @@ QJsonObject task(const QString &id, const QString &scope, const QString &day, co
 // Alice's plans around the selected day, signed in, with the day plan shown at 1200 by 820.
 struct Screen : orvtest::ServiceFixture
 {
-    Screen() : orvtest::ServiceFixture(quickTiming())
+    Screen() : orvtest::ServiceFixture(orvtest::quickTiming())
     {
         LocalService::Account *alice = service.findAccount(account);
         alice->tasks = {
@@ -156,24 +148,6 @@ QMenu *openMenu(OrvTaskRow *row)
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
             return menu;
-    }
-    return nullptr;
-}
-
-QAction *findAction(const QMenu *menu, const QStringList &path)
-{
-    const QMenu *current = menu;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        QAction *match = nullptr;
-        for (QAction *action : current->actions()) {
-            if (action->text() == path.at(i))
-                match = action;
-        }
-        if (!match || i == path.size() - 1)
-            return match;
-        current = match->menu();
-        if (!current)
-            return nullptr;
     }
     return nullptr;
 }
@@ -576,7 +550,7 @@ void TestPlanCards::menuChoicesReachTheService()
     // A week item whose week began in the previous month saves with the selected day's month.
     QMenu *menu = openMenu(screen.row(u"w1"_s));
     QVERIFY(menu);
-    findAction(menu, {u"选择日历分类"_s, u"家庭"_s})->trigger();
+    orvtest::menuAction(menu, {u"选择日历分类"_s, u"家庭"_s})->trigger();
     menu->close();
     QVERIFY(waitForRequests(screen.service, "PATCH", u"v1/tasks/w1"_s));
     QVERIFY(waitUntil([&] { return !screen.model->busy(); }));
@@ -588,7 +562,7 @@ void TestPlanCards::menuChoicesReachTheService()
     // A new rule fetches the header month again.
     screen.service.clearRequests();
     menu = openMenu(screen.row(u"w1"_s));
-    findAction(menu, {u"循环设置"_s, u"按周循环"_s, u"每隔 2 周"_s})->trigger();
+    orvtest::menuAction(menu, {u"循环设置"_s, u"按周循环"_s, u"每隔 2 周"_s})->trigger();
     menu->close();
     QVERIFY(waitForRequests(screen.service, "POST", u"v1/schedule/range"_s));
     body = requestsTo(screen.service, u"v1/tasks/w1"_s).first().json();
@@ -601,7 +575,7 @@ void TestPlanCards::menuChoicesReachTheService()
     QVERIFY(waitUntil([&] { return !screen.model->busy(); }));
     screen.service.clearRequests();
     menu = openMenu(screen.row(u"d1"_s));
-    findAction(menu, {u"截图中显示"_s})->trigger();
+    orvtest::menuAction(menu, {u"截图中显示"_s})->trigger();
     menu->close();
     QVERIFY(waitForRequests(screen.service, "PATCH", u"v1/tasks/d1"_s));
     body = requestsTo(screen.service, u"v1/tasks/d1"_s).first().json();
@@ -615,7 +589,7 @@ void TestPlanCards::anniversaryMenuSavesOnlyVisibility()
     QMenu *menu = openMenu(screen.row(anniversaryRow));
     QVERIFY(menu);
     QCOMPARE(menu->actions().size(), 2);
-    findAction(menu, {u"截图中显示"_s})->trigger();
+    orvtest::menuAction(menu, {u"截图中显示"_s})->trigger();
     menu->close();
     QVERIFY(waitForRequests(screen.service, "POST", u"v1/schedule/anniversary-occurrence"_s));
     QCOMPARE(requestsTo(screen.service, u"v1/schedule/anniversary-occurrence"_s).first().json(),
@@ -627,7 +601,7 @@ void TestPlanCards::anniversaryMenuSavesOnlyVisibility()
     screen.service.clearRequests();
     menu = openMenu(screen.row(u"d4"_s));
     QCOMPARE(menu->actions().size(), 2);
-    findAction(menu, {u"截图中显示"_s})->trigger();
+    orvtest::menuAction(menu, {u"截图中显示"_s})->trigger();
     menu->close();
     QVERIFY(waitForRequests(screen.service, "PATCH", u"v1/tasks/d4"_s));
     QCOMPARE(requestsTo(screen.service, u"v1/tasks/d4"_s).first().json().value("hidden").toBool(), true);
@@ -637,12 +611,12 @@ void TestPlanCards::deleteAndStopOnlyOpenConfirmations()
 {
     Screen screen;
     QMenu *menu = openMenu(screen.row(u"d3"_s));
-    findAction(menu, {u"循环设置"_s, u"取消循环"_s})->trigger();
+    orvtest::menuAction(menu, {u"循环设置"_s, u"取消循环"_s})->trigger();
     menu->close();
     QCOMPARE(screen.state->itemActions()->stoppingRecurrence()->id, u"d3"_s);
 
     menu = openMenu(screen.row(u"d1"_s));
-    findAction(menu, {u"删除事项"_s})->trigger();
+    orvtest::menuAction(menu, {u"删除事项"_s})->trigger();
     menu->close();
     QCOMPARE(screen.state->itemActions()->deletingTask()->id, u"d1"_s);
     screen.settle();

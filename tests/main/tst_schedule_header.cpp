@@ -16,7 +16,7 @@
 #include "main/orv_schedule_header.h"
 #include "main/orv_search_overlay.h"
 #include "main/schedule_header_actions.h"
-#include "support/test_support.h"
+#include "main/main_screen_fixture.h"
 
 #include <QComboBox>
 #include <QSettings>
@@ -128,28 +128,16 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
-        QCoreApplication::setApplicationName(QStringLiteral("ORV-test"));
+        orvtest::useTestSettings(m_settings);
     }
 
     // The app's own registration: the headers over the real day plan and calendar, "月历" opening
     // the calendar, the calendar's picker moving the calendar to the month, "首页" and the search.
     void appScreen()
     {
-        ServiceFixture fixture;
-        NativeMacTextFocusDelegate delegate;
-        ScenePhase scene;
-        OrvRoot::Options options;
-        options.scene = &scene;
-        options.mainScreen.monthLoadDelay = 30ms;
-        auto root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
-        root->resize(1000, 700);
-        fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
-        scene.setPhase(ScenePhase::Phase::active);
-        root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+        orvtest::RootShell shell(QSize(1000, 700));
+        shell.showSignedIn();
+        OrvRoot *root = shell.root.get();
         const MainScreenContext context = root->mainScreenContext();
         context.navigation->setDay(QDate(2026, 5, 20).startOfDay());
 
@@ -174,8 +162,6 @@ private Q_SLOTS:
         QTRY_VERIFY(home->isVisible());
         home->searchField()->setText(QStringLiteral("周报"));
         QTRY_VERIFY(root->findChild<OrvSearchOverlay *>()->isVisible());
-        root.reset();
-        orvtest::waitUntil([&] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
     }
 
     void arrowsStepWholeMonths_data()

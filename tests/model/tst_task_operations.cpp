@@ -25,15 +25,6 @@ const QString plainID = QStringLiteral("t-plain");
 const QString seriesID = QStringLiteral("t-series");
 const QString rowID = QStringLiteral("ann-1-2026-03-08-a0");
 
-OrvModel::Timing quickTiming()
-{
-    OrvModel::Timing timing;
-    timing.gatePoll = std::chrono::milliseconds(5);
-    timing.idlePoll = std::chrono::milliseconds(5);
-    timing.monthPoll = std::chrono::milliseconds(5);
-    return timing;
-}
-
 QJsonObject rule(const QString &unit, int interval)
 {
     return QJsonObject{{"unit", unit}, {"interval", interval}};
@@ -67,7 +58,7 @@ LocalService::Reply failing(const QString &text = QStringLiteral("暂不可用")
 // anniversary; signed in, request log empty.
 struct Signed : ServiceFixture
 {
-    explicit Signed(bool categories = true) : ServiceFixture(quickTiming())
+    explicit Signed(bool categories = true) : ServiceFixture(orvtest::quickTiming())
     {
         LocalService::Account *alice = service.findAccount(account);
         alice->tasks = {taskJson(plainID, 1), taskJson(seriesID, 4, rule("weekly", 1))};
@@ -207,7 +198,7 @@ private Q_SLOTS:
     void signedOutSendsNothing()
     {
         QFETCH(Op, op);
-        ServiceFixture f(quickTiming());
+        ServiceFixture f(orvtest::quickTiming());
         f.model->setMessage(oldMessage);
         OrvTask task;
         task.id = plainID;
@@ -387,7 +378,7 @@ private Q_SLOTS:
     // An id with characters that mean something in a URL travels as one encoded segment.
     void taskIDIsOneEncodedSegment()
     {
-        ServiceFixture f(quickTiming());
+        ServiceFixture f(orvtest::quickTiming());
         const QString id = QStringLiteral("a/b?c#d 1");
         f.service.findAccount(ServiceFixture::account)->tasks = {taskJson(id, 1)};
         f.signIn();
@@ -414,7 +405,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, id);
         QFETCH(Op, op);
-        ServiceFixture f(quickTiming());
+        ServiceFixture f(orvtest::quickTiming());
         f.service.findAccount(ServiceFixture::account)->tasks = {taskJson(id, 1)};
         f.signIn();
         const OrvTask task = f.model->tasks().first();
@@ -724,7 +715,7 @@ private Q_SLOTS:
     void occurrenceSendsTheRowIdentity()
     {
         QFETCH(bool, stored);
-        ServiceFixture f(quickTiming());
+        ServiceFixture f(orvtest::quickTiming());
         if (stored) {
             f.service.findAccount(ServiceFixture::account)->occurrences = {
                 QJsonObject{{"id", rowID}, {"version", 3}, {"done", false}}};

@@ -3,6 +3,7 @@
 // by the plan card suite, which opens this menu from real rows.
 
 #include "settings/native_task_settings_menu.h"
+#include "menu_actions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -65,26 +66,6 @@ QStringList describe(const QMenu *menu)
         lines.append(line);
     }
     return lines;
-}
-
-QAction *find(const QMenu *menu, const QStringList &path)
-{
-    const QMenu *current = menu;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        QAction *match = nullptr;
-        for (QAction *action : current->actions()) {
-            if (action->text() == path.at(i))
-                match = action;
-        }
-        if (!match)
-            return nullptr;
-        if (i == path.size() - 1)
-            return match;
-        if (!match->menu())
-            return nullptr;
-        current = match->menu();
-    }
-    return nullptr;
 }
 
 OrvTask item(PlanScope scope)
@@ -162,10 +143,10 @@ void TestTaskSettingsMenu::structure()
 
     Harness harness(task, anniversary);
     QCOMPARE(describe(harness.menu.get()), top);
-    QAction *repeatMenu = find(harness.menu.get(), {u"循环设置"_s});
+    QAction *repeatMenu = orvtest::menuAction(harness.menu.get(), {u"循环设置"_s});
     if (repeat.isEmpty()) {
         QVERIFY(!repeatMenu);
-        QVERIFY(!find(harness.menu.get(), {u"选择日历分类"_s}));
+        QVERIFY(!orvtest::menuAction(harness.menu.get(), {u"选择日历分类"_s}));
     } else {
         QVERIFY(repeatMenu && repeatMenu->menu());
         QCOMPARE(describe(repeatMenu->menu()), repeat);
@@ -177,32 +158,32 @@ void TestTaskSettingsMenu::categoryChecks()
     OrvTask task = item(PlanScope::daily);
     {
         Harness harness(task);
-        QCOMPARE(describe(find(harness.menu.get(), {u"选择日历分类"_s})->menu()),
+        QCOMPARE(describe(orvtest::menuAction(harness.menu.get(), {u"选择日历分类"_s})->menu()),
                  (QStringList{u"工作"_s, u"家庭"_s}));
     }
     task.calendarID = u"cal-home"_s;
     {
         Harness harness(task);
-        QCOMPARE(describe(find(harness.menu.get(), {u"选择日历分类"_s})->menu()),
+        QCOMPARE(describe(orvtest::menuAction(harness.menu.get(), {u"选择日历分类"_s})->menu()),
                  (QStringList{u"工作"_s, u"家庭 ✓"_s}));
     }
     {
         // A name from the service is shown literally, not as a mnemonic.
         Harness harness(task, false, {{u"cal-x"_s, u"A&B"_s, u"#112233"_s, 1}});
-        QAction *action = find(harness.menu.get(), {u"选择日历分类"_s, u"A&&B"_s});
+        QAction *action = orvtest::menuAction(harness.menu.get(), {u"选择日历分类"_s, u"A&&B"_s});
         QVERIFY(action);
         QCOMPARE(action->iconText(), u"A&B"_s);
     }
     {
         Harness harness(task, false, {});
-        QVERIFY(describe(find(harness.menu.get(), {u"选择日历分类"_s})->menu()).isEmpty());
+        QVERIFY(describe(orvtest::menuAction(harness.menu.get(), {u"选择日历分类"_s})->menu()).isEmpty());
     }
 }
 
 void TestTaskSettingsMenu::intervalsRunFromOneToNinetyNine()
 {
     Harness harness(item(PlanScope::daily));
-    QAction *byDay = find(harness.menu.get(), {u"循环设置"_s, u"按天循环"_s});
+    QAction *byDay = orvtest::menuAction(harness.menu.get(), {u"循环设置"_s, u"按天循环"_s});
     QVERIFY(byDay && byDay->menu());
     QStringList expected;
     for (int i = 1; i <= 9; ++i)
@@ -210,12 +191,12 @@ void TestTaskSettingsMenu::intervalsRunFromOneToNinetyNine()
     expected << u"更多间隔>"_s;
     QCOMPARE(describe(byDay->menu()), expected);
 
-    QAction *more = find(byDay->menu(), {u"更多间隔"_s});
+    QAction *more = orvtest::menuAction(byDay->menu(), {u"更多间隔"_s});
     QStringList ranges;
     for (int d = 1; d <= 9; ++d)
         ranges << u"%1–%2 天>"_s.arg(10 * d).arg(10 * d + 9);
     QCOMPARE(describe(more->menu()), ranges);
-    QAction *last = find(more->menu(), {u"90–99 天"_s});
+    QAction *last = orvtest::menuAction(more->menu(), {u"90–99 天"_s});
     QStringList nineties;
     for (int i = 90; i <= 99; ++i)
         nineties << u"每隔 %1 天"_s.arg(i);
@@ -266,7 +247,7 @@ void TestTaskSettingsMenu::choices()
     QFETCH(std::optional<NativeRepeatRule>, rule);
 
     Harness harness(task);
-    QAction *action = find(harness.menu.get(), path);
+    QAction *action = orvtest::menuAction(harness.menu.get(), path);
     QVERIFY(action);
     action->trigger();
     QCOMPARE(harness.saves.size(), 1);
@@ -280,14 +261,14 @@ void TestTaskSettingsMenu::choices()
 void TestTaskSettingsMenu::deleteAndStopOnlyCallTheirActions()
 {
     Harness harness(withRule(item(PlanScope::daily), u"daily"_s, 1));
-    find(harness.menu.get(), {u"循环设置"_s, u"取消循环"_s})->trigger();
-    find(harness.menu.get(), {u"删除事项"_s})->trigger();
+    orvtest::menuAction(harness.menu.get(), {u"循环设置"_s, u"取消循环"_s})->trigger();
+    orvtest::menuAction(harness.menu.get(), {u"删除事项"_s})->trigger();
     QCOMPARE(harness.stops, 1);
     QCOMPARE(harness.deletes, 1);
     QVERIFY(harness.saves.isEmpty());
 
     Harness anniversary(item(PlanScope::daily), true);
-    find(anniversary.menu.get(), {u"删除事项"_s})->trigger();
+    orvtest::menuAction(anniversary.menu.get(), {u"删除事项"_s})->trigger();
     QCOMPARE(anniversary.deletes, 1);
 }
 
