@@ -120,7 +120,8 @@ NativeUpcomingAnniversaryRow::NativeUpcomingAnniversaryRow(
     auto *outer = new QHBoxLayout(label);
     outer->setContentsMargins(0, rowPadding, 0, rowPadding);
     outer->setSpacing(outerSpacing);
-    outer->setAlignment(Qt::AlignTop);
+    // No alignment on the layout itself: an aligned layout is placed at its size hint's height,
+    // which is the side-by-side height and cuts off a pair that had to stack.
 
     auto *dotLabel = new QLabel(label);
     dotLabel->setObjectName(u"anniversaryDot"_s);

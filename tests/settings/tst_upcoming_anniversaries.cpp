@@ -151,6 +151,8 @@ void TestUpcomingAnniversaries::rowLinesStackWhenNarrow()
     auto *entered = row.findChild<QLabel *>(u"anniversaryDateLabel"_s);
     QCOMPARE(title->width(), title->sizeHint().width());
     QVERIFY(entered->geometry().top() >= title->geometry().bottom());
+    // The stacked pair is given the height it asked for, so its lower text is not cut off.
+    QVERIFY(entered->parentWidget()->rect().contains(entered->geometry()));
 }
 
 QTEST_MAIN(TestUpcomingAnniversaries)
