@@ -15,6 +15,7 @@
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -315,6 +316,16 @@ bool OrvMorePopover::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_mainWindow && event->type() == QEvent::Hide) {
         close();
         return false;
+    }
+    // A dialog of the popover (an editor sheet, an alert) that closes gives the keyboard back to
+    // the popover, not to the main window, so that Escape still closes it.
+    if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
+        auto *closing = static_cast<QWidget *>(watched);
+        if (closing->isWindow() && closing->parentWidget() && closing->parentWidget()->window() == this)
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && !QApplication::activeModalWidget())
+                    activateWindow();
+            });
     }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape

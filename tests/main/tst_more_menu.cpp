@@ -15,6 +15,7 @@
 #include "platform/scene_phase.h"
 #include "widget/native_desktop_widget_controller.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -245,6 +246,29 @@ private Q_SLOTS:
         f.window->hide();
         QVERIFY(!f.context.header->desktopMoreOpen());
         QVERIFY(!f.popover->isVisible());
+    }
+
+    void escapeClosesThePopoverAfterOneOfItsDialogs()
+    {
+        More f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.open();
+        f.choose(u"日程设置"_s);
+        f.popover->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), f.popover);
+        // A dialog of the popover takes the keyboard; when it closes, the main window is made
+        // active (as a window manager may do), and the popover must get the keyboard back.
+        auto *dialog = new QDialog(f.popover->content());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        dialog->close();
+        f.window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), f.popover);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.popover, Qt::Key_Escape);
+        QVERIFY(!f.context.header->desktopMoreOpen());
     }
 
     void sessionEndClosesThePopover()
