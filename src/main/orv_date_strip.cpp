@@ -77,13 +77,7 @@ bool OrvDateStrip::isSliding() const
 
 void OrvDateStrip::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshPending)
-            refresh();
-    });
+    m_refresh.schedule();
 }
 
 void OrvDateStrip::refreshNow()
@@ -93,7 +87,7 @@ void OrvDateStrip::refreshNow()
 
 void OrvDateStrip::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.clear();
     const QDate selected = m_context.navigation->selectedDate();
     const MainScreenContext context = m_context;
     const QList<DateStripDay> days = DateStripDays::month(selected, QDate::currentDate(),

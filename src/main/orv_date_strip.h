@@ -7,6 +7,7 @@
 // 0.28 s within a month, jumping when the month changes. Its scroll bars are hidden; horizontal
 // wheel deltas and Shift+wheel scroll it, while a plain vertical wheel goes on to the page.
 
+#include "app/coalesced_refresh.h"
 #include "main/date_strip_days.h"
 #include "main/main_screen_context.h"
 
@@ -59,5 +60,5 @@ private:
     QList<OrvDateTile *> m_tiles;
     QPropertyAnimation *m_slide;
     QDate m_shownDay;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

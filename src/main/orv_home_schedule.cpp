@@ -140,13 +140,7 @@ void OrvHomeSchedule::applyBackground()
 
 void OrvHomeSchedule::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshPending)
-            refresh();
-    });
+    m_refresh.schedule();
 }
 
 void OrvHomeSchedule::refreshNow()
@@ -156,7 +150,7 @@ void OrvHomeSchedule::refreshNow()
 
 void OrvHomeSchedule::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.clear();
     ++m_refreshes;
     const OrvModel *model = m_context.model;
     const QSet<QString> empty;

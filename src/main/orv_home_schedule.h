@@ -15,6 +15,7 @@
 // queued entry are announced as signals for the inline entry to act on; the inline field, the date
 // strip and the summary are placed into the cards by their own parts (card()).
 
+#include "app/coalesced_refresh.h"
 #include "main/main_screen_context.h"
 #include "model/orv_records.h"
 
@@ -79,6 +80,6 @@ private:
     OrvPlanCard *m_week = nullptr;
     OrvPlanCard *m_daily = nullptr;
     bool m_paired = false;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
     int m_refreshes = 0;
 };

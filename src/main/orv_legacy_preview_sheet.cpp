@@ -122,13 +122,7 @@ OrvLegacyPreviewSheet::OrvLegacyPreviewSheet(const LegacyMigrationPreview &previ
 
 void OrvLegacyPreviewSheet::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refresh();
-    });
+    m_refresh.schedule();
 }
 
 void OrvLegacyPreviewSheet::refresh()

@@ -13,6 +13,7 @@
 // Object names: "legacyPreviewSheet", "legacyCount:<label>", "legacyFooter", "legacyMessage",
 // "legacyUnrecognized", "legacyCloseButton", "legacyImportButton".
 
+#include "app/coalesced_refresh.h"
 #include "model/legacy_migration_preview.h"
 
 #include <QDialog>
@@ -56,6 +57,6 @@ private:
     QLabel *m_message = nullptr;
     QPushButton *m_close = nullptr;
     QPushButton *m_import = nullptr;
-    bool m_refreshQueued = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
     bool m_dismissing = false;
 };

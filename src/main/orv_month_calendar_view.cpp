@@ -176,15 +176,12 @@ void OrvMonthCalendarView::setShowsExpandedItems(bool shows)
 
 void OrvMonthCalendarView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &OrvMonthCalendarView::refreshNow, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void OrvMonthCalendarView::refreshNow()
 {
-    m_refreshPending = false;
+    m_refresh.clear();
     m_growthsValid = m_growthsValid && m_growthStamp == m_days->contentStamp();
     syncGeometry();
     viewport()->update();

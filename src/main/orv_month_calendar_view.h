@@ -11,6 +11,7 @@
 // emits boundsChanged. Moving the list (jumps, the expansion pivot) is CalendarNavigation's job,
 // through the geometry members below.
 
+#include "app/coalesced_refresh.h"
 #include "main/calendar_week_id.h"
 #include "main/month_calendar_geometry.h"
 #include "model/orv_records.h"
@@ -191,7 +192,7 @@ private:
     QString m_growthStamp;
     QDate m_selectedDay;
     bool m_showsExpandedItems = false;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refreshNow(); }};
     bool m_listVisible = false;
     bool m_appeared = false;
 

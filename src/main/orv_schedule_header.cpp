@@ -234,21 +234,18 @@ void OrvScheduleHeader::applyFieldStyle()
 
 void OrvScheduleHeader::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &OrvScheduleHeader::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void OrvScheduleHeader::refreshNow()
 {
-    if (m_refreshPending)
+    if (m_refresh.pending())
         refresh();
 }
 
 void OrvScheduleHeader::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.clear();
     ScheduleHeaderActions *actions = ScheduleHeaderActions::of(m_context);
     const QString title = ScheduleHeaderActions::title(actions->displayedMonth(m_calendar));
     if (m_title->text() != title) {

@@ -13,6 +13,7 @@
 // "ORVDidEscapeInput" notification while it is focused, ends the search. The two headers share
 // the month-picker flag; only the header of the face in front presents the picker.
 
+#include "app/coalesced_refresh.h"
 #include "main/main_screen_context.h"
 #include "main/orv_month_picker.h"
 #include "main/schedule_header_symbols.h"
@@ -89,5 +90,5 @@ private:
     OrvSyncChip *m_chip = nullptr;
     QPointer<OrvMonthPicker> m_picker;
     bool m_closingPicker = false;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

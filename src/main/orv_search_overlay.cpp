@@ -52,21 +52,18 @@ void OrvSearchOverlay::openSearchDay(const MainScreenContext &context, const QSt
 
 void OrvSearchOverlay::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(this, &OrvSearchOverlay::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void OrvSearchOverlay::refreshNow()
 {
-    if (m_refreshPending)
+    if (m_refresh.pending())
         refresh();
 }
 
 void OrvSearchOverlay::refresh()
 {
-    m_refreshPending = false;
+    m_refresh.clear();
     const SearchState &search = *m_context.search;
     // Nothing to match while no results can show; the next search starts afresh.
     if (!search.searching() || m_context.navigation->showCalendar()) {

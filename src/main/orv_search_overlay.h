@@ -11,6 +11,7 @@
 // deletions or the width change; its frame goes to desktopResultsFrame (window coordinates).
 // Choosing a result opens its day (openSearchDay).
 
+#include "app/coalesced_refresh.h"
 #include "main/main_screen_context.h"
 
 #include <QWidget>
@@ -46,6 +47,6 @@ private:
     const MainScreenContext m_context;
     NativeScheduleSearch *m_panel = nullptr;
     QString m_lastQuery;
-    bool m_refreshPending = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
     bool m_stale = true;
 };

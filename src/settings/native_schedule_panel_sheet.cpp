@@ -157,16 +157,7 @@ void NativeSchedulePanelSheet::changeEvent(QEvent *event)
 
 void NativeSchedulePanelSheet::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void NativeSchedulePanelSheet::refresh()

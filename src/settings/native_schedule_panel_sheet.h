@@ -18,6 +18,7 @@
 // "defaultBadge:<id>", "calendarMenuButton:<id>", "addCalendarButton", "anniversariesEmpty",
 // "anniversaryRow:<id>", "panelMessage".
 
+#include "app/coalesced_refresh.h"
 #include "app/native_schedule_panel.h"
 #include "model/orv_records.h"
 #include "settings/native_settings_alert.h"
@@ -156,7 +157,7 @@ private:
     std::optional<QString> m_permissionMessage;
     QDateTime m_dateReference;
     bool m_notifying = false;
-    bool m_refreshQueued = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 
     QFont m_panelTitleFont;
     QFont m_anniversaryTitleFont;

@@ -197,10 +197,7 @@ DesktopWidgetBoardView::~DesktopWidgetBoardView()
 
 void DesktopWidgetBoardView::scheduleRefresh()
 {
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &DesktopWidgetBoardView::refresh, Qt::QueuedConnection);
+    m_refresh.schedule();
 }
 
 void DesktopWidgetBoardView::refreshNow()
@@ -210,7 +207,7 @@ void DesktopWidgetBoardView::refreshNow()
 
 void DesktopWidgetBoardView::refresh()
 {
-    m_refreshQueued = false;
+    m_refresh.clear();
     if (!m_board)
         return;
     // Laying out again makes every widget anew, the editors too (an input method's composition

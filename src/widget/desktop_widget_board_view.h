@@ -13,6 +13,7 @@
 // inline editors are line edits "draftField" with "saveDraftButton" and "cancelDraftButton";
 // the confirmation "deleteConfirmation"; the anniversary editor's dialog "anniversaryEditor".
 
+#include "app/coalesced_refresh.h"
 #include "widget/desktop_widget_board.h"
 
 #include <QDialog>
@@ -81,5 +82,5 @@ private:
     // Counts the changes of the model's records that the board shows.
     qint64 m_modelVersion = 0;
     QString m_layoutKey;
-    bool m_refreshQueued = false;
+    CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };
