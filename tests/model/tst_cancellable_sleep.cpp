@@ -33,18 +33,28 @@ private Q_SLOTS:
 
     void wakesAWaiterInsideALoop()
     {
+        // Two short passes, then a long sleep that only the stop can end; the stop comes once the
+        // loop has passed twice, however slowly a loaded machine runs it.
         std::stop_source stop;
-        QTimer::singleShot(50, [&] { stop.request_stop(); });
-        auto loop = [](std::stop_token token) -> QCoro::Task<int> {
-            int passes = 0;
+        int passes = 0;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (passes >= 2)
+                stop.request_stop();
+        });
+        watcher.start(5);
+        auto loop = [](std::stop_token token, int &passes) -> QCoro::Task<int> {
             while (true) {
-                const bool slept = co_await orv::sleepFor(std::chrono::milliseconds(10), token);
-                if (!slept)
+                const auto period = passes < 2 ? std::chrono::milliseconds(10) : std::chrono::milliseconds(10000);
+                if (!co_await orv::sleepFor(period, token))
                     co_return passes;
                 ++passes;
             }
         };
-        QVERIFY(await(loop(stop.get_token())) >= 2);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(await(loop(stop.get_token(), passes)), 2);
+        QVERIFY(clock.elapsed() < 5000);
     }
 
     // A task that already started and is stopped while awaited elsewhere.
