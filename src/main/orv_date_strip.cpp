@@ -34,6 +34,7 @@ OrvDateStrip::OrvDateStrip(const MainScreenContext &context, QWidget *parent)
     setWidget(m_row);
     // The tiles stand on the card itself (setWidget turned the row's fill on).
     m_row->setAutoFillBackground(false);
+    m_row->installEventFilter(this);
 
     m_slide = new QPropertyAnimation(horizontalScrollBar(), "value", this);
     m_slide->setDuration(int(slideDuration.count()));
@@ -107,6 +108,9 @@ void OrvDateStrip::refresh()
                 scheduleRefresh();
             });
             m_layout->addWidget(tile);
+            // Shown now rather than on the layout's next turn, so that the row is laid out with
+            // them before the strip centres the selected one.
+            tile->show();
             m_tiles.append(tile);
         }
     }
@@ -158,6 +162,16 @@ void OrvDateStrip::resizeEvent(QResizeEvent *event)
     QScrollArea::resizeEvent(event);
     if (!isSliding())
         horizontalScrollBar()->setValue(centredPosition(m_shownDay));
+}
+
+bool OrvDateStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    // The row settles its width after the strip has centred (new tiles, a late layout pass):
+    // the selected tile stays in the middle.
+    const bool handled = QScrollArea::eventFilter(watched, event); // the scroll range first
+    if (watched == m_row && event->type() == QEvent::Resize && !isSliding())
+        horizontalScrollBar()->setValue(centredPosition(m_shownDay));
+    return handled;
 }
 
 void OrvDateStrip::wheelEvent(QWheelEvent *event)

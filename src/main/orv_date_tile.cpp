@@ -89,7 +89,7 @@ private:
             line = 1.5;
         } else {
             ring = OrvTaskRowStyle::secondaryColor(this);
-            ring.setAlphaF(0.23f);
+            ring.setAlphaF(ring.alphaF() * 0.23f);
         }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(ring, line));
