@@ -46,6 +46,7 @@ public:
 
     // Height of the weekday header: 11 above and below its labels, and the divider under it.
     static constexpr int weekdayHeaderHeight = 36;
+    static constexpr int weekdayPadding = 11;
     // The short animated scroll of a jump.
     static constexpr int jumpScrollMs = 250;
 
@@ -159,6 +160,7 @@ protected:
 private:
     void buildHeader();
     void applyHeaderColors();
+    void placeLabels();
     void syncGeometry();
     void ensureGrowths();
     void updateScrollBars();

@@ -9,10 +9,13 @@
 #include "support/test_support.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void accessibility();
     void expansionGrowsBusyRows();
     void narrowCellsElideTheMonth();
+    void weekdayHeaderFollowsTheColumns_data();
+    void weekdayHeaderFollowsTheColumns();
 };
 
 void TestMonthCalendarView::shownItems_data()
@@ -247,3 +252,31 @@ void TestMonthCalendarView::narrowCellsElideTheMonth()
 
 QTEST_MAIN(TestMonthCalendarView)
 #include "tst_month_calendar_view.moc"
+
+void TestMonthCalendarView::weekdayHeaderFollowsTheColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("smallest window") << 520;
+    QTest::newRow("default window") << 1200;
+    QTest::newRow("uneven") << 1003;
+}
+
+// Each weekday label stands centred over its column of cells, beside the list's scroll bar.
+void TestMonthCalendarView::weekdayHeaderFollowsTheColumns()
+{
+    QFETCH(int, width);
+    ViewFixture f;
+    f.view->resize(width, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(f.view->verticalScrollBar()->isVisible());
+    const QList<QLabel *> labels = f.view->weekdayHeader()->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 7);
+    const QStringList names{u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s, u"周日"_s};
+    for (int i = 0; i < 7; ++i) {
+        QLabel *label = labels[i];
+        QCOMPARE(label->text(), names[i]);
+        const qreal x = f.view->viewport()->mapFromGlobal(label->mapToGlobal(QRectF(label->rect()).center())).x();
+        const qreal column = f.view->cellRect(0, i).center().x();
+        QVERIFY2(std::abs(x - column) <= 1, qPrintable(u"%1: %2 over %3"_s.arg(names[i]).arg(x).arg(column)));
+    }
+}
