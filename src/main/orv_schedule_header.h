@@ -75,6 +75,7 @@ private:
     void refreshPicker();
     void storeSearchFrame();
     void placeChip();
+    void fitRow(int contentWidth);
     void escapeInput();
 
     const MainScreenContext m_context;
