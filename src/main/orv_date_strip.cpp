@@ -1,12 +1,15 @@
 #include "main/orv_date_strip.h"
 
 #include "main/item_action_state.h"
+#include "main/main_screen_view.h"
 #include "main/orv_date_tile.h"
 #include "main/screen_navigation.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 
+#include <QAccessible>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -23,7 +26,11 @@ OrvDateStrip::OrvDateStrip(const MainScreenContext &context, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setFocusPolicy(Qt::NoFocus);
+    // One Tab stop for all tiles; a click on a tile leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(u"选择日期"_s);
+    // A day chosen in the calendar brings the keyboard here.
+    MainScreenView::markFaceEntry(this);
     viewport()->setAutoFillBackground(false);
     m_row->setObjectName(u"dateStripRow"_s);
     // Each tile carries 2 beyond its frame for its badge: the frames stand 8 apart and the last
@@ -117,6 +124,7 @@ void OrvDateStrip::refresh()
     for (qsizetype i = 0; i < days.size(); ++i)
         m_tiles.at(i)->setDay(days.at(i));
     m_row->adjustSize();
+    showFocus();
 
     const QDate old = m_shownDay;
     m_shownDay = selected;
@@ -190,4 +198,46 @@ void OrvDateStrip::wheelEvent(QWheelEvent *event)
     const int step = event->pixelDelta().isNull() ? horizontal * bar->singleStep() * 3 / 120 : horizontal;
     bar->setValue(bar->value() - step);
     event->accept();
+}
+
+void OrvDateStrip::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    // As a click on the neighbouring tile: the day at its start.
+    m_context.navigation->setDay(QDateTime(m_context.navigation->selectedDate().addDays(step), QTime(0, 0)));
+    event->accept();
+}
+
+void OrvDateStrip::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    // Whatever the wheel did meanwhile, the keyboard arrives at the selected day.
+    if (!isSliding())
+        centre(m_shownDay, false);
+    showFocus();
+}
+
+void OrvDateStrip::focusOutEvent(QFocusEvent *event)
+{
+    QScrollArea::focusOutEvent(event);
+    showFocus();
+}
+
+void OrvDateStrip::showFocus()
+{
+    OrvDateTile *focused = nullptr;
+    for (OrvDateTile *tile : std::as_const(m_tiles)) {
+        const bool shown = hasFocus() && tile->day().selected;
+        if (shown && !tile->isFocusRingShown())
+            focused = tile;
+        tile->setFocusRingShown(shown);
+    }
+    if (focused && QAccessible::isActive()) {
+        QAccessibleEvent announce(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&announce);
+    }
 }

@@ -1,5 +1,5 @@
 // The month calendar view: content, geometry, scrolling and input. Painting is in
-// orv_month_calendar_view_paint.cpp.
+// orv_month_calendar_view_paint.cpp, the keyboard in orv_month_calendar_view_keys.cpp.
 
 #include "main/orv_month_calendar_view.h"
 
@@ -12,7 +12,6 @@
 #include <QAccessible>
 #include <QEasingCurve>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -52,7 +51,9 @@ OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *d
     viewport()->setObjectName(QStringLiteral("monthCalendarDays"));
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
+    // One Tab stop for the whole list; clicks select a day without taking the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("月历"));
     installMonthCalendarAccessibility();
     buildHeader();
 
@@ -445,12 +446,6 @@ void OrvMonthCalendarView::wheelEvent(QWheelEvent *event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
-void OrvMonthCalendarView::keyPressEvent(QKeyEvent *event)
-{
-    interruptScrollAnimation();
-    QAbstractScrollArea::keyPressEvent(event);
-}
-
 void OrvMonthCalendarView::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
@@ -465,6 +460,11 @@ void OrvMonthCalendarView::setListVisible(bool visible)
     if (visible == m_listVisible)
         return;
     m_listVisible = visible;
+    // The focus came before the list was positioned: it now has a day to show.
+    if (visible && hasFocus() && !m_focusedDay.isValid()) {
+        m_focusedDay = visibleFocusDay();
+        announceMonthCalendarFocus(this);
+    }
     viewport()->update();
 }
 

@@ -4,6 +4,7 @@
 #include "month_calendar_test_days.h"
 #include "main/desktop_expansion_clock.h"
 #include "main/main_screen_view.h"
+#include "main/calendar_week_id.h"
 #include "main/orv_month_calendar_view.h"
 #include "model/day_keys.h"
 #include "support/test_support.h"
@@ -54,6 +55,9 @@ private Q_SLOTS:
     void narrowCellsElideTheMonth();
     void weekdayHeaderFollowsTheColumns_data();
     void weekdayHeaderFollowsTheColumns();
+    void keysMoveTheFocusedDay_data();
+    void keysMoveTheFocusedDay();
+    void keyboardFocusStartsOnScreen();
 };
 
 void TestMonthCalendarView::shownItems_data()
@@ -279,4 +283,76 @@ void TestMonthCalendarView::weekdayHeaderFollowsTheColumns()
         const qreal column = f.view->cellRect(0, i).center().x();
         QVERIFY2(std::abs(x - column) <= 1, qPrintable(u"%1: %2 over %3"_s.arg(names[i]).arg(x).arg(column)));
     }
+}
+
+void TestMonthCalendarView::keysMoveTheFocusedDay_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDate>("focused");
+    QTest::addColumn<bool>("outside");
+
+    // From Tuesday 30 January 2024, in rows running from 22 January to 18 February.
+    QTest::newRow("right") << int(Qt::Key_Right) << QDate(2024, 1, 31) << false;
+    QTest::newRow("left") << int(Qt::Key_Left) << QDate(2024, 1, 29) << false;
+    QTest::newRow("down, scrolling") << int(Qt::Key_Down) << QDate(2024, 2, 6) << false;
+    QTest::newRow("up") << int(Qt::Key_Up) << QDate(2024, 1, 23) << false;
+    QTest::newRow("page down past the rows") << int(Qt::Key_PageDown) << QDate(2024, 2, 29) << true;
+    QTest::newRow("page up past the rows") << int(Qt::Key_PageUp) << QDate(2023, 12, 30) << true;
+}
+
+// One Tab stop: the arrows move the focused day by a day or a week and the pages by a month,
+// scrolling its row into view; a day beyond the rows is handed on; Return selects it.
+void TestMonthCalendarView::keysMoveTheFocusedDay()
+{
+    QFETCH(int, key);
+    QFETCH(QDate, focused);
+    QFETCH(bool, outside);
+    ViewFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QCOMPARE(f.view->focusPolicy(), Qt::TabFocus);
+    f.view->setFocus(Qt::TabFocusReason);
+    f.view->setFocusedDay(QDate(2024, 1, 30));
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 1, 30));
+    QSignalSpy away(f.view.get(), &OrvMonthCalendarView::dayFocusedOutsideWindow);
+    QSignalSpy selected(f.view.get(), &OrvMonthCalendarView::daySelected);
+
+    QTest::keyClick(f.view.get(), Qt::Key(key));
+    QCOMPARE(f.view->focusedDay(), focused);
+    QCOMPARE(away.size(), outside ? 1 : 0);
+    if (!outside) {
+        const int row = f.view->rowIndex(CalendarWeeks::weekOf(focused));
+        const QRectF cell = f.view->cellRect(row, focused.dayOfWeek() - 1);
+        QVERIFY(cell.top() >= 0 && cell.bottom() <= f.view->visibleHeight());
+        // Assistive technology finds the keyboard on that day.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.view->viewport());
+        QAccessibleInterface *current = list->focusChild();
+        QVERIFY(current);
+        QCOMPARE(current->text(QAccessible::Name), OrvMonthCalendarView::accessibleLabel(focused));
+        QVERIFY(current->state().focused);
+    }
+    QTest::keyClick(f.view.get(), Qt::Key_Return);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().first().toDate(), focused);
+}
+
+// Entering the list puts the keyboard on a day in view: the day it was on, else the selected
+// day, else today, else the first day of the first whole row.
+void TestMonthCalendarView::keyboardFocusStartsOnScreen()
+{
+    ViewFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.view->clearFocus();
+    f.view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 1, 22));
+
+    f.view->clearFocus();
+    f.view->setSelectedDay(QDate(2024, 2, 14));
+    f.view->scrollToWeek({QDate(2024, 2, 1), 2}, 0); // 22 January out of view
+    f.view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 2, 14));
+
+    f.view->clearFocus();
+    f.view->setSelectedDay(QDate(2024, 2, 13));
+    f.view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 2, 14));
 }
