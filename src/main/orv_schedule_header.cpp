@@ -312,6 +312,8 @@ bool OrvScheduleHeader::eventFilter(QObject *watched, QEvent *event)
                 m_context.clearDesktopSearch();
                 return true;
             }
+            if (searchKey(static_cast<QKeyEvent *>(event)))
+                return true;
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -328,6 +330,30 @@ bool OrvScheduleHeader::eventFilter(QObject *watched, QEvent *event)
         ScheduleHeaderActions::of(m_context)->pickerDismissed(m_calendar);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool OrvScheduleHeader::searchKey(QKeyEvent *event)
+{
+    // The field keeps the focus and its text while Down and Up walk the results below it.
+    SearchState *search = m_context.search;
+    if (!search->searching() || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        search->setDesktopResultCursor(search->desktopResultCursor() + 1);
+        return true;
+    case Qt::Key_Up:
+        search->setDesktopResultCursor(search->desktopResultCursor() - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (search->desktopResultCursor() < 0)
+            return false;
+        search->openResultAtCursor();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void OrvScheduleHeader::escapeInput()
