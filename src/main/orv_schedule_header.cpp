@@ -264,6 +264,8 @@ void OrvScheduleHeader::refresh()
         m_title->setText(title);
         m_title->setAccessibleName(QStringLiteral("选择年月，") + title);
         m_title->setFixedSize(m_title->sizeHint().expandedTo(QSize(0, 40)));
+        // A wider title may leave the bar less room.
+        fitRow(m_content->width());
     }
     if (m_expand)
         m_expand->setText(m_context.calendarNav->calendarExpanded() ? QStringLiteral("收起") : QStringLiteral("展开"));

@@ -413,12 +413,14 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, searchWidth);
         Screen screen;
-        // The widest title: a two-digit month.
-        screen.selectDay(QDate(2026, 12, 16));
+        screen.selectDay(QDate(2027, 1, 16));
         screen.settle();
         screen.view->resize(width, 700);
         OrvScheduleHeader *header = screen.header(false);
         QTRY_COMPARE(header->width(), width);
+        // Then the widest title, a two-digit month, in the same window.
+        screen.selectDay(QDate(2026, 12, 16));
+        QTRY_COMPARE(screen.title(false), QStringLiteral("2026年12月"));
         QCoreApplication::processEvents();
 
         const QStringList order{QStringLiteral("previousMonthButton"), QStringLiteral("monthTitleButton"),
@@ -426,16 +428,20 @@ private Q_SLOTS:
                                 QStringLiteral("todayButton"), QStringLiteral("calendarButton"),
                                 QStringLiteral("syncButton"), QStringLiteral("moreButton")};
         int right = 0;
+        int left = -1;
         for (const QString &name : order) {
             auto *part = header->findChild<QWidget *>(name);
             QVERIFY2(part && part->isVisible(), qPrintable(name));
             const QRect frame(part->mapTo(header, QPoint(0, 0)), part->size());
             QVERIFY2(frame.left() >= right, qPrintable(name));
+            if (left < 0)
+                left = frame.left();
             right = frame.right() + 1;
             if (auto *button = qobject_cast<QAbstractButton *>(part); button && !button->text().isEmpty())
                 QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(), qPrintable(name));
         }
-        QVERIFY(right <= header->width());
+        // The bar keeps equal insets at both ends.
+        QVERIFY2(right <= header->width() - left, qPrintable(QStringLiteral("%1 to %2").arg(left).arg(right)));
 
         QLineEdit *field = header->searchField();
         QCOMPARE(field->height(), 32);
