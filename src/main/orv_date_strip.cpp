@@ -215,8 +215,10 @@ void OrvDateStrip::keyPressEvent(QKeyEvent *event)
 void OrvDateStrip::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
-    // Whatever the wheel did meanwhile, the keyboard arrives at the selected day.
-    if (!isSliding())
+    // Whatever the wheel did meanwhile, the keyboard arrives at the selected day (the window
+    // coming back to the front moves nothing).
+    const Qt::FocusReason reason = event->reason();
+    if (!isSliding() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         centre(m_shownDay, false);
     showFocus();
 }
