@@ -75,13 +75,10 @@ protected:
         if (!m_feedback || !m_feedback->target())
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        constexpr double half = NativePointerFeedback::focusRingWidth / 2;
-        painter.setPen(QPen(m_feedback->target()->palette().color(QPalette::Highlight),
-                            NativePointerFeedback::focusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        const double radius = m_feedback->focusRingRadius() + half;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
+        const int outset = int(std::ceil(NativePointerFeedback::focusRingWidth));
+        NativePointerFeedback::paintFocusRing(painter, QRectF(rect()).adjusted(outset, outset, -outset, -outset),
+                                              m_feedback->focusRingRadius(),
+                                              m_feedback->target()->palette().color(QPalette::Highlight));
     }
 
 private:
@@ -239,6 +236,18 @@ NativePointerFeedbackState NativePointerFeedback::stateFor(bool enabled, bool pr
 QColor NativePointerFeedback::highlightColor(double opacity)
 {
     return QColor::fromRgbF(0.5f, 0.5f, 0.5f, float(qBound(0.0, opacity, 1.0)));
+}
+
+void NativePointerFeedback::paintFocusRing(QPainter &painter, const QRectF &shape, double radius, const QColor &color)
+{
+    // A band just outside the shape, its corners following the shape's.
+    constexpr double half = focusRingWidth / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, focusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape.adjusted(-half, -half, half, half), radius + half, radius + half);
+    painter.restore();
 }
 
 NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, bool liftOnHover)

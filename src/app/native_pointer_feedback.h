@@ -7,6 +7,8 @@
 #include <optional>
 
 class QEvent;
+class QPainter;
+class QRectF;
 class QVariantAnimation;
 class QWidget;
 
@@ -95,6 +97,12 @@ public:
 
     // The grey of every highlight, at the given opacity.
     static QColor highlightColor(double opacity);
+
+    // Paints the focus ring round `shape`, a rounded rectangle of corner radius `radius`, as the
+    // ring of a focused button goes round it: for surfaces that draw their own parts (calendar
+    // days, date tiles, search results) and show which part the keyboard is on. `color` is the
+    // palette's highlight colour of the surface.
+    static void paintFocusRing(QPainter &painter, const QRectF &shape, double radius, const QColor &color);
 
     // Attaches feedback to target, replacing feedback attached before.
     explicit NativePointerFeedback(QWidget *target, double radius = defaultRadius,

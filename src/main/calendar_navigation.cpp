@@ -6,6 +6,7 @@
 #include "main/main_screen_operations.h"
 #include "main/item_action_state.h"
 #include "main/main_screen_state.h"
+#include "main/main_screen_view.h"
 #include "main/month_calendar_screen_days.h"
 #include "main/orv_month_calendar_view.h"
 #include "main/screen_navigation.h"
@@ -58,6 +59,8 @@ OrvMonthCalendarView *CalendarNavigation::makeView(const MainScreenContext &cont
                                           context.calendarNav->desktopExpansionClock(), parent);
     connect(context.itemActions, &ItemActionState::pendingTaskDeletionsChanged, view,
             &OrvMonthCalendarView::scheduleRefresh);
+    // "月历" pressed from the keyboard lands on the days.
+    MainScreenView::markFaceEntry(view);
     of(context)->setView(view);
     return view;
 }
@@ -73,6 +76,9 @@ void CalendarNavigation::setView(OrvMonthCalendarView *view)
         return;
     connect(view, &OrvMonthCalendarView::boundsChanged, this, &CalendarNavigation::boundsChanged);
     connect(view, &OrvMonthCalendarView::daySelected, this, &CalendarNavigation::selectCalendarDay);
+    // The keyboard went past the window's months: the window moves to the day's week.
+    connect(view, &OrvMonthCalendarView::dayFocusedOutsideWindow, this,
+            [this](QDate day) { goToCalendarMonth(day, false, true); });
     // A widget announces its destruction after its own members are gone: forget it first.
     connect(view, &QObject::destroyed, this, [this] {
         m_view = nullptr;

@@ -20,6 +20,18 @@ void keepSizedWhenHidden(QWidget *layer)
     layer->setSizePolicy(policy);
 }
 
+constexpr char faceEntryProperty[] = "mainScreenFaceEntry";
+
+QWidget *faceEntry(QWidget *face)
+{
+    const QList<QWidget *> widgets = face->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->property(faceEntryProperty).toBool() && widget->isVisibleTo(face))
+            return widget;
+    }
+    return nullptr;
+}
+
 void paintScreenBackground(QWidget *widget)
 {
     QPalette palette = widget->palette();
@@ -131,12 +143,26 @@ void MainScreenView::calendarLoadedChanged(bool loaded)
     updateFaces();
 }
 
+void MainScreenView::markFaceEntry(QWidget *widget)
+{
+    widget->setProperty(faceEntryProperty, true);
+}
+
 void MainScreenView::updateFaces()
 {
     const bool calendar = m_context.navigation->showCalendar();
-    m_homeLayer->setVisible(!calendar);
-    if (m_calendarLayer)
-        m_calendarLayer->setVisible(calendar);
+    QWidget *front = calendar ? m_calendarLayer.data() : m_homeLayer;
+    QWidget *back = calendar ? m_homeLayer : m_calendarLayer.data();
+    QWidget *focused = QApplication::focusWidget();
+    // The front face shows before the other hides, so that the focus can move across at once.
+    if (front)
+        front->setVisible(true);
+    if (front && back && back->isVisible() && focused && back->isAncestorOf(focused)) {
+        if (QWidget *entry = faceEntry(front))
+            entry->setFocus(Qt::OtherFocusReason);
+    }
+    if (back)
+        back->setVisible(false);
     const bool overlay = m_context.search->searching() && !calendar;
     if (overlay)
         m_searchOverlay->raise();

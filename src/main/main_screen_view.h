@@ -20,6 +20,9 @@
 // - Search overlay (slot searchOverlay): kept raised at the top-leading corner, shown only while
 //   searching on the day plan; it sizes itself.
 // - Month loader: runs while the view is shown (MainScreenState::setMonthLoaderActive).
+// - Keyboard across faces: when the face that holds the focus goes behind (a day chosen in the
+//   calendar, "月历", "首页"), the focus moves to the entry of the face in front (markFaceEntry:
+//   the calendar's days, the day plan's date strip) instead of wherever Qt's Tab chain leads.
 
 #include "main/main_screen_context.h"
 
@@ -41,6 +44,10 @@ public:
     static QColor screenBackground();
 
     const MainScreenContext &context() const { return m_context; }
+
+    // Makes `widget` the place where the keyboard lands when its face comes to the front while
+    // the other face had the focus.
+    static void markFaceEntry(QWidget *widget);
 
     // The layers and the overlay ("homeLayer", "calendarLayer", the overlay's own name); the
     // calendar layer is null until it is first built.

@@ -73,6 +73,8 @@ public:
         state.selectable = true;
         state.selected = m_view && m_view->selectedDay() == m_date;
         state.invisible = !m_view || !m_view->isListVisible();
+        state.focusable = true;
+        state.focused = m_view && m_view->hasFocus() && m_view->focusedDay() == m_date;
         return state;
     }
 
@@ -128,7 +130,13 @@ public:
         return cell ? cellInterface(cell->date) : nullptr;
     }
 
-private:
+    QAccessibleInterface *focusChild() const override
+    {
+        if (!m_view || !m_view->hasFocus() || !m_view->focusedDay().isValid())
+            return nullptr;
+        return cellInterface(m_view->focusedDay());
+    }
+
     QAccessibleInterface *cellInterface(QDate date) const
     {
         const auto found = m_cells.constFind(date);
@@ -139,6 +147,7 @@ private:
         return cell;
     }
 
+private:
     QPointer<OrvMonthCalendarView> m_view;
     mutable QHash<QDate, QAccessible::Id> m_cells;
 };
@@ -163,4 +172,15 @@ void installMonthCalendarAccessibility()
         return;
     installed = true;
     QAccessible::installFactory(calendarFactory);
+}
+
+void announceMonthCalendarFocus(OrvMonthCalendarView *view)
+{
+    if (!QAccessible::isActive() || !view->focusedDay().isValid())
+        return;
+    auto *list = dynamic_cast<CalendarListAccessible *>(QAccessible::queryAccessibleInterface(view->viewport()));
+    if (!list)
+        return;
+    QAccessibleEvent event(list->cellInterface(view->focusedDay()), QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }

@@ -147,6 +147,11 @@ public:
                                              pressed ? NativePointerFeedback::pressedOpacity
                                                      : NativePointerFeedback::hoverOpacity));
         }
+        // The row the search field's Down and Up reached.
+        if (option.state & QStyle::State_Selected)
+            NativePointerFeedback::paintFocusRing(*painter, cell.adjusted(4, 2, -4, -2),
+                                                  NativePointerFeedback::defaultRadius,
+                                                  option.palette.color(QPalette::Highlight));
         // The row's own width: a scroll bar, when the list has one, takes its share.
         const ScheduleSearch::RowColumns columns = ScheduleSearch::rowColumns(cell.width());
         const qreal left = cell.left() + 12;
@@ -219,6 +224,8 @@ NativeScheduleSearch::NativeScheduleSearch(QList<OrvTask> tasks, QList<NativeSum
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Clicks choose at once and select nothing; only the keyboard's row is selected, by
+    // setCurrentRow.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAttribute(Qt::WA_Hover);
@@ -306,6 +313,25 @@ void NativeScheduleSearch::choose(int row)
     const QString day = resultDay(row);
     if (m_openDay)
         m_openDay(day);
+}
+
+int NativeScheduleSearch::currentRow() const
+{
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void NativeScheduleSearch::setCurrentRow(int row)
+{
+    if (row == currentRow())
+        return;
+    if (row < 0 || row >= resultCount()) {
+        m_list->selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = m_model->index(row);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(index);
 }
 
 void NativeScheduleSearch::keyPressEvent(QKeyEvent *event)

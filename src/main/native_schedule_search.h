@@ -5,7 +5,9 @@
 // title with its kind and period captions. Four rows show at a time and the rest scroll; rows are
 // painted as they scroll into view. Without a match it says "没有找到相关内容"; with an empty query
 // it is empty. Choosing a row calls openDay with its day key; Escape reaching the panel calls
-// close. The panel never takes the keyboard focus, so typing stays in the search field.
+// close. The panel never takes the keyboard focus, so typing stays in the search field; the row
+// the field's Down and Up have reached is its current row, drawn with the focus ring and shown
+// to assistive technology as selected.
 
 #include "main/schedule_search.h"
 #include "model/orv_records.h"
@@ -46,6 +48,10 @@ public:
     QString resultDay(int row) const;
     // Chooses a row as a click would.
     void choose(int row);
+
+    // The row the keyboard is on (-1: none); it is scrolled into view.
+    int currentRow() const;
+    void setCurrentRow(int row);
 
     QListView *list() const { return m_list; }
     QLabel *emptyLabel() const { return m_empty; }

@@ -1,12 +1,15 @@
 #include "main/orv_date_strip.h"
 
 #include "main/item_action_state.h"
+#include "main/main_screen_view.h"
 #include "main/orv_date_tile.h"
 #include "main/screen_navigation.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 
+#include <QAccessible>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -23,7 +26,11 @@ OrvDateStrip::OrvDateStrip(const MainScreenContext &context, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setFocusPolicy(Qt::NoFocus);
+    // One Tab stop for all tiles; a click on a tile leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(u"选择日期"_s);
+    // A day chosen in the calendar brings the keyboard here.
+    MainScreenView::markFaceEntry(this);
     viewport()->setAutoFillBackground(false);
     m_row->setObjectName(u"dateStripRow"_s);
     // Each tile carries 2 beyond its frame for its badge: the frames stand 8 apart and the last
@@ -34,6 +41,7 @@ OrvDateStrip::OrvDateStrip(const MainScreenContext &context, QWidget *parent)
     setWidget(m_row);
     // The tiles stand on the card itself (setWidget turned the row's fill on).
     m_row->setAutoFillBackground(false);
+    m_row->installEventFilter(this);
 
     m_slide = new QPropertyAnimation(horizontalScrollBar(), "value", this);
     m_slide->setDuration(int(slideDuration.count()));
@@ -107,12 +115,16 @@ void OrvDateStrip::refresh()
                 scheduleRefresh();
             });
             m_layout->addWidget(tile);
+            // Shown now rather than on the layout's next turn, so that the row is laid out with
+            // them before the strip centres the selected one.
+            tile->show();
             m_tiles.append(tile);
         }
     }
     for (qsizetype i = 0; i < days.size(); ++i)
         m_tiles.at(i)->setDay(days.at(i));
     m_row->adjustSize();
+    showFocus();
 
     const QDate old = m_shownDay;
     m_shownDay = selected;
@@ -160,6 +172,16 @@ void OrvDateStrip::resizeEvent(QResizeEvent *event)
         horizontalScrollBar()->setValue(centredPosition(m_shownDay));
 }
 
+bool OrvDateStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    // The row settles its width after the strip has centred (new tiles, a late layout pass):
+    // the selected tile stays in the middle.
+    const bool handled = QScrollArea::eventFilter(watched, event); // the scroll range first
+    if (watched == m_row && event->type() == QEvent::Resize && !isSliding())
+        horizontalScrollBar()->setValue(centredPosition(m_shownDay));
+    return handled;
+}
+
 void OrvDateStrip::wheelEvent(QWheelEvent *event)
 {
     QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
@@ -176,4 +198,48 @@ void OrvDateStrip::wheelEvent(QWheelEvent *event)
     const int step = event->pixelDelta().isNull() ? horizontal * bar->singleStep() * 3 / 120 : horizontal;
     bar->setValue(bar->value() - step);
     event->accept();
+}
+
+void OrvDateStrip::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    // As a click on the neighbouring tile: the day at its start.
+    m_context.navigation->setDay(QDateTime(m_context.navigation->selectedDate().addDays(step), QTime(0, 0)));
+    event->accept();
+}
+
+void OrvDateStrip::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    // Whatever the wheel did meanwhile, the keyboard arrives at the selected day (the window
+    // coming back to the front moves nothing).
+    const Qt::FocusReason reason = event->reason();
+    if (!isSliding() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        centre(m_shownDay, false);
+    showFocus();
+}
+
+void OrvDateStrip::focusOutEvent(QFocusEvent *event)
+{
+    QScrollArea::focusOutEvent(event);
+    showFocus();
+}
+
+void OrvDateStrip::showFocus()
+{
+    OrvDateTile *focused = nullptr;
+    for (OrvDateTile *tile : std::as_const(m_tiles)) {
+        const bool shown = hasFocus() && tile->day().selected;
+        if (shown && !tile->isFocusRingShown())
+            focused = tile;
+        tile->setFocusRingShown(shown);
+    }
+    if (focused && QAccessible::isActive()) {
+        QAccessibleEvent announce(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&announce);
+    }
 }

@@ -6,6 +6,10 @@
 // Clicking a tile selects its day. The strip keeps the selected tile centred: sliding over
 // 0.28 s within a month, jumping when the month changes. Its scroll bars are hidden; horizontal
 // wheel deltas and Shift+wheel scroll it, while a plain vertical wheel goes on to the page.
+//
+// Keyboard: the strip is one Tab stop (the tiles take no focus). Entering it centres the selected
+// tile, which shows the focus ring while the strip has the focus; Left and Right select the day
+// before or after, across months too.
 
 #include "app/coalesced_refresh.h"
 #include "main/date_strip_days.h"
@@ -47,12 +51,18 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void scheduleRefresh();
     void refresh();
     void centre(QDate date, bool animated);
+    // Marks the selected tile while the strip has the keyboard, and tells assistive technology.
+    void showFocus();
 
     MainScreenContext m_context;
     QWidget *m_row;

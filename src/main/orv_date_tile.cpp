@@ -53,6 +53,12 @@ public:
         painter.setPen(Qt::NoPen);
         painter.setBrush(NativeAppearance::isDark() ? Qt::white : Qt::black);
         painter.drawRoundedRect(QRectF(rect()), OrvDateTile::cornerRadius, OrvDateTile::cornerRadius);
+        if (m_tile->isFocusRingShown()) {
+            const qreal width = NativePointerFeedback::focusRingWidth;
+            NativePointerFeedback::paintFocusRing(painter, QRectF(rect()).adjusted(width, width, -width, -width),
+                                                  OrvDateTile::cornerRadius - width,
+                                                  m_tile->palette().color(QPalette::Highlight));
+        }
     }
 
     void refresh() { m_label->update(); update(); }
@@ -89,7 +95,7 @@ private:
             line = 1.5;
         } else {
             ring = OrvTaskRowStyle::secondaryColor(this);
-            ring.setAlphaF(0.23f);
+            ring.setAlphaF(ring.alphaF() * 0.23f);
         }
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(ring, line));
@@ -161,8 +167,10 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
+        const auto *tile = static_cast<OrvDateTile *>(widget());
         state.selectable = true;
-        state.selected = static_cast<OrvDateTile *>(widget())->day().selected;
+        state.selected = tile->day().selected;
+        state.focused = tile->isFocusRingShown();
         return state;
     }
 };
@@ -186,6 +194,7 @@ OrvDateTile::OrvDateTile(QWidget *parent)
     Q_UNUSED(factoryInstalled);
     setDateTile(true);
     setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
     m_face->setGeometry(frameRect());
     m_badge->hide();
 }
@@ -212,6 +221,14 @@ void OrvDateTile::setDay(const DateStripDay &day)
     m_badge->raise();
     static_cast<TileFace *>(m_face)->refresh();
     m_badge->update();
+}
+
+void OrvDateTile::setFocusRingShown(bool shown)
+{
+    if (shown == m_focusRing)
+        return;
+    m_focusRing = shown;
+    static_cast<TileFace *>(m_face)->refresh();
 }
 
 void OrvDateTile::paintEvent(QPaintEvent *)

@@ -4,7 +4,8 @@
 // hover) 42 by 48 under a top padding of 6, drawn by its parts: the filled or ringed frame with
 // the day number and weekday name under the shared hover surface, and the count badge at its top
 // trailing corner, which reaches 2 beyond the frame (the strip leaves room for it). Assistive
-// technology reads the day's count as the tile's value and the selected day as selected.
+// technology reads the day's count as the tile's value and the selected day as selected. The
+// tile takes no focus of its own: the strip is the Tab stop and marks its selected tile.
 
 #include "main/date_strip_days.h"
 
@@ -29,6 +30,11 @@ public:
     static QRect frameRect() { return QRect(QPoint(0, topPadding), frameSize); }
     QWidget *badge() const { return m_badge; }
 
+    // The strip has the keyboard and this is its selected tile: the focus ring is drawn just inside
+    // the frame (the strip leaves no room round a tile).
+    void setFocusRingShown(bool shown);
+    bool isFocusRingShown() const { return m_focusRing; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -39,4 +45,5 @@ private:
     DateStripDay m_day;
     QWidget *m_face;
     QWidget *m_badge;
+    bool m_focusRing = false;
 };

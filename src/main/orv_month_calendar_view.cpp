@@ -1,5 +1,5 @@
 // The month calendar view: content, geometry, scrolling and input. Painting is in
-// orv_month_calendar_view_paint.cpp.
+// orv_month_calendar_view_paint.cpp, the keyboard in orv_month_calendar_view_keys.cpp.
 
 #include "main/orv_month_calendar_view.h"
 
@@ -12,8 +12,6 @@
 #include <QAccessible>
 #include <QEasingCurve>
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -53,7 +51,9 @@ OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *d
     viewport()->setObjectName(QStringLiteral("monthCalendarDays"));
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
+    // One Tab stop for the whole list; clicks select a day without taking the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("月历"));
     installMonthCalendarAccessibility();
     buildHeader();
 
@@ -88,20 +88,16 @@ void OrvMonthCalendarView::buildHeader()
     auto *column = new QVBoxLayout(m_header);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 11, 0, 11);
-    row->setSpacing(0);
+    // The labels stand over the cells' columns (placeLabels), which the scroll bar narrows.
+    column->addStretch(1);
     const QFont font = NativeAccountStyle::sizedFont(this->font(), 10, QFont::DemiBold);
     const QStringList names{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
                             QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
     for (const QString &name : names) {
         auto *label = NativeAccountStyle::plainLabel(QStringLiteral("周") + name, font, m_header);
         label->setAlignment(Qt::AlignCenter);
-        label->setMinimumWidth(1);
-        row->addWidget(label, 1);
         m_headerLabels.append(label);
     }
-    column->addLayout(row, 1);
     m_headerDivider = new QWidget(m_header);
     m_headerDivider->setFixedHeight(1);
     m_headerDivider->setAutoFillBackground(true);
@@ -118,6 +114,19 @@ void OrvMonthCalendarView::applyHeaderColors()
     QPalette palette = m_headerDivider->palette();
     palette.setColor(QPalette::Window, NativeAccountStyle::primary(this, 0.12));
     m_headerDivider->setPalette(palette);
+}
+
+void OrvMonthCalendarView::placeLabels()
+{
+    // Each label takes its column's share of the cells' width, as cellRect divides it.
+    const QRect days = viewport()->geometry().translated(-m_header->pos());
+    const qreal share = days.width() / 7.0;
+    for (int i = 0; i < m_headerLabels.size(); ++i) {
+        const int left = days.left() + qRound(i * share);
+        const int right = days.left() + qRound((i + 1) * share);
+        m_headerLabels[i]->setGeometry(left, weekdayPadding, right - left,
+                                       weekdayHeaderHeight - 2 * weekdayPadding - 1);
+    }
 }
 
 // MARK: Content
@@ -416,6 +425,7 @@ void OrvMonthCalendarView::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     const QRect area = contentsRect();
     m_header->setGeometry(area.left(), area.top(), area.width(), weekdayHeaderHeight);
+    placeLabels();
     m_lines.clear();
     m_olderLines.clear();
     m_chips.clear();
@@ -436,12 +446,6 @@ void OrvMonthCalendarView::wheelEvent(QWheelEvent *event)
     QAbstractScrollArea::wheelEvent(event);
 }
 
-void OrvMonthCalendarView::keyPressEvent(QKeyEvent *event)
-{
-    interruptScrollAnimation();
-    QAbstractScrollArea::keyPressEvent(event);
-}
-
 void OrvMonthCalendarView::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
@@ -456,6 +460,11 @@ void OrvMonthCalendarView::setListVisible(bool visible)
     if (visible == m_listVisible)
         return;
     m_listVisible = visible;
+    // The focus came before the list was positioned: it now has a day to show.
+    if (visible && hasFocus() && !m_focusedDay.isValid()) {
+        m_focusedDay = visibleFocusDay();
+        announceMonthCalendarFocus(this);
+    }
     viewport()->update();
 }
 

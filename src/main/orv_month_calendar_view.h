@@ -10,6 +10,13 @@
 // The view only shows and reports: a click on a cell emits daySelected, every scroll or resize
 // emits boundsChanged. Moving the list (jumps, the expansion pivot) is CalendarNavigation's job,
 // through the geometry members below.
+//
+// Keyboard: the list is one Tab stop. It keeps a focused day, drawn with the focus ring while the
+// list has the focus (on entry a visible day: the selected one, today, or the first of the first
+// whole row). The arrow keys move it by a day or a week and Page Up and Page Down by a month,
+// scrolling just enough to show its row; Return, Enter or Space selects it as a click does. A day
+// beyond the window's months is announced with dayFocusedOutsideWindow, for the navigation to
+// recentre the window.
 
 #include "app/coalesced_refresh.h"
 #include "main/calendar_week_id.h"
@@ -46,6 +53,7 @@ public:
 
     // Height of the weekday header: 11 above and below its labels, and the divider under it.
     static constexpr int weekdayHeaderHeight = 36;
+    static constexpr int weekdayPadding = 11;
     // The short animated scroll of a jump.
     static constexpr int jumpScrollMs = 250;
 
@@ -139,8 +147,17 @@ public:
     void setListVisible(bool visible);
     bool isListVisible() const { return m_listVisible; }
 
+    // MARK: Keyboard
+
+    // The day the keyboard is on (invalid before the list first had the focus).
+    QDate focusedDay() const { return m_focusedDay; }
+    // Moves the keyboard to `day`, scrolling its row into view.
+    void setFocusedDay(QDate day);
+
 Q_SIGNALS:
     void daySelected(QDate day);
+    // The keyboard moved to a day whose week lies outside the rows.
+    void dayFocusedOutsideWindow(QDate day);
     // The visible part of the list moved or changed its size.
     void boundsChanged();
     // The view was shown for the first time (once per view).
@@ -153,12 +170,15 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildHeader();
     void applyHeaderColors();
+    void placeLabels();
     void syncGeometry();
     void ensureGrowths();
     void updateScrollBars();
@@ -166,6 +186,10 @@ private:
     void interruptScrollAnimation();
     void armMidnightRepaint();
     void setHovered(std::optional<Cell> cell);
+    // A day on screen for the keyboard to start from.
+    QDate visibleFocusDay() const;
+    void ensureDayVisible(QDate day);
+    void paintFocusedDay(QPainter &painter);
 
     void paintRow(QPainter &painter, int row, const QRectF &exposed);
     void paintCell(QPainter &painter, const QRectF &rect, QDate date, bool weekend);
@@ -198,6 +222,7 @@ private:
 
     std::optional<Cell> m_hovered;
     std::optional<Cell> m_pressed;
+    QDate m_focusedDay;
 
     QVariantAnimation *m_scrollAnimation = nullptr;
     std::function<void()> m_scrollCompletion;

@@ -161,6 +161,26 @@ void OrvMonthCalendarView::paintEvent(QPaintEvent *event)
     const int last = m_geometry.rowAt(offset + exposed.bottom());
     for (int row = first; row <= last; ++row)
         paintRow(painter, row, exposed);
+    if (hasFocus())
+        paintFocusedDay(painter);
+}
+
+void OrvMonthCalendarView::paintFocusedDay(QPainter &painter)
+{
+    const int row = rowIndex(CalendarWeeks::weekOf(m_focusedDay));
+    if (row < 0)
+        return;
+    const int column = int(weekDays(m_rows[row]).indexOf(m_focusedDay));
+    if (column < 0)
+        return;
+    // The ring goes round the cell's button just inside the cell, clear of its neighbours.
+    const qreal inset = std::ceil(NativePointerFeedback::focusRingWidth) + 1;
+    const QRectF cell = cellRect(row, column);
+    painter.save();
+    painter.setClipRect(QRectF(0, cell.top(), viewport()->width(), cell.height()));
+    NativePointerFeedback::paintFocusRing(painter, cell.adjusted(inset, inset, -inset, -inset),
+                                          NativePointerFeedback::defaultRadius, palette().color(QPalette::Highlight));
+    painter.restore();
 }
 
 void OrvMonthCalendarView::paintRow(QPainter &painter, int row, const QRectF &exposed)

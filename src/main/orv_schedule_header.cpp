@@ -30,15 +30,27 @@ namespace {
 
 constexpr int symbolSize = 15;
 constexpr QSize searchFieldSize{220, 32};
+// The field's border and padding on each side (its style sheet), and the margin Qt keeps
+// between them and the text.
+constexpr int searchFieldInset = 1 + 11;
+constexpr int lineEditTextMargin = 2;
+// How far the bar's side insets and the gaps between its parts may shrink in a narrow window.
+constexpr int minimumSideInset = 12;
+constexpr int partSpacing = 12;
+constexpr int minimumPartSpacing = 6;
 
-// The search field asks for its full width but is the one part of the bar that gives way when
-// the window is too narrow for everything, so the toolbar never slides over it.
+// The search field asks for its full width, and in a narrow window gives way first, down to the
+// width that still shows its whole placeholder.
 class HeaderSearchField : public QLineEdit
 {
 public:
     using QLineEdit::QLineEdit;
     QSize sizeHint() const override { return searchFieldSize; }
-    QSize minimumSizeHint() const override { return QSize(0, searchFieldSize.height()); }
+    QSize minimumSizeHint() const override
+    {
+        const int placeholder = fontMetrics().horizontalAdvance(placeholderText());
+        return QSize(placeholder + 2 * (searchFieldInset + lineEditTextMargin), searchFieldSize.height());
+    }
 };
 
 QColor labelColor()
@@ -65,7 +77,7 @@ OrvScheduleHeader::OrvScheduleHeader(const MainScreenContext &context, bool cale
     m_content->setMinimumHeight(minimumBarHeight);
     auto *row = new QHBoxLayout(m_content);
     row->setContentsMargins(sideInset, 0, sideInset, 0);
-    row->setSpacing(12);
+    row->setSpacing(partSpacing);
 
     ScheduleHeaderActions *actions = ScheduleHeaderActions::of(m_context);
 
@@ -252,6 +264,8 @@ void OrvScheduleHeader::refresh()
         m_title->setText(title);
         m_title->setAccessibleName(QStringLiteral("选择年月，") + title);
         m_title->setFixedSize(m_title->sizeHint().expandedTo(QSize(0, 40)));
+        // A wider title may leave the bar less room.
+        fitRow(m_content->width());
     }
     if (m_expand)
         m_expand->setText(m_context.calendarNav->calendarExpanded() ? QStringLiteral("收起") : QStringLiteral("展开"));
@@ -300,6 +314,8 @@ bool OrvScheduleHeader::eventFilter(QObject *watched, QEvent *event)
                 m_context.clearDesktopSearch();
                 return true;
             }
+            if (searchKey(static_cast<QKeyEvent *>(event)))
+                return true;
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -316,6 +332,30 @@ bool OrvScheduleHeader::eventFilter(QObject *watched, QEvent *event)
         ScheduleHeaderActions::of(m_context)->pickerDismissed(m_calendar);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool OrvScheduleHeader::searchKey(QKeyEvent *event)
+{
+    // The field keeps the focus and its text while Down and Up walk the results below it.
+    SearchState *search = m_context.search;
+    if (!search->searching() || (event->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        search->setDesktopResultCursor(search->desktopResultCursor() + 1);
+        return true;
+    case Qt::Key_Up:
+        search->setDesktopResultCursor(search->desktopResultCursor() - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (search->desktopResultCursor() < 0)
+            return false;
+        search->openResultAtCursor();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void OrvScheduleHeader::escapeInput()
@@ -357,10 +397,43 @@ QSize OrvScheduleHeader::minimumSizeHint() const
     return QSize(0, minimumBarHeight);
 }
 
+void OrvScheduleHeader::fitRow(int contentWidth)
+{
+    // Where the parts do not fit at their full spacing, what gives way after the search field's
+    // extra width (its minimum keeps the placeholder) is first the side insets, then the gaps
+    // between the parts; every part keeps its whole text.
+    auto *row = static_cast<QHBoxLayout *>(m_content->layout());
+    int parts = 0;
+    int count = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (item->isEmpty())
+            continue; // the flexible space takes no spacing of its own
+        parts += item->minimumSize().width();
+        ++count;
+    }
+    const int gaps = std::max(0, count - 1);
+    int over = parts + gaps * partSpacing + 2 * sideInset - contentWidth;
+    int inset = sideInset;
+    int spacing = partSpacing;
+    if (over > 0) {
+        const int cut = std::min((over + 1) / 2, sideInset - minimumSideInset);
+        inset -= cut;
+        over -= 2 * cut;
+    }
+    if (over > 0 && gaps > 0)
+        spacing = std::max(minimumPartSpacing, partSpacing - (over + gaps - 1) / gaps);
+    if (row->contentsMargins().left() != inset)
+        row->setContentsMargins(inset, 0, inset, 0);
+    if (row->spacing() != spacing)
+        row->setSpacing(spacing);
+}
+
 void OrvScheduleHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int contentWidth = std::min(width(), maxContentWidth);
+    fitRow(contentWidth);
     m_content->setGeometry((width() - contentWidth) / 2, 0, contentWidth, height());
     placeChip();
     storeSearchFrame();

@@ -10,8 +10,10 @@
 // refresh per turn, and acts through ScheduleHeaderActions, SearchState and HomeSync. The search
 // field mirrors desktopSearch (one setter that also updates searching) and desktopSearchFocused,
 // and writes desktopSearchFrame (window coordinates) as it moves. Escape in the field, or the
-// "ORVDidEscapeInput" notification while it is focused, ends the search. The two headers share
-// the month-picker flag; only the header of the face in front presents the picker.
+// "ORVDidEscapeInput" notification while it is focused, ends the search; Down and Up move the
+// keyboard through the results while the field keeps the focus, Return opens the result it is
+// on. The two headers share the month-picker flag; only the header of the face in front
+// presents the picker.
 
 #include "app/coalesced_refresh.h"
 #include "main/main_screen_context.h"
@@ -25,6 +27,7 @@ class NativeInteractivePlainButtonStyle;
 class OrvSyncChip;
 class QLineEdit;
 class QHBoxLayout;
+class QKeyEvent;
 class QShortcut;
 
 class OrvScheduleHeader final : public QWidget
@@ -75,7 +78,10 @@ private:
     void refreshPicker();
     void storeSearchFrame();
     void placeChip();
+    void fitRow(int contentWidth);
     void escapeInput();
+    // Down, Up and Return in the search field move through and open the results.
+    bool searchKey(QKeyEvent *event);
 
     const MainScreenContext m_context;
     const bool m_calendar;

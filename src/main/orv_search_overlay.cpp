@@ -35,6 +35,11 @@ OrvSearchOverlay::OrvSearchOverlay(const MainScreenContext &context, QWidget *pa
     connect(m_context.model, &OrvModel::summariesChanged, this, stale);
     connect(m_context.itemActions, &StateGroup::changed, this, stale);
     connect(m_context.search, &StateGroup::changed, this, &OrvSearchOverlay::scheduleRefresh);
+    connect(m_context.search, &SearchState::openResultRequested, this, [this] {
+        refreshNow();
+        if (m_context.search->searching() && !m_context.navigation->showCalendar())
+            m_panel->choose(m_context.search->desktopResultCursor());
+    });
     connect(m_context.navigation, &ScreenNavigation::showCalendarChanged, this, &OrvSearchOverlay::scheduleRefresh);
     if (parent)
         parent->installEventFilter(this);
@@ -82,6 +87,11 @@ void OrvSearchOverlay::refresh()
             tasks.removeIf([&deleting](const OrvTask &task) { return deleting.contains(task.id); });
         m_panel->setContent(std::move(tasks), m_context.model->summaries(), panelWidth, m_lastQuery);
     }
+    // The keyboard's row stays within the results.
+    const int cursor = std::min(search.desktopResultCursor(), m_panel->resultCount() - 1);
+    m_panel->setCurrentRow(cursor);
+    if (cursor != search.desktopResultCursor())
+        m_context.search->setDesktopResultCursor(cursor);
     setGeometry(qRound(place.leading), ScheduleSearch::topOffset, m_panel->width(), m_panel->height());
 }
 

@@ -9,7 +9,8 @@
 // Candidates: the model's tasks without those being deleted, and its summaries. The panel is
 // rebuilt once per turn when the search text, the model's tasks or summaries, the pending
 // deletions or the width change; its frame goes to desktopResultsFrame (window coordinates).
-// Choosing a result opens its day (openSearchDay).
+// Choosing a result opens its day (openSearchDay). The panel's current row follows the search's
+// result cursor (kept within the results), and Return on it in the field opens it.
 
 #include "app/coalesced_refresh.h"
 #include "main/main_screen_context.h"

@@ -19,6 +19,8 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -107,18 +109,42 @@ void OrvSummarySection::typed()
 
 int OrvSummarySection::fieldHeightFor(int width) const
 {
-    const QFontMetrics metrics(m_field->font());
-    const int inner = qMax(1, width - 2 * fieldPadding);
+    // The height of the document as the field lays it out at that width: each paragraph broken
+    // into lines as the plain text layout breaks it (words, line-start rules for "，" and "。",
+    // fallback fonts with taller lines), inside the document's margins.
     QTextDocument *document = m_field->document();
-    int lines = 0;
-    // The plain text layout gives each block's line count at the field's width.
+    const int textWidth = qMax(1, width - 2 * fieldPadding);
+    QString composing;
+    if (const QTextLayout *layout = m_field->textCursor().block().layout())
+        composing = layout->preeditAreaText();
+    if (m_fieldHeight.width == textWidth && m_fieldHeight.revision == document->revision()
+        && m_fieldHeight.composing == composing && m_fieldHeight.font == document->defaultFont())
+        return m_fieldHeight.height;
+
+    const qreal margin = document->documentMargin();
+    // Less the cursor's width, so that a line never holds more than the field's own.
+    const qreal lineWidth = qMax<qreal>(1, textWidth - 2 * margin - m_field->cursorWidth());
+    qreal height = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        const int advance = metrics.horizontalAdvance(text);
-        lines += qMax(1, (advance + inner - 1) / inner);
+        QString text = block.text();
+        if (const QTextLayout *own = block.layout(); own && !own->preeditAreaText().isEmpty())
+            text.insert(own->preeditAreaPosition(), own->preeditAreaText());
+        QTextLayout layout(text, document->defaultFont());
+        layout.setTextOption(document->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(lineWidth);
+            height += line.height();
+        }
+        layout.endLayout();
     }
-    const int content = qMax(3, lines) * metrics.lineSpacing() + 2 * int(document->documentMargin());
-    return qMax(fieldMinimumHeight, content + 2 * fieldPadding);
+    const int lines = 3 * QFontMetrics(document->defaultFont()).lineSpacing();
+    // The plain text view counts a pixel below the bottom margin before it calls a line visible.
+    const int content = qMax(lines, qCeil(height)) + qCeil(2 * margin) + 1;
+    m_fieldHeight = {textWidth, document->revision(), composing, document->defaultFont(),
+                     qMax(fieldMinimumHeight, content + 2 * fieldPadding)};
+    return m_fieldHeight.height;
 }
 
 int OrvSummarySection::heightForWidth(int width) const

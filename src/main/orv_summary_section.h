@@ -68,4 +68,14 @@ private:
     NativeInteractivePlainButtonStyle *m_retry;
     OrvSummaryField *m_field;
     int m_lastHeight = -1;
+    // The last field height worked out, and what it was worked out for.
+    struct FieldHeight
+    {
+        int width = -1;
+        int revision = -1;
+        QString composing;
+        QFont font;
+        int height = 0;
+    };
+    mutable FieldHeight m_fieldHeight;
 };

@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
+
 class SearchState final : public StateGroup
 {
     Q_OBJECT
@@ -20,7 +22,8 @@ public:
     bool searching() const { return m_searching; }
     void setSearching(bool searching) { set(m_searching, searching); }
 
-    // The header search text. A change also sets searching from the new text.
+    // The header search text. A change also sets searching from the new text, and takes the
+    // keyboard's result row back to the field.
     const QString &desktopSearch() const { return m_desktopSearch; }
     void setDesktopSearch(QString text)
     {
@@ -28,8 +31,16 @@ public:
             return;
         m_desktopSearch = std::move(text);
         m_searching = !m_desktopSearch.trimmed().isEmpty();
+        m_desktopResultCursor = -1;
         Q_EMIT changed();
     }
+
+    // The result row the keyboard is on while the field keeps the focus (Down and Up in the
+    // field); -1 while it is on the field alone. The results panel keeps it within its rows.
+    int desktopResultCursor() const { return m_desktopResultCursor; }
+    void setDesktopResultCursor(int row) { set(m_desktopResultCursor, std::max(row, -1)); }
+    // Return in the field on a result row: the panel opens that row.
+    void openResultAtCursor() { Q_EMIT openResultRequested(); }
 
     // The header search field has the focus (setting it moves the focus; the field writes it back).
     bool desktopSearchFocused() const { return m_desktopSearchFocused; }
@@ -50,7 +61,11 @@ public:
         set(m_desktopSearchFocused, false);
         set(m_searching, false);
         set(m_desktopResultsFrame, QRect());
+        set(m_desktopResultCursor, -1);
     }
+
+Q_SIGNALS:
+    void openResultRequested();
 
 private:
     bool m_searching = false;
@@ -58,4 +73,5 @@ private:
     bool m_desktopSearchFocused = false;
     QRect m_desktopSearchFrame;
     QRect m_desktopResultsFrame;
+    int m_desktopResultCursor = -1;
 };

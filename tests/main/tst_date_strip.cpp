@@ -5,6 +5,7 @@
 #include "main/main_screen_state.h"
 #include "main/orv_date_strip.h"
 #include "main/orv_date_tile.h"
+#include "main/orv_task_row_style.h"
 #include "main/screen_navigation.h"
 #include "test_support.h"
 
@@ -47,6 +48,9 @@ private Q_SLOTS:
     void badges();
     void stripOnTheService();
     void wheelScrollsTheStrip();
+    void selectedTileStaysCentred_data();
+    void selectedTileStaysCentred();
+    void ordinaryDayRing();
 };
 
 void TestDateStrip::monthTiles_data()
@@ -210,6 +214,69 @@ void TestDateStrip::wheelScrollsTheStrip()
     const int afterHorizontal = bar->value();
     QVERIFY(wheel(QPoint(0, 120), Qt::ShiftModifier));
     QVERIFY(bar->value() < afterHorizontal);
+}
+
+void TestDateStrip::selectedTileStaysCentred_data()
+{
+    QTest::addColumn<QList<QDate>>("visits");
+
+    // Header arrows then "今日": the tiles of another month come and go.
+    QTest::newRow("next month and back") << QList<QDate>{QDate(2026, 5, 1), QDate(2026, 4, 15)};
+    QTest::newRow("previous month") << QList<QDate>{QDate(2026, 3, 17)};
+    QTest::newRow("within the month") << QList<QDate>{QDate(2026, 4, 18)};
+    QTest::newRow("first shown") << QList<QDate>{};
+}
+
+// The selected tile stands in the middle of the strip when the strip is first shown and after
+// every change of day, also across months.
+void TestDateStrip::selectedTileStaysCentred()
+{
+    QFETCH(QList<QDate>, visits);
+    orvtest::ServiceFixture fixture(orvtest::quickTiming());
+    fixture.signIn();
+    MainScreenState state(fixture.model.get());
+    state.navigation()->setDay(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
+    // The strip is made inside a window that is shown later, as the daily card makes it.
+    QWidget window;
+    auto *strip = new OrvDateStrip(state.context(), &window);
+    strip->setGeometry(0, 0, 320, strip->sizeHint().height());
+    window.resize(320, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto offCentre = [&] {
+        const QDate selected = state.navigation()->selectedDate();
+        OrvDateTile *tile = strip->tileFor(selected);
+        if (!tile || strip->isSliding())
+            return 1000;
+        const int centre = tile->mapTo(strip->viewport(), OrvDateTile::frameRect().center()).x();
+        return std::abs(centre - strip->viewport()->width() / 2);
+    };
+    const int tile = OrvDateTile::frameSize.width() + OrvDateStrip::tileSpacing;
+    QTRY_VERIFY2(offCentre() <= tile, qPrintable(QString::number(offCentre())));
+    for (const QDate &day : visits) {
+        state.navigation()->setDay(day.startOfDay());
+        QTRY_VERIFY(strip->tileFor(day) && strip->tileFor(day)->isChecked());
+        if (day.day() == 1)
+            continue; // the 1st can only stand at the strip's start
+        QTRY_VERIFY2(offCentre() <= tile, qPrintable(day.toString(Qt::ISODate) + u' ' + QString::number(offCentre())));
+    }
+}
+
+// An ordinary day's ring is the secondary colour at 23 % of its own opacity, not at 23 % outright.
+void TestDateStrip::ordinaryDayRing()
+{
+    OrvDateTile tile;
+    tile.setDay(DateStripDay{QDate(2026, 4, 8), false, false, 0, 0});
+    tile.resize(tile.sizeHint());
+    const QImage image = tile.grab().toImage();
+    const QColor background = tile.palette().color(QPalette::Window);
+    const QColor text = tile.palette().color(QPalette::WindowText);
+    // The middle of the frame's leading edge, where the 1-pixel ring is one column.
+    const QColor ring = image.pixelColor(0, OrvDateTile::frameRect().center().y());
+    const qreal shown = std::abs(ring.redF() - background.redF()) / std::abs(text.redF() - background.redF());
+    const qreal expected = OrvTaskRowStyle::secondaryColor(&tile).alphaF() * 0.23;
+    QVERIFY2(std::abs(shown - expected) < 0.03, qPrintable(QString::number(shown)));
 }
 
 QTEST_MAIN(TestDateStrip)

@@ -25,6 +25,8 @@
 #include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -106,6 +108,8 @@ private Q_SLOTS:
     void summaryFieldWritesTheSelectedDay();
     void summaryReturnAndLimit();
     void summaryConflictAlert();
+    void summaryFieldShowsEveryLine_data();
+    void summaryFieldShowsEveryLine();
 };
 
 void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
@@ -276,3 +280,54 @@ void TestDayPlanEditorViews::summaryConflictAlert()
 
 QTEST_MAIN(TestDayPlanEditorViews)
 #include "tst_day_plan_editor_views.moc"
+
+void TestDayPlanEditorViews::summaryFieldShowsEveryLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+
+    // Commas and full stops may not start a line, so lines break earlier than the text's width
+    // alone says; Latin text wraps at words.
+    const QString chinese = u"今天完成了周报，和团队讨论了下季度的计划。"_s;
+    const QString latin = u"Finished the weekly report and planned the next quarter with the team. "_s;
+    const QString mixed = u"上午和 Alice 开会，review 了 Q3 roadmap；下午写 2026 年的 OKR。"_s;
+    auto paragraph = [](const QString &piece, int length) {
+        QString text;
+        while (text.size() < length)
+            text += piece;
+        return text.left(length);
+    };
+    // The section's width in the smallest window, a middle one and the default window.
+    for (int width : {428, 760, 1108}) {
+        for (int length : {300, 750}) {
+            QTest::addRow("Chinese %d at %d", length, width) << paragraph(chinese, length) << width;
+            QTest::addRow("Latin %d at %d", length, width) << paragraph(latin, length) << width;
+            QTest::addRow("mixed %d at %d", length, width) << paragraph(mixed, length) << width;
+        }
+    }
+    for (int length = 298; length <= 306; ++length)
+        QTest::addRow("Chinese %d at 1108", length) << paragraph(chinese, length) << 1108;
+}
+
+// The field grows with the layout it draws: its last line always lies inside it.
+void TestDayPlanEditorViews::summaryFieldShowsEveryLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    Screen s;
+    OrvSummarySection section(s.state->context());
+    section.field()->setPlainText(text);
+    section.resize(width, section.heightForWidth(width));
+    section.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&section));
+
+    QPlainTextEdit *field = section.field();
+    QCOMPARE(section.height(), section.heightForWidth(width));
+    QCOMPARE(field->verticalScrollBar()->value(), 0);
+    QTextCursor end(field->document());
+    end.movePosition(QTextCursor::End);
+    const int bottom = field->cursorRect(end).bottom() + int(field->document()->documentMargin());
+    QVERIFY2(bottom < field->viewport()->height(),
+             qPrintable(u"%1 of %2"_s.arg(bottom).arg(field->viewport()->height())));
+    QCOMPARE(field->verticalScrollBar()->maximum(), 0);
+}

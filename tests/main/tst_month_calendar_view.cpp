@@ -4,15 +4,19 @@
 #include "month_calendar_test_days.h"
 #include "main/desktop_expansion_clock.h"
 #include "main/main_screen_view.h"
+#include "main/calendar_week_id.h"
 #include "main/orv_month_calendar_view.h"
 #include "model/day_keys.h"
 #include "support/test_support.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -49,6 +53,11 @@ private Q_SLOTS:
     void accessibility();
     void expansionGrowsBusyRows();
     void narrowCellsElideTheMonth();
+    void weekdayHeaderFollowsTheColumns_data();
+    void weekdayHeaderFollowsTheColumns();
+    void keysMoveTheFocusedDay_data();
+    void keysMoveTheFocusedDay();
+    void keyboardFocusStartsOnScreen();
 };
 
 void TestMonthCalendarView::shownItems_data()
@@ -247,3 +256,103 @@ void TestMonthCalendarView::narrowCellsElideTheMonth()
 
 QTEST_MAIN(TestMonthCalendarView)
 #include "tst_month_calendar_view.moc"
+
+void TestMonthCalendarView::weekdayHeaderFollowsTheColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("smallest window") << 520;
+    QTest::newRow("default window") << 1200;
+    QTest::newRow("uneven") << 1003;
+}
+
+// Each weekday label stands centred over its column of cells, beside the list's scroll bar.
+void TestMonthCalendarView::weekdayHeaderFollowsTheColumns()
+{
+    QFETCH(int, width);
+    ViewFixture f;
+    f.view->resize(width, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(f.view->verticalScrollBar()->isVisible());
+    const QList<QLabel *> labels = f.view->weekdayHeader()->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 7);
+    const QStringList names{u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s, u"周日"_s};
+    for (int i = 0; i < 7; ++i) {
+        QLabel *label = labels[i];
+        QCOMPARE(label->text(), names[i]);
+        const qreal x = f.view->viewport()->mapFromGlobal(label->mapToGlobal(QRectF(label->rect()).center())).x();
+        const qreal column = f.view->cellRect(0, i).center().x();
+        QVERIFY2(std::abs(x - column) <= 1, qPrintable(u"%1: %2 over %3"_s.arg(names[i]).arg(x).arg(column)));
+    }
+}
+
+void TestMonthCalendarView::keysMoveTheFocusedDay_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QDate>("focused");
+    QTest::addColumn<bool>("outside");
+
+    // From Tuesday 30 January 2024, in rows running from 22 January to 18 February.
+    QTest::newRow("right") << int(Qt::Key_Right) << QDate(2024, 1, 31) << false;
+    QTest::newRow("left") << int(Qt::Key_Left) << QDate(2024, 1, 29) << false;
+    QTest::newRow("down, scrolling") << int(Qt::Key_Down) << QDate(2024, 2, 6) << false;
+    QTest::newRow("up") << int(Qt::Key_Up) << QDate(2024, 1, 23) << false;
+    QTest::newRow("page down past the rows") << int(Qt::Key_PageDown) << QDate(2024, 2, 29) << true;
+    QTest::newRow("page up past the rows") << int(Qt::Key_PageUp) << QDate(2023, 12, 30) << true;
+}
+
+// One Tab stop: the arrows move the focused day by a day or a week and the pages by a month,
+// scrolling its row into view; a day beyond the rows is handed on; Return selects it.
+void TestMonthCalendarView::keysMoveTheFocusedDay()
+{
+    QFETCH(int, key);
+    QFETCH(QDate, focused);
+    QFETCH(bool, outside);
+    ViewFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QCOMPARE(f.view->focusPolicy(), Qt::TabFocus);
+    f.view->setFocus(Qt::TabFocusReason);
+    f.view->setFocusedDay(QDate(2024, 1, 30));
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 1, 30));
+    QSignalSpy away(f.view.get(), &OrvMonthCalendarView::dayFocusedOutsideWindow);
+    QSignalSpy selected(f.view.get(), &OrvMonthCalendarView::daySelected);
+
+    QTest::keyClick(f.view.get(), Qt::Key(key));
+    QCOMPARE(f.view->focusedDay(), focused);
+    QCOMPARE(away.size(), outside ? 1 : 0);
+    if (!outside) {
+        const int row = f.view->rowIndex(CalendarWeeks::weekOf(focused));
+        const QRectF cell = f.view->cellRect(row, focused.dayOfWeek() - 1);
+        QVERIFY(cell.top() >= 0 && cell.bottom() <= f.view->visibleHeight());
+        // Assistive technology finds the keyboard on that day.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.view->viewport());
+        QAccessibleInterface *current = list->focusChild();
+        QVERIFY(current);
+        QCOMPARE(current->text(QAccessible::Name), OrvMonthCalendarView::accessibleLabel(focused));
+        QVERIFY(current->state().focused);
+    }
+    QTest::keyClick(f.view.get(), Qt::Key_Return);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().first().toDate(), focused);
+}
+
+// Entering the list puts the keyboard on a day in view: the day it was on, else the selected
+// day, else today, else the first day of the first whole row.
+void TestMonthCalendarView::keyboardFocusStartsOnScreen()
+{
+    ViewFixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.view->clearFocus();
+    f.view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 1, 22));
+
+    f.view->clearFocus();
+    f.view->setSelectedDay(QDate(2024, 2, 14));
+    f.view->scrollToWeek({QDate(2024, 2, 1), 2}, 0); // 22 January out of view
+    f.view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 2, 14));
+
+    f.view->clearFocus();
+    f.view->setSelectedDay(QDate(2024, 2, 13));
+    f.view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(f.view->focusedDay(), QDate(2024, 2, 14));
+}

@@ -396,13 +396,15 @@ private Q_SLOTS:
         QVERIFY(!header->managingInformation());
     }
 
-    // A narrow window (down to the app's minimum width) narrows the search field; the month
-    // arrows, the title, the field and the toolbar never overlap or leave the bar.
+    // From the default window down to the app's minimum width the month arrows, the title, the
+    // field and the toolbar never overlap or leave the bar, every control keeps its whole text, and
+    // the search field keeps room for its placeholder "搜索事项": what gives way is the field's
+    // extra width, then the bar's side insets and the gaps between its parts.
     void homeBarFitsNarrowWindows_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("searchWidth");
-        QTest::newRow("wide") << 1000 << 220;
+        QTest::newRow("default window") << 1200 << 220;
         QTest::newRow("minimum window") << 520 << -1;
     }
 
@@ -411,11 +413,14 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, searchWidth);
         Screen screen;
-        screen.selectDay(QDate(2026, 12, 16));
+        screen.selectDay(QDate(2027, 1, 16));
         screen.settle();
         screen.view->resize(width, 700);
         OrvScheduleHeader *header = screen.header(false);
         QTRY_COMPARE(header->width(), width);
+        // Then the widest title, a two-digit month, in the same window.
+        screen.selectDay(QDate(2026, 12, 16));
+        QTRY_COMPARE(screen.title(false), QStringLiteral("2026年12月"));
         QCoreApplication::processEvents();
 
         const QStringList order{QStringLiteral("previousMonthButton"), QStringLiteral("monthTitleButton"),
@@ -423,20 +428,30 @@ private Q_SLOTS:
                                 QStringLiteral("todayButton"), QStringLiteral("calendarButton"),
                                 QStringLiteral("syncButton"), QStringLiteral("moreButton")};
         int right = 0;
+        int left = -1;
         for (const QString &name : order) {
             auto *part = header->findChild<QWidget *>(name);
             QVERIFY2(part && part->isVisible(), qPrintable(name));
             const QRect frame(part->mapTo(header, QPoint(0, 0)), part->size());
             QVERIFY2(frame.left() >= right, qPrintable(name));
+            if (left < 0)
+                left = frame.left();
             right = frame.right() + 1;
+            if (auto *button = qobject_cast<QAbstractButton *>(part); button && !button->text().isEmpty())
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(), qPrintable(name));
         }
-        QVERIFY(right <= header->width());
-        const int field = header->searchField()->width();
+        // The bar keeps equal insets at both ends.
+        QVERIFY2(right <= header->width() - left, qPrintable(QStringLiteral("%1 to %2").arg(left).arg(right)));
+
+        QLineEdit *field = header->searchField();
+        QCOMPARE(field->height(), 32);
         if (searchWidth > 0)
-            QCOMPARE(field, searchWidth);
-        else
-            QVERIFY(field > 0 && field < 220);
-        QCOMPARE(header->searchField()->height(), 32);
+            QCOMPARE(field->width(), searchWidth);
+        // The placeholder fits between the field's border and padding (12 a side) and Qt's own
+        // 2-pixel text margin.
+        const int placeholder = field->fontMetrics().horizontalAdvance(field->placeholderText());
+        QVERIFY2(field->width() - 2 * 12 - 2 * 2 >= placeholder,
+                 qPrintable(QStringLiteral("%1 for %2").arg(field->width()).arg(placeholder)));
     }
 
     void homeTodaySelectsNow()

@@ -1,0 +1,283 @@
+// The month calendar, the date strip and the header search used with the keyboard alone, on the
+// whole app against the local service: a day chosen in the calendar by keys lands on the day plan,
+// the strip is one Tab stop whose Left and Right change the day, and search results are walked and
+// opened from the search field.
+
+#include "app/native_interactive_plain_button_style.h"
+#include "main/calendar_nav_state.h"
+#include "main/main_screen_fixture.h"
+#include "main/native_schedule_search.h"
+#include "main/orv_date_strip.h"
+#include "main/orv_date_tile.h"
+#include "main/orv_month_calendar_view.h"
+#include "main/orv_schedule_header.h"
+#include "main/orv_search_overlay.h"
+#include "main/screen_navigation.h"
+#include "main/search_state.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The app signed in and in front, with alice's items seeded before the sign-in.
+struct App
+{
+    explicit App(const std::function<void(LocalService::Account &)> &seed = {}) : shell(QSize(1000, 760))
+    {
+        if (seed)
+            seed(*shell.fixture.service.findAccount(orvtest::ServiceFixture::account));
+        shell.showSignedIn();
+        shell.root->activateWindow();
+        if (!QTest::qWaitForWindowActive(shell.root.get()))
+            qWarning("window not active");
+        context = shell.root->mainScreenContext();
+    }
+
+    template <typename T>
+    T *find(const QString &name = {}) const
+    {
+        return shell.root->findChild<T *>(name);
+    }
+    OrvScheduleHeader *header(bool calendar) const
+    {
+        return find<OrvScheduleHeader>(calendar ? u"calendarScheduleHeader"_s : u"homeScheduleHeader"_s);
+    }
+    // Sends a key to whatever has the keyboard focus.
+    static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, key, modifiers);
+    }
+    // Puts the keyboard on `widget` as Tab from the stop before it does.
+    static void tabInto(QWidget *widget)
+    {
+        QWidget *before = widget->previousInFocusChain();
+        while (before != widget
+               && !((before->focusPolicy() & Qt::TabFocus) && before->isVisible() && before->isEnabled()))
+            before = before->previousInFocusChain();
+        before->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+    }
+
+    orvtest::RootShell shell;
+    MainScreenContext context;
+};
+
+// A pixel at the middle of the cell's leading edge, where the calendar draws the focus ring.
+QColor ringPixel(OrvMonthCalendarView *view, QDate day)
+{
+    for (const OrvMonthCalendarView::Cell &cell : view->visibleCells()) {
+        if (cell.date != day)
+            continue;
+        const QRectF rect = view->cellRect(cell.row, cell.column);
+        const QImage image = view->viewport()->grab().toImage();
+        return image.pixelColor(int(rect.left() + 2), int(rect.center().y()));
+    }
+    return {};
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+class TestKeyboardCalendarSearch : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_settings;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        orvtest::useTestSettings(m_settings);
+    }
+
+    // "月历" pressed from the keyboard puts the keyboard on today; arrows and pages move the
+    // focused day (drawn with the focus ring), and Return selects it and returns to the day plan,
+    // where the strip takes the keyboard on that day.
+    void calendarDayChosenByKeys()
+    {
+        App app;
+        const QDate today = QDate::currentDate();
+        auto *open = app.header(false)->findChild<NativeInteractivePlainButtonStyle *>(u"calendarButton"_s);
+        open->setFocus(Qt::TabFocusReason);
+        App::key(Qt::Key_Space);
+        QVERIFY(app.context.navigation->showCalendar());
+        auto *calendar = app.find<OrvMonthCalendarView>();
+        QVERIFY(calendar);
+        QTRY_VERIFY(app.context.calendarNav->calendarPositioned());
+        QTRY_VERIFY(calendar->hasFocus());
+        QTRY_COMPARE(calendar->focusedDay(), today);
+        QTRY_VERIFY(near(ringPixel(calendar, today), calendar->palette().color(QPalette::Highlight)));
+
+        QDate expected = today;
+        const QList<std::pair<Qt::Key, std::function<QDate(QDate)>>> steps{
+            {Qt::Key_Right, [](QDate d) { return d.addDays(1); }},   {Qt::Key_Down, [](QDate d) { return d.addDays(7); }},
+            {Qt::Key_PageDown, [](QDate d) { return d.addMonths(1); }}, {Qt::Key_Up, [](QDate d) { return d.addDays(-7); }},
+            {Qt::Key_Left, [](QDate d) { return d.addDays(-1); }},   {Qt::Key_PageDown, [](QDate d) { return d.addMonths(1); }},
+            {Qt::Key_PageUp, [](QDate d) { return d.addMonths(-1); }}};
+        for (const auto &[key, move] : steps) {
+            expected = move(expected);
+            App::key(key);
+            QCOMPARE(calendar->focusedDay(), expected);
+            // The focused day is scrolled into view, whole.
+            bool shown = false;
+            for (const OrvMonthCalendarView::Cell &cell : calendar->visibleCells()) {
+                const QRectF rect = calendar->cellRect(cell.row, cell.column);
+                if (cell.date == expected)
+                    shown = rect.top() >= 0 && rect.bottom() <= calendar->visibleHeight();
+            }
+            QVERIFY2(shown, qPrintable(expected.toString(Qt::ISODate)));
+        }
+        QVERIFY(near(ringPixel(calendar, expected), calendar->palette().color(QPalette::Highlight)));
+
+        App::key(Qt::Key_Return);
+        QVERIFY(!app.context.navigation->showCalendar());
+        QCOMPARE(app.context.navigation->selectedDate(), expected);
+        QCOMPARE(app.context.navigation->day().time(), QTime(0, 0));
+        auto *strip = app.find<OrvDateStrip>();
+        QTRY_VERIFY(strip->isVisible());
+        QVERIFY(strip->hasFocus());
+        QTRY_VERIFY(strip->tileFor(expected) && strip->tileFor(expected)->isFocusRingShown());
+    }
+
+    // Past the calendar's 37 months the window moves with the keyboard.
+    void calendarKeysCrossTheWindow()
+    {
+        App app;
+        app.header(false)->findChild<QAbstractButton *>(u"calendarButton"_s)->setFocus(Qt::TabFocusReason);
+        App::key(Qt::Key_Space);
+        auto *calendar = app.find<OrvMonthCalendarView>();
+        QTRY_VERIFY(app.context.calendarNav->calendarPositioned());
+        QTRY_VERIFY(calendar->hasFocus());
+        const QDate start = calendar->focusedDay();
+        for (int i = 0; i < 20; ++i)
+            App::key(Qt::Key_PageDown);
+        QCOMPARE(calendar->focusedDay(), start.addMonths(20));
+        // The window moved once the keyboard left it, and shows the day.
+        QTRY_VERIFY(calendar->rowIndex(CalendarWeeks::weekOf(start.addMonths(20))) >= 0);
+        QVERIFY(app.context.calendarNav->calendarWindowCenter() > start.addMonths(1));
+        QTRY_VERIFY(near(ringPixel(calendar, start.addMonths(20)), calendar->palette().color(QPalette::Highlight)));
+        App::key(Qt::Key_Return);
+        QCOMPARE(app.context.navigation->selectedDate(), start.addMonths(20));
+    }
+
+    // The strip is one Tab stop: entering it keeps the selected day in view, Left and Right move
+    // the day (across months too), and the next Tab leaves it.
+    void stripIsOneTabStop()
+    {
+        App app;
+        app.context.navigation->setDay(QDate(2026, 5, 20).startOfDay());
+        auto *strip = app.find<OrvDateStrip>();
+        QTRY_VERIFY(strip->tileFor(QDate(2026, 5, 20)));
+        for (OrvDateTile *tile : strip->tiles())
+            QCOMPARE(tile->focusPolicy(), Qt::NoFocus);
+        // The wheel took the strip to the month's start.
+        QWheelEvent wheel(QPointF(10, 20), strip->mapToGlobal(QPointF(10, 20)), QPoint(), QPoint(3000, 0),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+        QCOMPARE(strip->horizontalScrollBar()->value(), 0);
+
+        App::tabInto(strip);
+        QVERIFY(strip->hasFocus());
+        QCOMPARE(strip->horizontalScrollBar()->value(), strip->centredPosition(QDate(2026, 5, 20)));
+        QVERIFY(strip->tileFor(QDate(2026, 5, 20))->isFocusRingShown());
+
+        App::key(Qt::Key_Left);
+        QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 19));
+        App::key(Qt::Key_Right);
+        App::key(Qt::Key_Right);
+        QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 21));
+        QTRY_VERIFY(strip->tileFor(QDate(2026, 5, 21))->isFocusRingShown());
+        QVERIFY(!strip->tileFor(QDate(2026, 5, 20))->isFocusRingShown());
+
+        app.context.navigation->setDay(QDate(2026, 5, 31).startOfDay());
+        App::key(Qt::Key_Right);
+        QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 6, 1));
+        QTRY_VERIFY(strip->tileFor(QDate(2026, 6, 1)) && strip->tileFor(QDate(2026, 6, 1))->isFocusRingShown());
+        QVERIFY(strip->hasFocus());
+
+        App::key(Qt::Key_Tab);
+        QVERIFY(!strip->hasFocus());
+        QVERIFY(!qobject_cast<OrvDateTile *>(QApplication::focusWidget()));
+        QVERIFY(!strip->tileFor(QDate(2026, 6, 1))->isFocusRingShown());
+    }
+
+    // Down in the search field walks the results (the field keeps the focus and its text), Up
+    // walks back, Return opens the result reached, and Escape ends the search.
+    void searchResultOpenedByKeys()
+    {
+        App app([](LocalService::Account &alice) {
+            alice.tasks.append(orvtest::taskJson(u"m"_s, u"2026-05-01"_s, u"month"_s, u"books to read"_s));
+            alice.tasks.append(orvtest::taskJson(u"d"_s, u"2026-05-06"_s, u"daily"_s, u"book club"_s));
+            alice.summaries.append(QJsonObject{{"id", "2026-05-04"}, {"text", "read two books"}, {"version", 1}});
+        });
+        app.context.navigation->setDay(QDate(2026, 1, 10).startOfDay());
+        QLineEdit *field = app.header(false)->searchField();
+        QTest::keyClick(app.shell.root.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, u"book"_s);
+        auto *overlay = app.find<OrvSearchOverlay>();
+        QTRY_VERIFY(overlay->isVisible());
+        NativeScheduleSearch *panel = overlay->panel();
+        QTRY_COMPARE(panel->resultCount(), 3);
+        QCOMPARE(panel->currentRow(), -1);
+
+        App::key(Qt::Key_Down);
+        QTRY_COMPARE(panel->currentRow(), 0);
+        App::key(Qt::Key_Down);
+        App::key(Qt::Key_Down);
+        App::key(Qt::Key_Down); // past the last row it stays there
+        QTRY_COMPARE(panel->currentRow(), 2);
+        QCOMPARE(app.context.search->desktopResultCursor(), 2);
+        App::key(Qt::Key_Up);
+        QTRY_COMPARE(panel->currentRow(), 1);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->text(), u"book"_s);
+        QCOMPARE(panel->resultTitle(1), u"book club"_s);
+        QVERIFY(panel->list()->selectionModel()->isRowSelected(1));
+
+        // Typing takes the keyboard back to the field.
+        QTest::keyClicks(field, u"s"_s);
+        QTRY_COMPARE(panel->resultCount(), 2);
+        QCOMPARE(panel->currentRow(), -1);
+        App::key(Qt::Key_Return); // on no result: nothing opens
+        QVERIFY(app.context.search->searching());
+        App::key(Qt::Key_Down);
+        App::key(Qt::Key_Down);
+        QTRY_COMPARE(panel->currentRow(), 1);
+        App::key(Qt::Key_Return);
+        QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 4));
+        QVERIFY(!app.context.search->searching());
+        QVERIFY(app.context.search->desktopSearch().isEmpty());
+        QTRY_VERIFY(field->text().isEmpty());
+
+        // Escape after walking the results ends the search.
+        QTest::keyClick(app.shell.root.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, u"club"_s);
+        QTRY_COMPARE(panel->resultCount(), 1);
+        App::key(Qt::Key_Down);
+        QTRY_COMPARE(panel->currentRow(), 0);
+        App::key(Qt::Key_Escape);
+        QVERIFY(!app.context.search->searching());
+        QTRY_VERIFY(field->text().isEmpty());
+        QCOMPARE(app.context.search->desktopResultCursor(), -1);
+    }
+};
+
+QTEST_MAIN(TestKeyboardCalendarSearch)
+#include "tst_keyboard_calendar_search.moc"
