@@ -170,6 +170,9 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     OrvModel *model = board->model();
 
     connect(board, &DesktopWidgetBoard::changed, this, &DesktopWidgetBoardView::scheduleRefresh);
+    // At once, not at the end of the turn: an open confirmation always names the item that "删除"
+    // would delete.
+    connect(board, &DesktopWidgetBoard::changed, this, &DesktopWidgetBoardView::syncDialogs);
     connect(board, &DesktopWidgetBoard::draftOpened, this, [this](const QUuid &id) {
         // After the refresh that shows the new editor.
         QTimer::singleShot(0, this, [this, id] { showDraft(id); });
@@ -191,6 +194,11 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
 
 DesktopWidgetBoardView::~DesktopWidgetBoardView()
 {
+    // The dialogs go with the view, without reporting back to it.
+    for (QDialog *dialog : {static_cast<QDialog *>(m_confirmation.data()), m_anniversaryEditor.data()}) {
+        if (dialog)
+            dialog->disconnect(this);
+    }
     delete m_confirmation.data();
     delete m_anniversaryEditor.data();
 }
@@ -544,6 +552,11 @@ QWidget *DesktopWidgetBoardView::rowWidget(Section section, const QString &taskI
     return widget ? widget->findChild<QWidget *>(u"row:"_s + taskID) : nullptr;
 }
 
+QDialog *DesktopWidgetBoardView::confirmation() const
+{
+    return m_confirmation;
+}
+
 QLineEdit *DesktopWidgetBoardView::editor(const QUuid &id) const
 {
     return m_editors.value(id);
@@ -594,22 +607,34 @@ void DesktopWidgetBoardView::present(QDialog *dialog)
 void DesktopWidgetBoardView::syncDialogs()
 {
     QPointer<DesktopWidgetBoard> board = m_board;
-    if (m_board->deleting() && !m_confirmation) {
-        auto *dialog = new DesktopWidgetConfirmation(u"删除事项？"_s, m_board->deleting()->title, u"删除"_s,
-                                                     u"取消"_s);
+    const std::optional<OrvTask> &deleting = m_board->deleting();
+    if (deleting && !m_confirmation) {
+        auto *dialog = new DesktopWidgetConfirmation(u"删除事项？"_s, deleting->title, u"删除"_s, u"取消"_s);
         dialog->setObjectName(u"deleteConfirmation"_s);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QDialog::finished, this, [board](int result) {
+        connect(dialog, &QDialog::finished, this, [this, dialog, board](int result) {
+            if (m_confirmation != dialog)
+                return; // closed because the board no longer asks
+            m_confirmation.clear();
+            const QString asked = m_confirmationID;
             if (!board)
                 return;
-            if (result == QDialog::Accepted)
+            // "删除" removes exactly the item the confirmation names.
+            if (result == QDialog::Accepted && board->deleting() && board->deleting()->id == asked)
                 board->confirmDeletion();
             else
                 board->setDeleting(std::nullopt);
         });
         m_confirmation = dialog;
+        m_confirmationID = deleting->id;
         present(dialog);
-    } else if (!m_board->deleting() && m_confirmation) {
+    } else if (deleting && deleting->id != m_confirmationID) {
+        // Another row's delete button while the confirmation is open: it asks about that item now.
+        m_confirmationID = deleting->id;
+        m_confirmation->setMessage(deleting->title);
+        m_confirmation->raise();
+        m_confirmation->activateWindow();
+    } else if (!deleting && m_confirmation) {
         QDialog *dialog = m_confirmation;
         m_confirmation.clear();
         dialog->close();

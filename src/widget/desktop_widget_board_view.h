@@ -25,6 +25,7 @@
 
 #include <functional>
 
+class DesktopWidgetConfirmation;
 class DesktopWidgetSyncLabel;
 class NativeInteractivePlainButtonStyle;
 class QLabel;
@@ -49,7 +50,7 @@ public:
     QWidget *rowWidget(DesktopWidgetBoard::Section section, const QString &taskID) const;
     QLineEdit *editor(const QUuid &id) const;
     // The open delete confirmation and anniversary editor; windows of their own.
-    QDialog *confirmation() const { return m_confirmation; }
+    QDialog *confirmation() const;
     QDialog *anniversaryEditor() const { return m_anniversaryEditor; }
 
 private:
@@ -75,7 +76,8 @@ private:
     QHash<QUuid, QPointer<QLineEdit>> m_editors;
     QHash<QUuid, DesktopWidgetBoard::DraftSlot> m_editorSlots;
     QSet<QUuid> m_appeared; // editors that have been shown (and focused) once
-    QPointer<QDialog> m_confirmation;
+    QPointer<DesktopWidgetConfirmation> m_confirmation;
+    QString m_confirmationID; // the item the open confirmation names
     QPointer<QDialog> m_anniversaryEditor;
     QString m_anniversaryEditorID;
     QPointer<NativeInteractivePlainButtonStyle> m_syncButton;
