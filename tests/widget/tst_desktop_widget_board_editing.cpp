@@ -34,24 +34,6 @@ OrvTask rowOf(const DesktopWidgetBoard &board, Section section, const QString &i
     return {};
 }
 
-// Alice's seeded board on screen, in a column as wide as the widget's.
-struct BoardOnScreen
-{
-    BoardOnScreen()
-    {
-        f.seedPlans();
-        f.signIn();
-        board = f.makeBoard().release();
-        view = std::make_unique<DesktopWidgetBoardView>(board);
-        view->resize(350, 800);
-        view->show();
-    }
-
-    BoardFixture f;
-    DesktopWidgetBoard *board = nullptr; // owned by the view
-    std::unique_ptr<DesktopWidgetBoardView> view;
-};
-
 } // namespace
 
 class TestDesktopWidgetBoardEditing : public QObject
