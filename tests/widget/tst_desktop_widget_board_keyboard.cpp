@@ -185,6 +185,7 @@ private Q_SLOTS:
         QTRY_VERIFY(waitForRequests(k.f.fixture.service, "PATCH", u"v1/tasks/d2"_s));
         QCOMPARE(requestsTo(k.f.fixture.service, u"v1/tasks/d2"_s).constLast().json().value("done").toBool(), true);
         QTRY_COMPARE(accessible->text(QAccessible::Description), u"已完成"_s);
+        QTRY_VERIFY(!k.board->isSaving()); // the reload after the change
         QCOMPARE(k.focus(), row);
         QVERIFY(k.ringOn(row));
 
