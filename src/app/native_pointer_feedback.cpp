@@ -356,6 +356,12 @@ bool NativePointerFeedback::isEnabled() const
     return m_target && m_target->isEnabled();
 }
 
+void NativePointerFeedback::setHighlightsHover(bool highlights)
+{
+    m_highlightsHover = highlights;
+    update();
+}
+
 void NativePointerFeedback::setDrawsFocusRing(bool draws)
 {
     if (draws == m_drawsFocusRing)
@@ -453,8 +459,8 @@ void NativePointerFeedback::update()
 {
     if (!m_target)
         return;
-    const NativePointerFeedbackState next = stateFor(isEnabled(), isPressed(), m_hovering, m_liftOnHover,
-                                                     NativeAppearance::reduceMotion());
+    const NativePointerFeedbackState next = stateFor(isEnabled(), isPressed(), m_hovering && m_highlightsHover,
+                                                     m_liftOnHover, NativeAppearance::reduceMotion());
     if (next == m_targetState && (isAnimating() || (m_opacity == next.opacity && m_lift == next.lift)))
         return;
     m_targetState = next;

@@ -130,6 +130,10 @@ public:
     bool isEnabled() const;
 
     bool isHovering() const { return m_hovering; }
+    // Whether hovering shows the highlight (on unless set); a widget that wants only the focus
+    // ring, such as a row that its own buttons already highlight, turns it off.
+    bool highlightsHover() const { return m_highlightsHover; }
+    void setHighlightsHover(bool highlights);
 
     // Whether a focus ring is drawn while the target has the focus (off unless set).
     bool drawsFocusRing() const { return m_drawsFocusRing; }
@@ -183,6 +187,7 @@ private:
     // The hover was found by followPointer(), not announced by an enter event.
     bool m_hoverFromLayout = false;
     bool m_drawsFocusRing = false;
+    bool m_highlightsHover = true;
     bool m_keyboardFocus = false; // the target's focus came from the keyboard
     NativePointerFeedbackState m_targetState;
     double m_opacity = 0;

@@ -106,6 +106,9 @@ QCoro::Task<> LegacyBackupImport::readBackup(QString file)
         model->setMessage(failure.isEmpty() ? unreadableText : failure);
         co_return;
     }
+    // The preview shows the model's message as the import's own: one left from before (a saved
+    // picture, an earlier failure) must not appear in it.
+    model->setMessage(std::nullopt);
     m_context.backupImport->setLegacyBytes(backup->bytes);
     m_context.backupImport->setLegacyPreview(backup->preview);
 }

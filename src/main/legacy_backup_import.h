@@ -61,8 +61,8 @@ public:
     OrvLegacyPreviewSheet *sheet() const { return m_sheet; }
     NativeSettingsAlert *confirmation() const { return m_alert; }
 
-    // Reads the backup file and, unless the account changed meanwhile, puts it on screen; a file
-    // that cannot be used sets the model's message.
+    // Reads the backup file and, unless the account changed meanwhile, puts it on screen with the
+    // model's message cleared; a file that cannot be used sets the model's message.
     QCoro::Task<> readBackup(QString file);
     // Uploads the bytes on screen ("确认导入").
     QCoro::Task<> upload();

@@ -62,8 +62,10 @@ QString NativeCaptureSaver::proposedFileName(const NativeCapturePlan &plan)
 QString NativeCaptureSaver::proposedFolder()
 {
     const QString pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0);
-    if (pictures.isEmpty())
-        return {};
+    // The location is named even where no such folder exists; the dialog would then open in the
+    // process's working directory.
+    if (pictures.isEmpty() || !QFileInfo(pictures).isDir())
+        return QDir::homePath();
     const QString own = QDir(pictures).filePath(u"岚序手账"_s);
     return QFileInfo(own).isDir() ? own : pictures;
 }

@@ -5,8 +5,8 @@
 // render(): a measuring pass at scale 1 gives the height H; the final pass draws at the scale
 // min(15000 / H, 2), so the image is 860 pixels wide at full scale and never more than 15,000
 // pixels high. save(): asks for a file in Qt's own save dialog (its labels are ours), proposing
-// "岚序手账-<date title>.png" in the Pictures folder (its "岚序手账" folder when there is one),
-// renders, writes the file atomically (an existing file is replaced only by a complete new one)
+// "岚序手账-<date title>.png" in the Pictures folder (its "岚序手账" folder when there is one; the
+// home folder for a user without Pictures), renders, writes the file atomically (an existing file is replaced only by a complete new one)
 // and returns the line to show, or none when the user cancelled.
 
 #include "main/native_capture_plan.h"
@@ -45,7 +45,8 @@ public:
 
     // "岚序手账-" + the date title with "/" and ":" turned into "-" + ".png".
     static QString proposedFileName(const NativeCapturePlan &plan);
-    // The Pictures folder's "岚序手账" when it exists, else the Pictures folder, else empty.
+    // The Pictures folder's "岚序手账" when it exists, else the Pictures folder when it exists, else
+    // the home folder.
     static QString proposedFolder();
 
     // The save dialog: window-modal on `parent`'s window when it has no modal dialog open,

@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,6 +98,12 @@ OrvMorePopover::OrvMorePopover(const MainScreenContext &context, QWidget *anchor
         });
     }
     qApp->installEventFilter(this);
+    // Another application (or the desktop) taking the keyboard closes the popover, as a click
+    // outside it does; not while one of its own dialogs is open, which the user is still using.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible() && !hasOpenDialog())
+            close();
+    });
     stateChanged();
 }
 
@@ -336,10 +344,31 @@ bool OrvMorePopover::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *target = static_cast<QWidget *>(watched);
         // A click elsewhere in the main window, while none of the popover's dialogs is open; the
-        // "更多" button toggles the popover itself.
+        // "更多" button toggles the popover itself. A click in another window of the app (the
+        // desktop widget) closes it too, unless the popover has a dialog open.
         const bool onAnchor = m_anchor && (target == m_anchor || m_anchor->isAncestorOf(target));
-        if (target->window() == m_mainWindow && !onAnchor && !QApplication::activeModalWidget())
+        QWidget *window = target->window();
+        if (onAnchor || ownedWindow(window))
+            return false;
+        if (window == m_mainWindow ? !QApplication::activeModalWidget() : !hasOpenDialog())
             close();
     }
     return false;
+}
+
+bool OrvMorePopover::ownedWindow(const QWidget *window) const
+{
+    for (const QWidget *widget = window; widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return true;
+    }
+    return false;
+}
+
+bool OrvMorePopover::hasOpenDialog() const
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget *window) {
+        return window != this && window->isVisible() && ownedWindow(window);
+    });
 }

@@ -9,7 +9,9 @@
 // - else the menu, 198 wide: "截图", "纪念日", "日程设置", "信息管理", "导入旧版备份…", the switch
 //   "显示桌面挂件", a divider and "退出账号".
 // It closes (desktopMoreOpen false, which also brings the next opening back to the menu) on a
-// click elsewhere in its main window while no dialog is open, on Escape, when the main window
+// click elsewhere in its main window while no dialog is open, on a click in another window of
+// the app (the desktop widget) or the application losing activation (a click on the desktop or
+// in another application) while none of its own dialogs is open, on Escape, when the main window
 // hides, when the panel or the account settings ask to close, and when the profile goes.
 //
 // "截图" and "退出账号" close the popover first, then run their work as a task of their own.
@@ -62,6 +64,10 @@ private:
     NativeInteractivePlainButtonStyle *menuItem(const QString &title, QWidget *parent);
     void place();
     void close();
+    // The popover itself, or a window opened from it (a dialog, a list's popup).
+    bool ownedWindow(const QWidget *window) const;
+    // A window opened from the popover is on screen.
+    bool hasOpenDialog() const;
 
     const MainScreenContext m_context;
     QPointer<QWidget> m_anchor;

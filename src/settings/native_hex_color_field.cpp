@@ -53,6 +53,10 @@ public:
     }
 
 protected:
+    // Which preset is checked follows the field's text alone: choosing the one already shown
+    // must not uncheck it on the way.
+    void nextCheckState() override {}
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);

@@ -1,6 +1,7 @@
 #include "settings/native_settings_alert.h"
 
 #include "app/native_account_style.h"
+#include "app/native_alert_message.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,10 +45,9 @@ NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &me
     titleLabel->setObjectName(u"alertTitle"_s);
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
-    QLabel *messageLabel = NativeAccountStyle::plainLabel(message, NativeAccountStyle::sizedFont(font(), messageFontSize), this);
-    messageLabel->setObjectName(u"alertMessage"_s);
-    messageLabel->setWordWrap(true);
-    layout->addWidget(messageLabel);
+    m_message = new NativeAlertMessage(message, NativeAccountStyle::sizedFont(font(), messageFontSize), this);
+    m_message->setObjectName(u"alertMessage"_s);
+    layout->addWidget(m_message);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -71,6 +71,9 @@ NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &me
     if (m_confirm)
         buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
+    // A message long enough to scroll comes after the buttons, which keep the first focus.
+    setTabOrder(m_confirm ? m_confirm : m_cancel, m_message);
+    m_message->fit(alertWidth - 2 * padding);
 }
 
 QString NativeSettingsAlert::title() const
@@ -80,5 +83,5 @@ QString NativeSettingsAlert::title() const
 
 QString NativeSettingsAlert::message() const
 {
-    return findChild<QLabel *>(u"alertMessage"_s)->text();
+    return m_message->text();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // A small alert: a title, a message and its buttons, every text plain (a title or a name that
-// looks like markup shows as typed). The settings panel and the main screen's confirmations use
-// it. The cancelling button answers Escape; a destructive button is drawn in red and never
-// becomes the default, a plain confirming button is the default. Closing it by any means emits
-// finished(); the confirming button accepts.
+// looks like markup shows as typed); a long message wraps and can always be read whole (see
+// NativeAlertMessage). The settings panel and the main screen's confirmations use it. The
+// cancelling button answers Escape; a destructive button is drawn in red and never becomes the
+// default, a plain confirming button is the default. Closing it by any means emits finished();
+// the confirming button accepts.
 //
 // Object names: "settingsAlert", "alertTitle", "alertMessage", "alertConfirmButton",
 // "alertCancelButton".
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QString>
 
+class NativeAlertMessage;
 class QPushButton;
 
 class NativeSettingsAlert : public QDialog
@@ -36,6 +38,7 @@ public:
     ConfirmRole confirmRole() const { return m_role; }
 
 private:
+    NativeAlertMessage *m_message = nullptr;
     QPushButton *m_confirm = nullptr;
     QPushButton *m_cancel = nullptr;
     ConfirmRole m_role = ConfirmRole::destructive;

@@ -71,6 +71,8 @@ DesktopWidgetBoard::DesktopWidgetBoard(OrvModel *model, OrvProfile profile, std:
     if (!m_options.mainWindowInUse)
         m_options.mainWindowInUse = [] { return false; };
     m_date = now();
+    if (m_model)
+        connect(m_model, &OrvModel::profileChanged, this, &DesktopWidgetBoard::followProfile);
     m_dayChanges = new NativeDayChangeNotifier({m_options.now, m_options.dayCheckInterval}, this);
     connect(m_dayChanges, &NativeDayChangeNotifier::dayChanged, this, &DesktopWidgetBoard::dayChanged);
     if (m_options.startLoop) {
@@ -106,6 +108,19 @@ void DesktopWidgetBoard::setDate(const QDateTime &date)
     Q_EMIT changed();
 }
 
+void DesktopWidgetBoard::followProfile()
+{
+    // The same person under a new display name: the greeting follows. Another account gets a
+    // board of its own (NativeDesktopWidget), so this one keeps the account it was made for.
+    if (!m_model || !m_model->profile())
+        return;
+    const OrvProfile &current = *m_model->profile();
+    if (current.account != m_profile.account || current == m_profile)
+        return;
+    m_profile = current;
+    Q_EMIT changed();
+}
+
 bool DesktopWidgetBoard::signedInAsBoard() const
 {
     return m_model && m_model->profile() && m_model->profile()->account == m_profile.account;
@@ -128,7 +143,7 @@ std::optional<DesktopWidgetBoard::Draft> DesktopWidgetBoard::draft(const DraftSl
 
 QString DesktopWidgetBoard::layoutKey() const
 {
-    QStringList parts{dayKey(civilDay(m_date)), m_status.value_or(u"-"_s), m_isSaving ? u"saving"_s : u"idle"_s,
+    QStringList parts{greeting(), dayKey(civilDay(m_date)), m_status.value_or(u"-"_s), m_isSaving ? u"saving"_s : u"idle"_s,
                       m_deleting ? m_deleting->id : u"-"_s,
                       m_editingAnniversary ? m_editingAnniversary->id : u"-"_s};
     QStringList drafts;

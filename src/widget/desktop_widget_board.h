@@ -5,7 +5,8 @@
 // board's own minute loop that keeps it in sync. DesktopWidgetBoardView renders it.
 //
 // The board belongs to one account (the profile it was made for): every change and sync first
-// checks that the model still has that account signed in. All of it runs on the main thread;
+// checks that the model still has that account signed in. A new display name of that account
+// reaches the board's profile (and its greeting). All of it runs on the main thread;
 // every coroutine re-checks the board through a QPointer after each suspension, since the board
 // goes away with its window or its account.
 
@@ -172,6 +173,7 @@ private:
     };
 
     QCoro::Task<> loop();
+    void followProfile();
     bool signedInAsBoard() const;
     void setStatus(std::optional<QString> status);
     void setDate(const QDateTime &date);

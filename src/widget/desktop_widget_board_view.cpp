@@ -1,72 +1,34 @@
 #include "widget/desktop_widget_board_view.h"
 
 #include "app/native_interactive_plain_button_style.h"
-#include "app/native_notification_center.h"
 #include "app/native_pointer_feedback.h"
+#include "app/native_notification_center.h"
 #include "model/orv_model.h"
 #include "settings/native_anniversary_editor.h"
 #include "settings/native_settings_sheet.h"
+#include "widget/desktop_widget_board_style.h"
 #include "widget/desktop_widget_confirmation.h"
 #include "widget/desktop_widget_symbol.h"
 #include "widget/desktop_widget_sync_label.h"
 
-#include <QAction>
-#include <QContextMenuEvent>
 #include <QDialog>
-#include <QEvent>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
+using namespace DesktopWidgetBoardStyle;
 using Section = DesktopWidgetBoard::Section;
 
 namespace {
-
-QColor white(qreal opacity)
-{
-    QColor colour(Qt::white);
-    colour.setAlphaF(float(opacity));
-    return colour;
-}
-
-// The secondary style of text on the widget's dark background.
-QColor secondary()
-{
-    return white(0.55);
-}
-
-QFont pixelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour, const QString &name = {})
-{
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    label->setPalette(palette);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
 
 QString sectionName(Section section)
 {
@@ -83,62 +45,24 @@ QString sectionName(Section section)
     return {};
 }
 
-// A tooltip that never reads outside text as markup.
-QString plainToolTip(const QString &text)
+// The widgets of a layout that can take the keyboard, in the order shown; rows count even while
+// another row of their section is its Tab stop.
+void collectFocusChain(const QLayout *layout, QList<QWidget *> &chain)
 {
-    return u"<p style='white-space:pre-wrap'>"_s + text.toHtmlEscaped() + u"</p>"_s;
+    for (int index = 0; index < layout->count(); ++index) {
+        QLayoutItem *item = layout->itemAt(index);
+        if (QWidget *widget = item->widget()) {
+            if (widget->isHidden())
+                continue;
+            if ((widget->focusPolicy() & Qt::TabFocus) || qobject_cast<DesktopWidgetRow *>(widget))
+                chain.append(widget);
+            if (widget->layout())
+                collectFocusChain(widget->layout(), chain);
+        } else if (const QLayout *inner = item->layout()) {
+            collectFocusChain(inner, chain);
+        }
+    }
 }
-
-// A row's title: double click and the context menu's "编辑" run the edit action.
-class TitleLabel final : public QLabel
-{
-public:
-    std::function<void()> edit;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && edit) {
-            edit();
-            return;
-        }
-        QLabel::mouseDoubleClickEvent(event);
-    }
-
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        QMenu menu(this);
-        QAction *action = menu.addAction(u"编辑"_s);
-        action->setEnabled(isEnabled());
-        if (menu.exec(event->globalPos()) == action && edit)
-            edit();
-    }
-};
-
-// Follows the focus of one inline editor into the board's `editing`.
-class EditorFocus final : public QObject
-{
-public:
-    EditorFocus(DesktopWidgetBoard *board, QUuid id, QObject *parent) : QObject(parent), m_board(board), m_id(id) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!m_board)
-            return false;
-        if (event->type() == QEvent::FocusIn) {
-            m_board->setEditing(m_id);
-        } else if (event->type() == QEvent::FocusOut) {
-            if (m_board->editing() == m_id)
-                m_board->setEditing(std::nullopt);
-        }
-        return false;
-    }
-
-private:
-    QPointer<DesktopWidgetBoard> m_board;
-    QUuid m_id;
-};
 
 } // namespace
 
@@ -154,6 +78,8 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own (it could show no focus); it scrolls to whatever takes the keyboard.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
@@ -167,9 +93,41 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     m_content->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(15);
+    layout->addWidget(buildHeader());
+    auto *plans = new QWidget;
+    auto *plansLayout = new QVBoxLayout(plans);
+    plansLayout->setContentsMargins(0, 0, 0, 0);
+    plansLayout->setSpacing(9);
+    plansLayout->addWidget(buildSection(Section::month));
+    plansLayout->addWidget(buildSection(Section::week));
+    layout->addWidget(plans);
+    auto *separator = new QFrame;
+    separator->setObjectName(u"separator"_s);
+    separator->setFixedHeight(1);
+    separator->setAutoFillBackground(true);
+    QPalette separatorPalette = separator->palette();
+    separatorPalette.setColor(QPalette::Window, white(0.16));
+    separator->setPalette(separatorPalette);
+    layout->addWidget(separator);
+    layout->addWidget(buildSection(Section::today));
+    auto *tomorrow = new QWidget;
+    auto *tomorrowLayout = new QVBoxLayout(tomorrow);
+    tomorrowLayout->setContentsMargins(0, 8, 0, 0);
+    tomorrowLayout->addWidget(buildSection(Section::tomorrow));
+    layout->addWidget(tomorrow);
+    m_layout->addWidget(column);
+    m_layout->addStretch(1);
+
     OrvModel *model = board->model();
 
     connect(board, &DesktopWidgetBoard::changed, this, &DesktopWidgetBoardView::scheduleRefresh);
+    // At once, not at the end of the turn: an open confirmation always names the item that "删除"
+    // would delete.
+    connect(board, &DesktopWidgetBoard::changed, this, &DesktopWidgetBoardView::syncDialogs);
     connect(board, &DesktopWidgetBoard::draftOpened, this, [this](const QUuid &id) {
         // After the refresh that shows the new editor.
         QTimer::singleShot(0, this, [this, id] { showDraft(id); });
@@ -191,6 +149,11 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
 
 DesktopWidgetBoardView::~DesktopWidgetBoardView()
 {
+    // The dialogs go with the view, without reporting back to it.
+    for (QDialog *dialog : {static_cast<QDialog *>(m_confirmation.data()), m_anniversaryEditor.data()}) {
+        if (dialog)
+            dialog->disconnect(this);
+    }
     delete m_confirmation.data();
     delete m_anniversaryEditor.data();
 }
@@ -210,343 +173,210 @@ void DesktopWidgetBoardView::refresh()
     m_refresh.clear();
     if (!m_board)
         return;
-    // Laying out again makes every widget anew, the editors too (an input method's composition
-    // in them would end): only when what the board shows changed, not for its sync flags.
+    // Only when what the board shows changed, not for its sync flags.
     const QString key = m_board->layoutKey() + u'\n' + QString::number(m_modelVersion);
-    if (key == m_layoutKey && m_syncButton) {
+    if (key == m_layoutKey) {
         updateSyncButton();
         syncDialogs();
         return;
     }
     m_layoutKey = key;
-    // The editors are made again; their cursors come back with them.
-    QHash<QUuid, int> cursors;
-    for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
-        if (it.value())
-            cursors.insert(it.key(), it.value()->cursorPosition());
-    }
-    m_editors.clear();
-    m_editorSlots.clear();
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
-        delete item;
-    }
-
-    auto *column = new QWidget;
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(15);
-    layout->addWidget(header());
-    auto *plans = new QWidget;
-    auto *plansLayout = new QVBoxLayout(plans);
-    plansLayout->setContentsMargins(0, 0, 0, 0);
-    plansLayout->setSpacing(9);
-    plansLayout->addWidget(section(Section::month));
-    plansLayout->addWidget(section(Section::week));
-    layout->addWidget(plans);
-    auto *separator = new QFrame;
-    separator->setObjectName(u"separator"_s);
-    separator->setFixedHeight(1);
-    separator->setAutoFillBackground(true);
-    QPalette separatorPalette = separator->palette();
-    separatorPalette.setColor(QPalette::Window, white(0.16));
-    separator->setPalette(separatorPalette);
-    layout->addWidget(separator);
-    layout->addWidget(section(Section::today));
-    auto *tomorrow = new QWidget;
-    auto *tomorrowLayout = new QVBoxLayout(tomorrow);
-    tomorrowLayout->setContentsMargins(0, 8, 0, 0);
-    tomorrowLayout->addWidget(section(Section::tomorrow));
-    layout->addWidget(tomorrow);
-    m_layout->addWidget(column);
-    m_layout->addStretch(1);
-
-    for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
-        if (!it.value())
-            continue;
-        if (cursors.contains(it.key()))
-            it.value()->setCursorPosition(cursors.value(it.key()));
-        if (m_board->editing() == it.key())
-            it.value()->setFocus(Qt::OtherFocusReason);
-    }
+    updateHeader();
+    for (Section section : DesktopWidgetBoard::allSections)
+        updateSection(section);
+    fixTabOrder();
     syncDialogs();
 }
 
-QWidget *DesktopWidgetBoardView::header()
+QWidget *DesktopWidgetBoardView::buildHeader()
 {
     auto *header = new QWidget;
     header->setObjectName(u"header"_s);
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    QLabel *greeting = plainLabel(m_board->greeting(), pixelFont(font(), 19, QFont::DemiBold), Qt::white,
-                                  u"greeting"_s);
-    layout->addWidget(greeting);
+    m_greeting = plainLabel(QString(), pixelFont(font(), 19, QFont::DemiBold), Qt::white, u"greeting"_s);
+    layout->addWidget(m_greeting);
 
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(7);
-    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
-    QLabel *date = plainLabel(chinese.toString(m_board->date().date(), u"yyyy年M月d日dddd"_s),
-                              pixelFont(font(), 11, QFont::Medium), secondary(), u"dateLine"_s);
-    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    line->addWidget(date);
+    m_dateLine = plainLabel(QString(), pixelFont(font(), 11, QFont::Medium), secondary(), u"dateLine"_s);
+    m_dateLine->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    line->addWidget(m_dateLine);
     line->addSpacing(4);
     line->addStretch(1);
-    if (m_board->status()) {
-        QLabel *status = plainLabel(*m_board->status(), pixelFont(font(), 10), secondary(), u"statusLine"_s);
-        status->setToolTip(plainToolTip(*m_board->status()));
-        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        status->setMinimumWidth(0);
-        line->addWidget(status, 0, Qt::AlignRight | Qt::AlignVCenter);
-    } else {
-        const OrvModel *model = m_board->model();
-        auto *label = new DesktopWidgetSyncLabel(model ? model->desktopSyncClock() : nullptr,
-                                                 [board = m_board] { return board ? board->date().date() : QDate(); },
-                                                 header);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, secondary());
-        label->setPalette(palette);
-        line->addWidget(label);
-    }
+    m_statusLine = plainLabel(QString(), pixelFont(font(), 10), secondary(), u"statusLine"_s);
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusLine->setMinimumWidth(0);
+    line->addWidget(m_statusLine, 0, Qt::AlignRight | Qt::AlignVCenter);
+    const OrvModel *model = m_board->model();
+    m_syncLabel = new DesktopWidgetSyncLabel(model ? model->desktopSyncClock() : nullptr,
+                                             [board = m_board] { return board ? board->date().date() : QDate(); },
+                                             header);
+    QPalette palette = m_syncLabel->palette();
+    palette.setColor(QPalette::WindowText, secondary());
+    m_syncLabel->setPalette(palette);
+    line->addWidget(m_syncLabel);
     QPointer<DesktopWidgetBoard> board = m_board;
-    auto *sync = widgetButton(u"同步"_s, u"arrow.clockwise"_s, [board] {
+    m_syncButton = widgetButton([board] {
         if (board)
             board->sync(true);
     });
-    sync->setObjectName(u"syncButton"_s);
-    m_syncButton = sync;
-    updateSyncButton();
-    line->addWidget(sync);
+    m_syncButton->setObjectName(u"syncButton"_s);
+    setWidgetButton(m_syncButton, u"同步"_s, u"arrow.clockwise"_s);
+    line->addWidget(m_syncButton);
     layout->addLayout(line);
     return header;
 }
 
+void DesktopWidgetBoardView::updateHeader()
+{
+    m_greeting->setText(m_board->greeting());
+    const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    m_dateLine->setText(chinese.toString(m_board->date().date(), u"yyyy年M月d日dddd"_s));
+    // The status line stands in for the last-sync label while there is a status.
+    if (const std::optional<QString> &status = m_board->status()) {
+        m_statusLine->setText(*status);
+        m_statusLine->setToolTip(plainToolTip(*status));
+        m_statusLine->show();
+        m_syncLabel->hide();
+    } else {
+        m_statusLine->clear();
+        m_statusLine->setToolTip({});
+        m_statusLine->hide();
+        m_syncLabel->refresh();
+    }
+    updateSyncButton();
+}
+
 void DesktopWidgetBoardView::updateSyncButton()
 {
-    if (!m_syncButton || !m_board)
+    if (!m_board)
         return;
     const OrvModel *model = m_board->model();
     m_syncButton->setEnabled(!m_board->isSyncing() && !(model && model->busy()));
 }
 
-QWidget *DesktopWidgetBoardView::section(Section which)
+QWidget *DesktopWidgetBoardView::buildSection(Section which)
 {
-    auto *widget = new QWidget;
-    widget->setObjectName(u"section:"_s + sectionName(which));
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(7);
+    SectionWidgets &s = widgets(which);
+    const bool daily = DesktopWidgetBoard::scope(which).value() == PlanScope::daily;
+    s.widget = new QWidget;
+    s.widget->setObjectName(u"section:"_s + sectionName(which));
+    s.layout = new QVBoxLayout(s.widget);
+    s.layout->setContentsMargins(0, 0, 0, 0);
+    s.layout->setSpacing(7);
 
-    const QList<OrvTask> rows = m_board->rows(which);
-    const DesktopWidgetBoard::DraftSlot newSlot = m_board->newItemSlot(which);
-    const std::optional<DesktopWidgetBoard::Draft> newDraft = m_board->draft(newSlot);
-    const bool empty = rows.isEmpty() && !newDraft;
-    const bool daily = which == Section::today || which == Section::tomorrow;
-
-    auto *titleLine = new QHBoxLayout;
-    titleLine->setContentsMargins(0, 0, 0, 0);
-    titleLine->setSpacing(8);
-    QLabel *title = plainLabel(DesktopWidgetBoard::title(which),
-                               pixelFont(font(), daily ? 14 : 12, QFont::DemiBold), white(daily ? 1 : 0.79),
-                               u"sectionTitle"_s);
+    s.titleLine = new QHBoxLayout;
+    s.titleLine->setContentsMargins(0, 0, 0, 0);
+    s.titleLine->setSpacing(8);
+    QLabel *title = plainLabel(DesktopWidgetBoard::title(which), pixelFont(font(), daily ? 14 : 12, QFont::DemiBold),
+                               white(daily ? 1 : 0.79), u"sectionTitle"_s);
     title->setAccessibleDescription(u"heading"_s);
-    titleLine->addWidget(title);
-    if (!daily && empty)
-        titleLine->addWidget(plainLabel(u"暂无"_s, pixelFont(font(), 10), secondary(), u"emptyText"_s));
-    titleLine->addStretch(1);
+    s.titleLine->addWidget(title);
+    s.titleLine->addStretch(1);
     QPointer<DesktopWidgetBoard> board = m_board;
-    auto *add = widgetButton(u"添加"_s + DesktopWidgetBoard::title(which), u"plus"_s, [board, which] {
+    s.add = widgetButton([board, which] {
         if (board)
             board->addItem(which);
     });
-    add->setObjectName(u"addButton"_s);
-    add->setEnabled(!m_board->isSaving());
-    titleLine->addWidget(add);
-    const bool deleteMode = m_board->isDeleteMode(which);
-    auto *mode = widgetButton(deleteMode ? u"退出删除模式"_s : u"删除事项"_s,
-                              deleteMode ? u"minus.circle.fill"_s : u"minus"_s, [board, which] {
-                                  if (board)
-                                      board->toggleDeleteMode(which);
-                              });
-    mode->setObjectName(u"deleteModeButton"_s);
-    mode->setEnabled(!rows.isEmpty() && !m_board->isSaving());
-    titleLine->addWidget(mode);
-    layout->addLayout(titleLine);
+    s.add->setObjectName(u"addButton"_s);
+    setWidgetButton(s.add, u"添加"_s + DesktopWidgetBoard::title(which), u"plus"_s);
+    s.titleLine->addWidget(s.add);
+    s.mode = widgetButton([board, which] {
+        if (board)
+            board->toggleDeleteMode(which);
+    });
+    s.mode->setObjectName(u"deleteModeButton"_s);
+    s.titleLine->addWidget(s.mode);
+    s.layout->addLayout(s.titleLine);
 
-    if (daily && empty)
-        layout->addWidget(plainLabel(u"暂无事项"_s, pixelFont(font(), 10), secondary(), u"emptyText"_s));
-    if (!empty) {
-        auto *list = new QVBoxLayout;
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(4);
-        for (const OrvTask &task : rows)
-            list->addWidget(taskRow(task, which));
-        if (newDraft) {
-            QWidget *editor = draftField(newSlot, newDraft->id);
-            editor->setContentsMargins(29, 0, 0, 0);
-            list->addWidget(editor);
-        }
-        layout->addLayout(list);
-    }
-    return widget;
+    s.list = new QWidget;
+    s.list->setObjectName(u"rows"_s);
+    s.listLayout = new QVBoxLayout(s.list);
+    s.listLayout->setContentsMargins(0, 0, 0, 0);
+    s.listLayout->setSpacing(4);
+    s.layout->addWidget(s.list);
+    return s.widget;
 }
 
-QWidget *DesktopWidgetBoardView::taskRow(const OrvTask &task, Section section)
+void DesktopWidgetBoardView::updateSection(Section which)
 {
-    auto *row = new QWidget;
-    row->setObjectName(u"row:"_s + task.id);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(7);
+    SectionWidgets &s = widgets(which);
+    const QList<OrvTask> rows = m_board->rows(which);
+    const bool empty = rows.isEmpty() && !m_board->draft(m_board->newItemSlot(which));
+    const bool daily = DesktopWidgetBoard::scope(which).value() == PlanScope::daily;
     const bool saving = m_board->isSaving();
-    QPointer<DesktopWidgetBoard> board = m_board;
 
-    auto *toggle = widgetButton(task.done ? u"标记未完成"_s : u"标记完成"_s,
-                                task.done ? u"checkmark.circle.fill"_s : u"circle"_s,
-                                [board, task] {
-                                    if (board)
-                                        board->toggleCompletion(task);
-                                },
-                                m_board->tint(task, secondary()));
-    toggle->setObjectName(u"toggle"_s);
-    toggle->setEnabled(!saving);
-    layout->addWidget(toggle, 0, Qt::AlignTop);
-
-    const DesktopWidgetBoard::DraftSlot slot = DesktopWidgetBoard::rowSlot(section, task);
-    if (const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot)) {
-        layout->addWidget(draftField(slot, draft->id), 1, Qt::AlignTop);
-    } else {
-        auto *title = new TitleLabel;
-        title->setObjectName(u"title"_s);
-        title->setTextFormat(Qt::PlainText);
-        title->setText(task.title);
-        title->setWordWrap(true);
-        title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        const bool daily = section == Section::today || section == Section::tomorrow;
-        QFont font = pixelFont(this->font(), 12, daily && !task.done ? QFont::Medium : QFont::Normal);
-        font.setStrikeOut(task.done);
-        title->setFont(font);
-        QPalette palette = title->palette();
-        palette.setColor(QPalette::WindowText, white(task.done ? 0.58 : 0.91));
-        title->setPalette(palette);
-        title->setToolTip(task.isGeneratedAnniversary() ? u"双击编辑纪念日"_s : u"双击编辑事项"_s);
-        title->edit = [board, task, slot] {
-            if (board && !board->isSaving())
-                board->editTask(task, slot);
-        };
-        layout->addWidget(title, 1, Qt::AlignTop);
+    // "暂无" beside the title of an empty month or week, "暂无事项" under that of an empty day.
+    if (empty && !s.emptyText) {
+        s.emptyText = plainLabel(daily ? u"暂无事项"_s : u"暂无"_s, pixelFont(font(), 10), secondary(), u"emptyText"_s);
+        if (daily)
+            s.layout->insertWidget(1, s.emptyText);
+        else
+            s.titleLine->insertWidget(1, s.emptyText);
+    } else if (!empty && s.emptyText) {
+        delete s.emptyText.data();
     }
+    s.add->setEnabled(!saving);
+    const bool deleteMode = m_board->isDeleteMode(which);
+    setWidgetButton(s.mode, deleteMode ? u"退出删除模式"_s : u"删除事项"_s,
+                    deleteMode ? u"minus.circle.fill"_s : u"minus"_s);
+    s.mode->setEnabled(!rows.isEmpty() && !saving);
 
-    if (m_board->isDeleteMode(section)) {
-        auto *remove = widgetButton(u"删除事项"_s, u"xmark.circle.fill"_s,
-                                    [board, task] {
-                                        if (board)
-                                            board->setDeleting(task);
-                                    },
-                                    QColor(0xFF, 0x45, 0x3A));
-        remove->setObjectName(u"deleteButton"_s);
-        remove->setEnabled(!saving);
-        layout->addWidget(remove, 0, Qt::AlignTop);
-    }
-    return row;
+    updateRows(which, rows);
+    s.list->setVisible(!empty);
 }
 
-QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id)
-{
-    auto *field = new QWidget;
-    field->setObjectName(u"draft"_s);
-    auto *layout = new QHBoxLayout(field);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    field->setEnabled(!m_board->isSaving());
-
-    auto *edit = new QLineEdit;
-    edit->setObjectName(u"draftField"_s);
-    edit->setPlaceholderText(u"输入事项，回车保存"_s);
-    edit->setFrame(false);
-    edit->setFont(pixelFont(font(), 12));
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, white(0.91));
-    palette.setColor(QPalette::PlaceholderText, secondary());
-    edit->setPalette(palette);
-    if (const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot))
-        edit->setText(draft->text);
-    QPointer<DesktopWidgetBoard> board = m_board;
-    connect(edit, &QLineEdit::textEdited, this, [board, slot](const QString &text) {
-        if (board)
-            board->setDraftText(slot, text);
-    });
-    connect(edit, &QLineEdit::returnPressed, this, [board, slot] {
-        if (board)
-            board->saveDraft(slot);
-    });
-    edit->installEventFilter(new EditorFocus(m_board, id, edit));
-    layout->addWidget(edit, 1);
-    m_editors.insert(id, edit);
-    m_editorSlots.insert(id, slot);
-
-    if (!slot.taskID) {
-        auto *save = widgetButton(u"保存事项"_s, u"checkmark"_s, [board, slot] {
-            if (board)
-                board->saveDraft(slot);
-        });
-        save->setObjectName(u"saveDraftButton"_s);
-        layout->addWidget(save);
-        auto *cancel = widgetButton(u"取消编辑"_s, u"xmark"_s, [board, slot] {
-            if (board)
-                board->removeDraft(slot);
-        });
-        cancel->setObjectName(u"cancelDraftButton"_s);
-        layout->addWidget(cancel);
-    }
-    if (!m_appeared.contains(id)) {
-        // An editor takes the focus once, when it first shows.
-        m_appeared.insert(id);
-        QTimer::singleShot(0, this, [this, id] {
-            QLineEdit *shown = editor(id);
-            if (!shown || !m_board)
-                return;
-            m_board->setEditing(id);
-            shown->setFocus(Qt::OtherFocusReason);
-        });
-    }
-    return field;
-}
-
-NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::widgetButton(const QString &title, const QString &icon,
-                                                                        std::function<void()> action,
-                                                                        const QColor &color)
+NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::widgetButton(std::function<void()> action)
 {
     auto *button = new NativeInteractivePlainButtonStyle;
     button->setFixedSize(22, 20);
-    const QColor ink = color.isValid() ? color : secondary();
-    button->setIcon(QIcon(DesktopWidgetSymbol::pixmap(icon, 12, ink, devicePixelRatioF())));
     button->setIconSize(QSize(12, 12));
-    button->setToolTip(title);
-    button->setAccessibleName(title);
-    button->setProperty("symbol", icon);
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     return button;
 }
 
+void DesktopWidgetBoardView::setWidgetButton(NativeInteractivePlainButtonStyle *button, const QString &title,
+                                             const QString &icon, const QColor &color)
+{
+    const QColor ink = color.isValid() ? color : secondary();
+    if (button->property("symbol").toString() != icon || button->property("ink").value<QColor>() != ink) {
+        button->setIcon(QIcon(DesktopWidgetSymbol::pixmap(icon, 12, ink, button->devicePixelRatioF())));
+        button->setProperty("symbol", icon);
+        button->setProperty("ink", ink);
+    }
+    button->setToolTip(title);
+    button->setAccessibleName(title);
+}
+
+void DesktopWidgetBoardView::fixTabOrder()
+{
+    QList<QWidget *> chain;
+    collectFocusChain(m_layout, chain);
+    for (qsizetype index = 1; index < chain.size(); ++index)
+        QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
+}
+
+DesktopWidgetBoardView::SectionWidgets &DesktopWidgetBoardView::widgets(Section section)
+{
+    return m_sections.at(size_t(section));
+}
+
+const DesktopWidgetBoardView::SectionWidgets &DesktopWidgetBoardView::widgets(Section section) const
+{
+    return m_sections.at(size_t(section));
+}
+
 QWidget *DesktopWidgetBoardView::sectionWidget(Section section) const
 {
-    return m_content->findChild<QWidget *>(u"section:"_s + sectionName(section));
+    return widgets(section).widget;
 }
 
-QWidget *DesktopWidgetBoardView::rowWidget(Section section, const QString &taskID) const
+QDialog *DesktopWidgetBoardView::confirmation() const
 {
-    QWidget *widget = sectionWidget(section);
-    return widget ? widget->findChild<QWidget *>(u"row:"_s + taskID) : nullptr;
-}
-
-QLineEdit *DesktopWidgetBoardView::editor(const QUuid &id) const
-{
-    return m_editors.value(id);
+    return m_confirmation;
 }
 
 void DesktopWidgetBoardView::showDraft(const QUuid &id)
@@ -573,6 +403,10 @@ void DesktopWidgetBoardView::escapeInput()
     if (!m_editorSlots.contains(id))
         return;
     m_board->escapeDraft(m_editorSlots.value(id), id);
+    // The keyboard is the user's: once the editor is gone, its row (or add button) takes it back
+    // from the window, where Escape leaves it.
+    if (!m_board->draft(m_editorSlots.value(id)))
+        m_escaped = id;
 }
 
 void DesktopWidgetBoardView::present(QDialog *dialog)
@@ -594,24 +428,39 @@ void DesktopWidgetBoardView::present(QDialog *dialog)
 void DesktopWidgetBoardView::syncDialogs()
 {
     QPointer<DesktopWidgetBoard> board = m_board;
-    if (m_board->deleting() && !m_confirmation) {
-        auto *dialog = new DesktopWidgetConfirmation(u"删除事项？"_s, m_board->deleting()->title, u"删除"_s,
-                                                     u"取消"_s);
+    const std::optional<OrvTask> &deleting = m_board->deleting();
+    if (deleting && !m_confirmation) {
+        auto *dialog = new DesktopWidgetConfirmation(u"删除事项？"_s, deleting->title, u"删除"_s, u"取消"_s);
         dialog->setObjectName(u"deleteConfirmation"_s);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QDialog::finished, this, [board](int result) {
+        connect(dialog, &QDialog::finished, this, [this, dialog, board](int result) {
+            if (m_confirmation != dialog)
+                return; // closed because the board no longer asks
+            m_confirmation.clear();
+            const QString asked = m_confirmationID;
             if (!board)
                 return;
-            if (result == QDialog::Accepted)
+            // "删除" removes exactly the item the confirmation names.
+            if (result == QDialog::Accepted && board->deleting() && board->deleting()->id == asked)
                 board->confirmDeletion();
             else
                 board->setDeleting(std::nullopt);
+            if (const std::optional<Section> from = std::exchange(m_deletingFrom, std::nullopt))
+                returnFocusToSection(*from);
         });
         m_confirmation = dialog;
+        m_confirmationID = deleting->id;
         present(dialog);
-    } else if (!m_board->deleting() && m_confirmation) {
+    } else if (deleting && deleting->id != m_confirmationID) {
+        // Another row's delete button while the confirmation is open: it asks about that item now.
+        m_confirmationID = deleting->id;
+        m_confirmation->setMessage(deleting->title);
+        m_confirmation->raise();
+        m_confirmation->activateWindow();
+    } else if (!deleting && m_confirmation) {
         QDialog *dialog = m_confirmation;
         m_confirmation.clear();
+        m_deletingFrom.reset();
         dialog->close();
     }
 

@@ -7,14 +7,27 @@
 // through one coalesced refresh per turn, and hosts the delete confirmation and the anniversary
 // editor.
 //
+// The widgets stay across refreshes and are updated in place (a row per item, an editor per
+// draft): an inline editor open through a sync that brings new data, or through a failed save,
+// keeps the keyboard, its text, its cursor and an input method's composition. While a change
+// runs the editors are read-only rather than disabled, for the same reason.
+//
+// Keyboard: Tab goes through the controls in the order shown; each section's rows are one Tab
+// stop (see DesktopWidgetRow) that enters at the section's current row, and Down from its last
+// row reaches the section's new-item editor (Up goes back). Closing an editor that had the
+// keyboard gives it back to its row (or to the section's add button); so does the delete
+// confirmation asked for from a row. The scroll area keeps the focus in view and takes none.
+//
 // Object names: "greeting", "dateLine", "statusLine", "syncLabel", "syncButton"; per section a
 // widget "section:<month|week|today|tomorrow>" holding "sectionTitle", "emptyText", "addButton",
 // "deleteModeButton", and per row a widget "row:<id>" holding "toggle", "title", "deleteButton";
 // inline editors are line edits "draftField" with "saveDraftButton" and "cancelDraftButton";
-// the confirmation "deleteConfirmation"; the anniversary editor's dialog "anniversaryEditor".
+// a row's menu "rowMenu"; the confirmation "deleteConfirmation"; the anniversary editor's dialog
+// "anniversaryEditor".
 
 #include "app/coalesced_refresh.h"
 #include "widget/desktop_widget_board.h"
+#include "widget/desktop_widget_row.h"
 
 #include <QDialog>
 #include <QHash>
@@ -23,10 +36,14 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <optional>
 
+class DesktopWidgetConfirmation;
 class DesktopWidgetSyncLabel;
 class NativeInteractivePlainButtonStyle;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -47,22 +64,67 @@ public:
     // The widget of a section, and of a row by the item's id within a section.
     QWidget *sectionWidget(DesktopWidgetBoard::Section section) const;
     QWidget *rowWidget(DesktopWidgetBoard::Section section, const QString &taskID) const;
+    // The row a section's Tab stop enters at; none without rows.
+    DesktopWidgetRow *currentRow(DesktopWidgetBoard::Section section) const;
     QLineEdit *editor(const QUuid &id) const;
     // The open delete confirmation and anniversary editor; windows of their own.
-    QDialog *confirmation() const { return m_confirmation; }
+    QDialog *confirmation() const;
     QDialog *anniversaryEditor() const { return m_anniversaryEditor; }
 
 private:
+    // The widgets of one section, kept across refreshes.
+    struct SectionWidgets
+    {
+        QWidget *widget = nullptr;
+        QVBoxLayout *layout = nullptr;
+        QHBoxLayout *titleLine = nullptr;
+        QPointer<QLabel> emptyText; // "暂无" beside the title, or "暂无事项" under it
+        NativeInteractivePlainButtonStyle *add = nullptr;
+        NativeInteractivePlainButtonStyle *mode = nullptr;
+        QWidget *list = nullptr;
+        QVBoxLayout *listLayout = nullptr;
+        QHash<QString, DesktopWidgetRow *> rows; // by item id
+        QList<DesktopWidgetRow *> order;          // as shown
+        QPointer<QWidget> newItemField;
+        QString currentID;
+        int currentIndex = 0;
+    };
+
     void scheduleRefresh();
     void refresh();
-    QWidget *header();
-    QWidget *section(DesktopWidgetBoard::Section section);
-    QWidget *taskRow(const OrvTask &task, DesktopWidgetBoard::Section section);
-    QWidget *draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id);
-    NativeInteractivePlainButtonStyle *widgetButton(const QString &title, const QString &icon,
-                                                    std::function<void()> action,
-                                                    const QColor &color = QColor());
+    QWidget *buildHeader();
+    void updateHeader();
+    QWidget *buildSection(DesktopWidgetBoard::Section section);
+    void updateSection(DesktopWidgetBoard::Section section);
+    NativeInteractivePlainButtonStyle *widgetButton(std::function<void()> action);
+    static void setWidgetButton(NativeInteractivePlainButtonStyle *button, const QString &title, const QString &icon,
+                                const QColor &color = QColor());
     void updateSyncButton();
+    // Tab follows the order shown, whatever order the widgets were made in.
+    void fixTabOrder();
+
+    // Rows and editors (desktop_widget_board_view_rows.cpp).
+    void updateRows(DesktopWidgetBoard::Section section, const QList<OrvTask> &tasks);
+    DesktopWidgetRow *makeRow(const OrvTask &task, DesktopWidgetBoard::Section section);
+    void fillRow(DesktopWidgetRow *row, DesktopWidgetBoard::Section section);
+    // A button of a row that acts on the row's item as it is when pressed.
+    NativeInteractivePlainButtonStyle *rowButton(DesktopWidgetRow *row, const QString &name,
+                                                 std::function<void(DesktopWidgetBoard &, const OrvTask &)> act);
+    void updateNewItemField(DesktopWidgetBoard::Section section);
+    QWidget *draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id);
+    void updateDraftField(QWidget *field);
+    // Removes an editor; when it had the keyboard (or Escape just took it), `takeKeyboard` gives
+    // the keyboard to what comes instead.
+    void removeDraftField(QWidget *field, const std::function<void()> &takeKeyboard);
+    void setCurrentRow(DesktopWidgetBoard::Section section, DesktopWidgetRow *row);
+    void focusRow(DesktopWidgetBoard::Section section, DesktopWidgetRow *row);
+    void rowAction(DesktopWidgetBoard::Section section, DesktopWidgetRow *row, DesktopWidgetRow::Action action);
+    void showRowMenu(DesktopWidgetBoard::Section section, DesktopWidgetRow *row, const QPoint &globalPosition,
+                     bool byKeyboard);
+    void returnFocusToSection(DesktopWidgetBoard::Section section);
+    SectionWidgets &widgets(DesktopWidgetBoard::Section section);
+    const SectionWidgets &widgets(DesktopWidgetBoard::Section section) const;
+
     void showDraft(const QUuid &id);
     void present(QDialog *dialog);
     void syncDialogs();
@@ -72,13 +134,21 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
+    QLabel *m_greeting = nullptr;
+    QLabel *m_dateLine = nullptr;
+    QLabel *m_statusLine = nullptr;
+    DesktopWidgetSyncLabel *m_syncLabel = nullptr;
+    NativeInteractivePlainButtonStyle *m_syncButton = nullptr;
+    std::array<SectionWidgets, 4> m_sections;
     QHash<QUuid, QPointer<QLineEdit>> m_editors;
     QHash<QUuid, DesktopWidgetBoard::DraftSlot> m_editorSlots;
-    QSet<QUuid> m_appeared; // editors that have been shown (and focused) once
-    QPointer<QDialog> m_confirmation;
+    QSet<QUuid> m_appeared;   // editors that have been shown (and focused) once
+    QUuid m_escaped;          // the editor Escape just closed, whose keyboard goes back to its row
+    std::optional<DesktopWidgetBoard::Section> m_deletingFrom; // the confirmation came from a row's key
+    QPointer<DesktopWidgetConfirmation> m_confirmation;
+    QString m_confirmationID; // the item the open confirmation names
     QPointer<QDialog> m_anniversaryEditor;
     QString m_anniversaryEditorID;
-    QPointer<NativeInteractivePlainButtonStyle> m_syncButton;
     // Counts the changes of the model's records that the board shows.
     qint64 m_modelVersion = 0;
     QString m_layoutKey;

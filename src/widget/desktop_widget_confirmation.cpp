@@ -1,5 +1,7 @@
 #include "widget/desktop_widget_confirmation.h"
 
+#include "app/native_alert_message.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,12 +29,11 @@ DesktopWidgetConfirmation::DesktopWidgetConfirmation(const QString &title, const
     heading->setFont(font);
     layout->addWidget(heading);
 
-    auto *text = new QLabel(message);
-    text->setObjectName(u"confirmationMessage"_s);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setMaximumWidth(320);
-    layout->addWidget(text);
+    QFont messageFont = QWidget::font();
+    messageFont.setPixelSize(12);
+    m_message = new NativeAlertMessage(message, messageFont, this);
+    m_message->setObjectName(u"confirmationMessage"_s);
+    layout->addWidget(m_message);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -49,4 +50,18 @@ DesktopWidgetConfirmation::DesktopWidgetConfirmation(const QString &title, const
     layout->addLayout(buttons);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(destructiveButton, &QPushButton::clicked, this, &QDialog::accept);
+    // A message long enough to scroll comes after the buttons, which keep the first focus.
+    setTabOrder(destructiveButton, m_message);
+    m_message->fit(messageWidth);
+}
+
+QString DesktopWidgetConfirmation::message() const
+{
+    return m_message->text();
+}
+
+void DesktopWidgetConfirmation::setMessage(const QString &message)
+{
+    m_message->setText(message);
+    m_message->fit(messageWidth);
 }

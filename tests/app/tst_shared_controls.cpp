@@ -1,17 +1,21 @@
+#include "app/native_alert_message.h"
 #include "app/native_date_tile_hover_surface.h"
 #include "app/native_interactive_plain_button_style.h"
 #include "app/native_mac_compact_editor.h"
 #include "app/native_mac_text_focus_delegate.h"
 #include "app/native_pointer_feedback.h"
+#include "message_reach.h"
 #include "platform/native_appearance.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -98,6 +102,9 @@ private slots:
     void compactEditorReturnSavesOnlyWhenAllowed();
     void compactEditorEscapeCancels();
     void compactEditorFirstEscapeInAFieldOnlyEndsEditing();
+
+    void alertMessageGrowsThenScrolls_data();
+    void alertMessageGrowsThenScrolls();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -661,6 +668,47 @@ void TestSharedControls::compactEditorFirstEscapeInAFieldOnlyEndsEditing()
     QVERIFY(focus);
     QTest::keyClick(focus, Qt::Key_Escape);
     QCOMPARE(cancels, 1);
+}
+
+void TestSharedControls::alertMessageGrowsThenScrolls_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("a line") << 10 << false;
+    QTest::newRow("a few lines") << 120 << false;
+    QTest::newRow("taller than the screen allows") << 4000 << true;
+}
+
+void TestSharedControls::alertMessageGrowsThenScrolls()
+{
+    QFETCH(int, length);
+    QFETCH(bool, scrolls);
+    QDialog alert(m_window.get());
+    auto *layout = new QVBoxLayout(&alert);
+    layout->addWidget(new QLabel(QStringLiteral("删除事项？")));
+    QFont font = alert.font();
+    font.setPixelSize(12);
+    auto *message = new NativeAlertMessage(QString(length, QChar(u'长')), font);
+    layout->addWidget(message);
+    auto *button = new QPushButton(QStringLiteral("取消"));
+    layout->addWidget(button);
+    message->fit(264);
+    alert.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&alert));
+
+    QVERIFY(orvtest::wholeTextReachable(message));
+    QCOMPARE(message->verticalScrollBar()->maximum() > 0, scrolls);
+    // Reachable by the keyboard only when there is something to scroll.
+    QCOMPARE(message->focusPolicy(), scrolls ? Qt::TabFocus : Qt::NoFocus);
+    const int screenHeight = m_window->screen()->availableGeometry().height();
+    QVERIFY(alert.height() <= screenHeight * NativeAlertMessage::maximumScreenShare + 1);
+    if (scrolls)
+        QVERIFY(alert.height() >= screenHeight * NativeAlertMessage::maximumScreenShare - 1);
+    // Growing with its text: a longer message makes a taller alert until it scrolls.
+    const int before = alert.height();
+    message->setText(message->text() + QString(40, QChar(u'长')));
+    message->fit(264);
+    QCOMPARE(alert.height() > before, !scrolls);
 }
 
 QTEST_MAIN(TestSharedControls)

@@ -91,6 +91,17 @@ private Q_SLOTS:
         QCOMPARE(f.host->sheet()->windowTitle(), u"日程备份预览"_s);
     }
 
+    // A message left from before (a saved picture) is not shown as if the import had said it.
+    void previewStartsWithoutAnEarlierMessage()
+    {
+        Import f;
+        f.model().setMessage(u"截图已保存：图.png"_s);
+        f.pick(smallBackup);
+        QVERIFY(f.host->sheet());
+        QCOMPARE(f.shown(u"legacyMessage"_s), QString());
+        QVERIFY(!f.model().message());
+    }
+
     void unrecognisedSectionDisablesImport()
     {
         Import f;

@@ -2,7 +2,8 @@
 // routes into the settings panel and the account settings and back to the menu on reopening, the
 // desktop widget switch, "截图" and "导入旧版备份…" closing the popover before their work, sign-out
 // (success, refused while busy, service unreachable), and the ways it closes (a click elsewhere
-// in the main window, Escape, the main window hiding, the session ending while it is open).
+// in the main window or in another window of the app, Escape, the main window hiding, the session
+// ending while it is open). Losing the application's activation: tst_x11_more_menu.
 
 #include "app/native_account_settings.h"
 #include "app/native_mac_text_focus_delegate.h"
@@ -244,6 +245,28 @@ private Q_SLOTS:
 
         f.open();
         f.window->hide();
+        QVERIFY(!f.context.header->desktopMoreOpen());
+        QVERIFY(!f.popover->isVisible());
+    }
+
+    // A click in another window of the app (the desktop widget) closes it too, but not while one
+    // of its own dialogs is open; a click in that dialog does not close it either.
+    void closesOnAClickInAnotherWindow()
+    {
+        More f;
+        QWidget widget;
+        auto *inWidget = new QPushButton(u"挂件"_s, &widget);
+        widget.show();
+        f.open();
+        f.choose(u"日程设置"_s);
+        auto *dialog = new QDialog(f.popover->content());
+        auto *inDialog = new QPushButton(u"确定"_s, dialog);
+        dialog->show();
+        QTest::mouseClick(inDialog, Qt::LeftButton);
+        QTest::mouseClick(inWidget, Qt::LeftButton);
+        QVERIFY(f.context.header->desktopMoreOpen());
+        delete dialog;
+        QTest::mouseClick(inWidget, Qt::LeftButton);
         QVERIFY(!f.context.header->desktopMoreOpen());
         QVERIFY(!f.popover->isVisible());
     }

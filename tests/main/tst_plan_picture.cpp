@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <QCoroTimer>
@@ -260,6 +261,52 @@ private Q_SLOTS:
         QCOMPARE(rangesBefore, 1);
         const QList<LocalService::Request> ranges = orvtest::requestsTo(f.service(), u"v1/schedule/range"_s);
         QCOMPARE(ranges.constFirst().json().value("month").toString(), u"2026-04-01"_s);
+    }
+
+    // The dialog opens in the Pictures folder, its own folder inside it when there is one, and in
+    // the home folder of a user without Pictures (never in the process's working directory).
+    void saveDialogOpensInAFolderOfTheUser_data()
+    {
+        QTest::addColumn<QStringList>("folders"); // made inside the home
+        QTest::addColumn<QString>("expected");    // relative to the home
+        QTest::newRow("no Pictures") << QStringList() << QString();
+        QTest::newRow("Pictures") << QStringList{u"Pictures"_s} << u"Pictures"_s;
+        QTest::newRow("its own folder") << QStringList{u"Pictures/岚序手账"_s} << u"Pictures/岚序手账"_s;
+    }
+    void saveDialogOpensInAFolderOfTheUser()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        for (const QString &folder : folders)
+            QVERIFY(QDir(home.path()).mkpath(folder));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        // No user-dirs.dirs there: the Pictures folder is the home's "Pictures".
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+
+        QWidget window;
+        window.show();
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await NativeCaptureSaver::save(NativeCapturePlan(u"2026年3月9日"_s, {}, {}, {}, {}, {}),
+                                              NativeCaptureSaver::saveDialog(&window));
+            finished = true;
+        };
+        auto running = run();
+        QFileDialog *dialog = nullptr;
+        QVERIFY(orvtest::waitUntil([&] {
+            dialog = window.findChild<QFileDialog *>(u"captureSaveDialog"_s);
+            return dialog && dialog->isVisible();
+        }));
+        QCOMPARE(dialog->directory().absolutePath(), expected.isEmpty() ? home.path() : home.filePath(expected));
+        dialog->reject();
+        QVERIFY(orvtest::waitUntil([&] { return finished; }));
     }
 
     void saveDialogProposesTheName()

@@ -1,10 +1,12 @@
 // The delete and stop-repeat confirmations against the local service: the alerts' texts and
-// roles (titles shown as typed), cancel and Escape sending nothing, an item hidden while its
-// delete runs and back when it fails, the outcomes' messages, anniversary rows marked deleted,
-// the stop body and month, a 409 on the stop, and the alerts closed when the session ends.
+// roles (titles shown as typed, a long one readable whole), cancel and Escape sending nothing,
+// an item hidden while its delete runs and back when it fails, the outcomes' messages,
+// anniversary rows marked deleted, the stop body and month, a 409 on the stop, and the alerts
+// closed when the session ends.
 
 #include "main/task_confirmations.h"
 #include "main_screen_fixture.h"
+#include "message_reach.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -88,12 +90,34 @@ private Q_SLOTS:
         QVERIFY(alert->isVisible());
         QCOMPARE(alert->title(), title);
         QCOMPARE(alert->message(), message);
+        QCOMPARE(messageText(alert->findChild<QWidget *>(u"alertMessage"_s)), message);
         for (QLabel *label : alert->findChildren<QLabel *>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(alert->confirmButton()->text(), confirm);
         QCOMPARE(alert->confirmRole(), NativeSettingsAlert::ConfirmRole::destructive);
         QCOMPARE(alert->cancelButton()->text(), cancel);
         QVERIFY(!alert->confirmButton()->isDefault());
+    }
+
+    // A long title wraps (also a word longer than a line) and every line can be read: the alert
+    // grows with it, up to about 60 % of the screen's height, and scrolls beyond that.
+    void longTitleCanBeReadWhole_data()
+    {
+        longTitleRows();
+    }
+    void longTitleCanBeReadWhole()
+    {
+        QFETCH(QString, title);
+        Confirmations f;
+        OrvTask task = f.task(u"t1"_s);
+        task.title = title;
+        f.context.itemActions->setDeletingTask(task);
+        NativeSettingsAlert *alert = f.host->deleteAlert();
+        QVERIFY(QTest::qWaitForWindowExposed(alert));
+        auto *message = alert->findChild<QWidget *>(u"alertMessage"_s);
+        QCOMPARE(messageText(message), title);
+        QVERIFY(wholeTextReachable(message));
+        QVERIFY(alert->height() <= alert->screen()->availableGeometry().height() * 0.6 + 1);
     }
 
     void cancelAndEscapeSendNothing_data()

@@ -224,6 +224,15 @@ void TestSettingsEditors::presetsFollowTheText()
     QVERIFY(field.findChild<QAbstractButton *>(u"presetColor6"_s)->isChecked());
     QCOMPARE(field.findChild<QLineEdit *>(u"hexField"_s)->text(), u"#0071e3"_s);
 
+    // Choosing the preset already shown, by click or by Space, keeps its checkmark.
+    auto *preset6 = field.findChild<QAbstractButton *>(u"presetColor6"_s);
+    QTest::mouseClick(preset6, Qt::LeftButton);
+    QVERIFY(preset6->isChecked());
+    preset6->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(preset6, Qt::Key_Space);
+    QVERIFY(preset6->isChecked());
+    QCOMPARE(field.hex(), u"#0071e3"_s);
+
     // The picker writes lower case through the same text; an invalid colour changes nothing.
     field.setSelection(QColor(255, 0, 0));
     QCOMPARE(field.hex(), u"#ff0000"_s);

@@ -1,10 +1,12 @@
 #pragma once
 
 // A signed-in model on the local service with a board for a fixed moment, and the seeded items
-// the board suites share: alice's plans around Tuesday 2026-03-31 (the last day of a month).
+// the board suites share: alice's plans around Tuesday 2026-03-31 (the last day of a month);
+// BoardOnScreen shows that board.
 
 #include "support/test_support.h"
 #include "widget/desktop_widget_board.h"
+#include "widget/desktop_widget_board_view.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -82,6 +84,24 @@ struct BoardFixture
     LocalService::Account *alice = nullptr;
     QDateTime moment;
     int activations = 0;
+};
+
+// Alice's seeded board on screen, in a column as wide as the widget's.
+struct BoardOnScreen
+{
+    BoardOnScreen()
+    {
+        f.seedPlans();
+        f.signIn();
+        board = f.makeBoard().release();
+        view = std::make_unique<DesktopWidgetBoardView>(board);
+        view->resize(350, 800);
+        view->show();
+    }
+
+    BoardFixture f;
+    DesktopWidgetBoard *board = nullptr; // owned by the view
+    std::unique_ptr<DesktopWidgetBoardView> view;
 };
 
 inline QStringList ids(const QList<OrvTask> &tasks)

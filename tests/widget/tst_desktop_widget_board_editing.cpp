@@ -1,9 +1,11 @@
 // Editing on the desktop widget's board against the local service: adding, renaming (including an
-// item changed meanwhile), completing and deleting items, generated anniversary rows, the one
-// change at a time, and the editors on screen.
+// item changed meanwhile), completing and deleting items (the confirmation deleting what it
+// names, a long title readable whole), generated anniversary rows, the one change at a time, and
+// the editors on screen.
 
 #include "app/native_notification_center.h"
 #include "board_test_fixture.h"
+#include "message_reach.h"
 #include "model/orv_model.h"
 #include "widget/desktop_widget_board_view.h"
 
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 using namespace boardtest;
@@ -265,6 +268,61 @@ private Q_SLOTS:
         QVERIFY(board->rows(Section::tomorrow).isEmpty());
     }
 
+    // "删除" deletes exactly the item the open confirmation names, also after another row's delete
+    // button was pressed while it was open.
+    void confirmationDeletesTheItemItNames()
+    {
+        BoardOnScreen screen;
+        BoardFixture &f = screen.f;
+        DesktopWidgetBoard *board = screen.board;
+        DesktopWidgetBoardView &view = *screen.view;
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.sectionWidget(Section::today)->findChild<QAbstractButton *>("deleteModeButton")->click();
+        auto deleteButton = [&](const QString &id) {
+            QWidget *row = view.rowWidget(Section::today, id);
+            return row ? row->findChild<QAbstractButton *>("deleteButton") : nullptr;
+        };
+        QTRY_VERIFY(deleteButton("d2") && deleteButton("d3"));
+        deleteButton("d2")->click();
+        QTRY_VERIFY(view.confirmation());
+        deleteButton("d3")->click();
+        QTRY_VERIFY(view.confirmation() && view.confirmation()->isVisible());
+        QDialog *dialog = view.confirmation();
+        const QString shown = messageText(dialog->findChild<QWidget *>("confirmationMessage"));
+        const QHash<QString, QString> ids{{u"未知类别"_s, u"d2"_s}, {u"工作"_s, u"d3"_s}};
+        QVERIFY2(ids.contains(shown), qPrintable(shown));
+        dialog->findChild<QAbstractButton *>("destructiveButton")->click();
+        QTRY_COMPARE(countRequests(f.fixture.service, "DELETE", u"v1/tasks/"_s + ids.value(shown)), 1);
+        QTRY_VERIFY(!board->isSaving());
+        QCOMPARE(countRequests(f.fixture.service, "DELETE", "v1/tasks/d2")
+                     + countRequests(f.fixture.service, "DELETE", "v1/tasks/d3"),
+                 1);
+    }
+
+    // A long title wraps (also a word longer than a line) and every line can be read: the
+    // confirmation grows with it, up to about 60 % of the screen's height, and scrolls beyond.
+    void longTitleCanBeReadWhole_data()
+    {
+        longTitleRows();
+    }
+    void longTitleCanBeReadWhole()
+    {
+        QFETCH(QString, title);
+        BoardFixture f;
+        f.alice->tasks.append(task("long", "2026-03-31", title, "daily"));
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        board->setDeleting(rowOf(*board, Section::today, "long"));
+        view.refreshNow();
+        QVERIFY(view.confirmation());
+        QVERIFY(QTest::qWaitForWindowExposed(view.confirmation()));
+        auto *message = view.confirmation()->findChild<QWidget *>("confirmationMessage");
+        QCOMPARE(messageText(message), title);
+        QVERIFY(wholeTextReachable(message));
+        QVERIFY(view.confirmation()->height() <= view.confirmation()->screen()->availableGeometry().height() * 0.6 + 1);
+    }
+
     void generatedAnniversaryRows()
     {
         BoardFixture f;
@@ -348,13 +406,10 @@ private Q_SLOTS:
 
     void editorsOnScreen()
     {
-        BoardFixture f;
-        f.seedPlans();
-        f.signIn();
-        auto *board = f.makeBoard().release();
-        DesktopWidgetBoardView view(board);
-        view.resize(350, 800);
-        view.show();
+        BoardOnScreen screen;
+        BoardFixture &f = screen.f;
+        DesktopWidgetBoard *board = screen.board;
+        DesktopWidgetBoardView &view = *screen.view;
         view.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&view));
 
@@ -398,8 +453,7 @@ private Q_SLOTS:
         view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton")->click();
         QTRY_VERIFY(view.confirmation());
         auto *dialog = view.confirmation();
-        QCOMPARE(dialog->findChild<QLabel *>("confirmationMessage")->text(), u"明天的事"_s);
-        QCOMPARE(dialog->findChild<QLabel *>("confirmationMessage")->textFormat(), Qt::PlainText);
+        QCOMPARE(messageText(dialog->findChild<QWidget *>("confirmationMessage")), u"明天的事"_s);
         dialog->findChild<QAbstractButton *>("destructiveButton")->click();
         QTRY_VERIFY(!view.rowWidget(Section::tomorrow, "t1"));
         QCOMPARE(countRequests(f.fixture.service, "DELETE", "v1/tasks/t1"), 1);

@@ -156,6 +156,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view.editor(id));
         QPointer<QLineEdit> editor = view.editor(id);
         editor->setText(u"输入中"_s);
+        editor->setCursorPosition(1);
         // A sync that brings nothing new, and the model's busy flag going on and off, leave the
         // editor as it is (an input method's composition lives in it).
         await(board->sync(false));
@@ -163,11 +164,13 @@ private Q_SLOTS:
         QTest::qWait(20);
         QVERIFY(editor);
         QCOMPARE(editor->text(), u"输入中"_s);
-        // A changed item lays the board out again; the draft keeps its text.
+        // A changed item shows at once, and still the very same editor stays, cursor and all.
         f.alice->tasks.append(task("d9", "2026-03-31", "新的", "daily"));
         QVERIFY(await(f.model().refresh(true)));
-        QTRY_VERIFY(!editor);
         QTRY_VERIFY(view.rowWidget(Section::today, "d9"));
+        QCOMPARE(view.editor(id), editor.data());
+        QCOMPARE(editor->text(), u"输入中"_s);
+        QCOMPARE(editor->cursorPosition(), 1);
     }
 
     void dayChangeMovesTheSections()
@@ -231,7 +234,8 @@ private Q_SLOTS:
         board->setDraftText(slot, QString(301, u'x'));
         await(board->saveDraft(slot));
         view.refreshNow();
-        QVERIFY(!view.findChild<QLabel *>("syncLabel"));
+        QVERIFY(label->isHidden());
+        QVERIFY(!view.findChild<QLabel *>("statusLine")->isHidden());
         QCOMPARE(view.findChild<QLabel *>("statusLine")->text(), u"事项最多 300 字"_s);
     }
 

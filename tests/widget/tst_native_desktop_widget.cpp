@@ -1,4 +1,5 @@
-// The content of the desktop widget's window: one board per signed-in account.
+// The content of the desktop widget's window: one board per signed-in account, following that
+// account's display name.
 
 #include "model/orv_model.h"
 #include "support/test_support.h"
@@ -6,6 +7,7 @@
 #include "widget/native_desktop_widget.h"
 #include "widget/native_desktop_widget_controller.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -36,6 +38,10 @@ private Q_SLOTS:
         QVERIFY(orvtest::await(fixture.model->updateDisplayName(u"小爱"_s)));
         QCOMPARE(widget.boardView(), alice.data());
         QCOMPARE(alice->board()->draftCount(), 1);
+        // It greets with the new name, and keeps checking its changes against the same account.
+        QCOMPARE(alice->board()->greeting(), u"你好，小爱！"_s);
+        QTRY_COMPARE(alice->findChild<QLabel *>(u"greeting"_s)->text(), u"你好，小爱！"_s);
+        QCOMPARE(alice->board()->profile().account, u"alice"_s);
 
         // Signed out: no board; another account: a fresh one.
         orvtest::await(fixture.model->logOut());

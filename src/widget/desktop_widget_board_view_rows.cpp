@@ -1,0 +1,501 @@
+// The board view's rows and inline editors: each kept across refreshes and updated in place, the
+// sections' current rows and what the keyboard does on them.
+
+#include "widget/desktop_widget_board_view.h"
+
+#include "app/native_interactive_plain_button_style.h"
+#include "app/native_pointer_feedback.h"
+#include "widget/desktop_widget_board_style.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace DesktopWidgetBoardStyle;
+using Section = DesktopWidgetBoard::Section;
+
+namespace {
+
+// A row's title: a double click runs the edit action; its context menu is the row's.
+class TitleLabel final : public QLabel
+{
+public:
+    std::function<void()> edit;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && edit) {
+            edit();
+            return;
+        }
+        QLabel::mouseDoubleClickEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override { event->ignore(); }
+};
+
+// Follows the focus of one inline editor into the board's `editing`; Up in a new-item editor
+// goes back to the rows above it.
+class EditorFocus final : public QObject
+{
+public:
+    EditorFocus(DesktopWidgetBoard *board, QUuid id, std::function<void()> up, QObject *parent)
+        : QObject(parent), m_board(board), m_id(id), m_up(std::move(up))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_board)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            m_board->setEditing(m_id);
+        } else if (event->type() == QEvent::FocusOut) {
+            if (m_board->editing() == m_id)
+                m_board->setEditing(std::nullopt);
+        } else if (event->type() == QEvent::KeyPress && m_up) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier) {
+                m_up();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<DesktopWidgetBoard> m_board;
+    QUuid m_id;
+    std::function<void()> m_up;
+};
+
+QLineEdit *fieldEdit(const QWidget *field)
+{
+    return field ? field->findChild<QLineEdit *>(u"draftField"_s) : nullptr;
+}
+
+bool holdsFocus(const QWidget *widget)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+} // namespace
+
+void DesktopWidgetBoardView::updateRows(Section section, const QList<OrvTask> &tasks)
+{
+    SectionWidgets &s = widgets(section);
+    QHash<QString, DesktopWidgetRow *> kept;
+    QList<DesktopWidgetRow *> order;
+    for (const OrvTask &task : tasks) {
+        if (kept.contains(task.id))
+            continue;
+        DesktopWidgetRow *row = s.rows.take(task.id);
+        if (row)
+            row->setTask(task);
+        else
+            row = makeRow(task, section);
+        kept.insert(task.id, row);
+        order.append(row);
+        fillRow(row, section);
+    }
+
+    // The same item stays current; when it went, the one now in its place.
+    DesktopWidgetRow *current = kept.value(s.currentID);
+    if (!current && !order.isEmpty())
+        current = order.at(std::clamp(s.currentIndex, 0, int(order.size()) - 1));
+    const QList<DesktopWidgetRow *> gone = s.rows.values();
+    s.rows = kept;
+    s.order = order;
+    setCurrentRow(section, current);
+
+    while (QLayoutItem *item = s.listLayout->takeAt(0))
+        delete item;
+    // Shown at once (a layout would show new widgets only later): the keyboard may go to them now.
+    for (DesktopWidgetRow *row : std::as_const(order)) {
+        s.listLayout->addWidget(row);
+        row->show();
+    }
+    updateNewItemField(section);
+    if (s.newItemField) {
+        s.listLayout->addWidget(s.newItemField);
+        s.newItemField->show();
+    }
+
+    for (DesktopWidgetRow *row : gone) {
+        // The keyboard moves on before the row goes, rather than wherever Qt would send it.
+        if (holdsFocus(row)) {
+            if (current)
+                focusRow(section, current);
+            else
+                s.add->setFocus(Qt::OtherFocusReason);
+        }
+        if (QWidget *field = row->findChild<QWidget *>(u"draft"_s, Qt::FindDirectChildrenOnly))
+            removeDraftField(field, {});
+        delete row;
+    }
+}
+
+DesktopWidgetRow *DesktopWidgetBoardView::makeRow(const OrvTask &task, Section section)
+{
+    SectionWidgets &s = widgets(section);
+    auto *row = new DesktopWidgetRow(task, s.list);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(7);
+    QPointer<DesktopWidgetRow> guard = row;
+    connect(row, &DesktopWidgetRow::actionRequested, this, [this, section, guard](DesktopWidgetRow::Action action) {
+        if (guard)
+            rowAction(section, guard, action);
+    });
+    connect(row, &DesktopWidgetRow::menuRequested, this,
+            [this, section, guard](const QPoint &position, bool byKeyboard) {
+                if (guard)
+                    showRowMenu(section, guard, position, byKeyboard);
+            });
+    connect(row, &DesktopWidgetRow::focused, this, [this, section, guard] {
+        if (guard)
+            setCurrentRow(section, guard);
+    });
+    return row;
+}
+
+void DesktopWidgetBoardView::fillRow(DesktopWidgetRow *row, Section section)
+{
+    const OrvTask &task = row->task();
+    const bool saving = m_board->isSaving();
+    auto *layout = static_cast<QHBoxLayout *>(row->layout());
+    QPointer<DesktopWidgetBoard> board = m_board;
+    QPointer<DesktopWidgetRow> guard = row;
+
+    auto *toggle = row->findChild<NativeInteractivePlainButtonStyle *>(u"toggle"_s, Qt::FindDirectChildrenOnly);
+    if (!toggle) {
+        toggle = rowButton(row, u"toggle"_s,
+                           [](DesktopWidgetBoard &on, const OrvTask &item) { on.toggleCompletion(item); });
+        layout->insertWidget(0, toggle, 0, Qt::AlignTop);
+    }
+    setWidgetButton(toggle, task.done ? u"标记未完成"_s : u"标记完成"_s,
+                    task.done ? u"checkmark.circle.fill"_s : u"circle"_s, m_board->tint(task, secondary()));
+    toggle->setEnabled(!saving);
+
+    const DesktopWidgetBoard::DraftSlot slot = DesktopWidgetBoard::rowSlot(section, task);
+    const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
+    QWidget *field = row->findChild<QWidget *>(u"draft"_s, Qt::FindDirectChildrenOnly);
+    auto *title = row->findChild<QLabel *>(u"title"_s, Qt::FindDirectChildrenOnly);
+    if (field && (!draft || field->property("draftID").toUuid() != draft->id)) {
+        // Saved or cancelled: the row takes back the keyboard its editor had.
+        removeDraftField(field, [this, section, row] { focusRow(section, row); });
+        field = nullptr;
+    }
+    if (draft) {
+        delete title;
+        if (!field) {
+            field = draftField(slot, draft->id);
+            layout->insertWidget(1, field, 1, Qt::AlignTop);
+            field->show();
+        }
+        updateDraftField(field);
+    } else {
+        auto *label = static_cast<TitleLabel *>(title);
+        if (!label) {
+            label = new TitleLabel;
+            label->setObjectName(u"title"_s);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            label->edit = [board, guard, section] {
+                if (board && guard && !board->isSaving())
+                    board->editTask(guard->task(), DesktopWidgetBoard::rowSlot(section, guard->task()));
+            };
+            layout->insertWidget(1, label, 1, Qt::AlignTop);
+        }
+        label->setText(task.title);
+        const bool daily = DesktopWidgetBoard::scope(section).value() == PlanScope::daily;
+        QFont font = pixelFont(this->font(), 12, daily && !task.done ? QFont::Medium : QFont::Normal);
+        font.setStrikeOut(task.done);
+        label->setFont(font);
+        setTextColour(label, white(task.done ? 0.58 : 0.91));
+        label->setToolTip(task.isGeneratedAnniversary() ? u"双击编辑纪念日"_s : u"双击编辑事项"_s);
+    }
+
+    auto *remove = row->findChild<NativeInteractivePlainButtonStyle *>(u"deleteButton"_s, Qt::FindDirectChildrenOnly);
+    if (m_board->isDeleteMode(section)) {
+        if (!remove) {
+            remove = rowButton(row, u"deleteButton"_s,
+                               [](DesktopWidgetBoard &on, const OrvTask &item) { on.setDeleting(item); });
+            setWidgetButton(remove, u"删除事项"_s, u"xmark.circle.fill"_s, QColor(0xFF, 0x45, 0x3A));
+            layout->addWidget(remove, 0, Qt::AlignTop);
+        }
+        remove->setEnabled(!saving);
+    } else {
+        delete remove;
+    }
+}
+
+NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::rowButton(
+    DesktopWidgetRow *row, const QString &name, std::function<void(DesktopWidgetBoard &, const OrvTask &)> act)
+{
+    QPointer<DesktopWidgetBoard> board = m_board;
+    QPointer<DesktopWidgetRow> guard = row;
+    auto *button = widgetButton([board, guard, act = std::move(act)] {
+        if (board && guard)
+            act(*board, guard->task());
+    });
+    button->setObjectName(name);
+    // The row is the Tab stop; its buttons answer the pointer only.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void DesktopWidgetBoardView::updateNewItemField(Section section)
+{
+    SectionWidgets &s = widgets(section);
+    const DesktopWidgetBoard::DraftSlot slot = m_board->newItemSlot(section);
+    const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
+    if (s.newItemField && (!draft || s.newItemField->property("draftID").toUuid() != draft->id)) {
+        // Saved or cancelled: the keyboard it had goes to the last row (a saved item shows there),
+        // or back to the add button of a section without rows.
+        removeDraftField(s.newItemField, [this, section] {
+            SectionWidgets &shown = widgets(section);
+            if (shown.order.isEmpty())
+                shown.add->setFocus(Qt::OtherFocusReason);
+            else
+                focusRow(section, shown.order.constLast());
+        });
+    }
+    if (!draft)
+        return;
+    if (!s.newItemField) {
+        s.newItemField = draftField(slot, draft->id);
+        // In line with the titles: the toggle's width and the row's spacing.
+        s.newItemField->setContentsMargins(29, 0, 0, 0);
+    }
+    updateDraftField(s.newItemField);
+}
+
+QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id)
+{
+    auto *field = new QWidget;
+    field->setObjectName(u"draft"_s);
+    field->setProperty("draftID", id);
+    auto *layout = new QHBoxLayout(field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto *edit = new QLineEdit;
+    edit->setObjectName(u"draftField"_s);
+    edit->setPlaceholderText(u"输入事项，回车保存"_s);
+    edit->setAccessibleName(slot.taskID ? u"编辑事项"_s : u"添加"_s + DesktopWidgetBoard::title(slot.section));
+    edit->setFrame(false);
+    edit->setFont(pixelFont(font(), 12));
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, white(0.91));
+    palette.setColor(QPalette::PlaceholderText, secondary());
+    edit->setPalette(palette);
+    if (const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot))
+        edit->setText(draft->text);
+    QPointer<DesktopWidgetBoard> board = m_board;
+    connect(edit, &QLineEdit::textEdited, this, [board, slot](const QString &text) {
+        if (board)
+            board->setDraftText(slot, text);
+    });
+    connect(edit, &QLineEdit::returnPressed, this, [board, slot] {
+        if (board)
+            board->saveDraft(slot);
+    });
+    std::function<void()> up;
+    if (!slot.taskID) {
+        const Section section = slot.section;
+        up = [this, section] {
+            if (!widgets(section).order.isEmpty())
+                focusRow(section, widgets(section).order.constLast());
+        };
+    }
+    edit->installEventFilter(new EditorFocus(m_board, id, std::move(up), edit));
+    layout->addWidget(edit, 1);
+    m_editors.insert(id, edit);
+    m_editorSlots.insert(id, slot);
+
+    if (!slot.taskID) {
+        auto *save = widgetButton([board, slot] {
+            if (board)
+                board->saveDraft(slot);
+        });
+        save->setObjectName(u"saveDraftButton"_s);
+        setWidgetButton(save, u"保存事项"_s, u"checkmark"_s);
+        layout->addWidget(save);
+        auto *cancel = widgetButton([board, slot] {
+            if (board)
+                board->removeDraft(slot);
+        });
+        cancel->setObjectName(u"cancelDraftButton"_s);
+        setWidgetButton(cancel, u"取消编辑"_s, u"xmark"_s);
+        layout->addWidget(cancel);
+    }
+    if (!m_appeared.contains(id)) {
+        // An editor takes the focus once, when it first shows.
+        m_appeared.insert(id);
+        QTimer::singleShot(0, this, [this, id] {
+            QLineEdit *shown = editor(id);
+            if (!shown || !m_board)
+                return;
+            m_board->setEditing(id);
+            shown->setFocus(Qt::OtherFocusReason);
+            m_scroll->ensureWidgetVisible(shown);
+        });
+    }
+    return field;
+}
+
+void DesktopWidgetBoardView::updateDraftField(QWidget *field)
+{
+    // While a change runs the editor only stops taking text: disabled, it would lose the keyboard.
+    const bool saving = m_board->isSaving();
+    if (QLineEdit *edit = fieldEdit(field))
+        edit->setReadOnly(saving);
+    for (auto *button : field->findChildren<NativeInteractivePlainButtonStyle *>())
+        button->setEnabled(!saving);
+}
+
+void DesktopWidgetBoardView::removeDraftField(QWidget *field, const std::function<void()> &takeKeyboard)
+{
+    const QUuid id = field->property("draftID").toUuid();
+    // Before the editor goes, so that Qt does not hand its keyboard to whatever comes next.
+    if (takeKeyboard && (holdsFocus(field) || m_escaped == id))
+        takeKeyboard();
+    if (m_escaped == id)
+        m_escaped = QUuid();
+    m_editors.remove(id);
+    m_editorSlots.remove(id);
+    m_appeared.remove(id);
+    delete field;
+}
+
+void DesktopWidgetBoardView::setCurrentRow(Section section, DesktopWidgetRow *row)
+{
+    SectionWidgets &s = widgets(section);
+    for (DesktopWidgetRow *each : std::as_const(s.order))
+        each->setCurrent(each == row);
+    s.currentID = row ? row->task().id : QString();
+    s.currentIndex = row ? int(s.order.indexOf(row)) : 0;
+}
+
+void DesktopWidgetBoardView::focusRow(Section section, DesktopWidgetRow *row)
+{
+    setCurrentRow(section, row);
+    row->setFocus(Qt::OtherFocusReason);
+    m_scroll->ensureWidgetVisible(row, 0, 4);
+}
+
+void DesktopWidgetBoardView::rowAction(Section section, DesktopWidgetRow *row, DesktopWidgetRow::Action action)
+{
+    using Action = DesktopWidgetRow::Action;
+    SectionWidgets &s = widgets(section);
+    const qsizetype index = s.order.indexOf(row);
+    if (index < 0)
+        return;
+    const OrvTask task = row->task();
+    switch (action) {
+    case Action::previous:
+    case Action::next:
+    case Action::first:
+    case Action::last: {
+        if (action == Action::next && index == s.order.size() - 1) {
+            // Past the last row: the section's new-item editor, when one is open.
+            if (QLineEdit *edit = fieldEdit(s.newItemField)) {
+                edit->setFocus(Qt::OtherFocusReason);
+                m_scroll->ensureWidgetVisible(edit);
+            }
+            return;
+        }
+        qsizetype target = index;
+        if (action == Action::previous)
+            target = std::max<qsizetype>(index - 1, 0);
+        else if (action == Action::next)
+            target = index + 1;
+        else
+            target = action == Action::first ? 0 : s.order.size() - 1;
+        if (target != index)
+            focusRow(section, s.order.at(target));
+        return;
+    }
+    case Action::toggle:
+        // As the row's toggle: not while a change runs.
+        if (!m_board->isSaving())
+            m_board->toggleCompletion(task);
+        return;
+    case Action::rename:
+        if (!m_board->isSaving())
+            m_board->editTask(task, DesktopWidgetBoard::rowSlot(section, task));
+        return;
+    case Action::remove:
+        // The same confirmation as the delete button's; afterwards the keyboard comes back here.
+        if (!m_board->isSaving()) {
+            m_deletingFrom = section;
+            m_board->setDeleting(task);
+        }
+        return;
+    }
+}
+
+void DesktopWidgetBoardView::showRowMenu(Section section, DesktopWidgetRow *row, const QPoint &globalPosition,
+                                         bool byKeyboard)
+{
+    auto *menu = new QMenu(row);
+    menu->setObjectName(u"rowMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(u"编辑"_s);
+    edit->setEnabled(!m_board->isSaving());
+    QPointer<DesktopWidgetBoard> board = m_board;
+    QPointer<DesktopWidgetRow> guard = row;
+    connect(edit, &QAction::triggered, this, [board, guard, section] {
+        if (board && guard && !board->isSaving())
+            board->editTask(guard->task(), DesktopWidgetBoard::rowSlot(section, guard->task()));
+    });
+    menu->popup(globalPosition);
+    if (byKeyboard)
+        menu->setActiveAction(edit);
+}
+
+void DesktopWidgetBoardView::returnFocusToSection(Section section)
+{
+    const SectionWidgets &s = widgets(section);
+    window()->activateWindow();
+    if (DesktopWidgetRow *row = currentRow(section))
+        focusRow(section, row);
+    else
+        s.add->setFocus(Qt::OtherFocusReason);
+}
+
+DesktopWidgetRow *DesktopWidgetBoardView::currentRow(Section section) const
+{
+    const SectionWidgets &s = widgets(section);
+    return s.rows.value(s.currentID);
+}
+
+QWidget *DesktopWidgetBoardView::rowWidget(Section section, const QString &taskID) const
+{
+    return widgets(section).rows.value(taskID);
+}
+
+QLineEdit *DesktopWidgetBoardView::editor(const QUuid &id) const
+{
+    return m_editors.value(id);
+}

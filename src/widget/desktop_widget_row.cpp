@@ -1,0 +1,111 @@
+#include "widget/desktop_widget_row.h"
+
+#include "app/native_pointer_feedback.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Under the start of the title (after the completion toggle), as item views place it.
+QPoint keyboardMenuPosition(const QWidget *row)
+{
+    return row->mapToGlobal(QPoint(29, row->height()));
+}
+
+} // namespace
+
+DesktopWidgetRow::DesktopWidgetRow(const OrvTask &task, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"row:"_s + task.id);
+    setFocusPolicy(Qt::NoFocus);
+    // Its buttons highlight under the pointer themselves; the row shows only where the keyboard is.
+    auto *feedback = new NativePointerFeedback(this);
+    feedback->setHighlightsHover(false);
+    feedback->setDrawsFocusRing(true);
+    setTask(task);
+}
+
+void DesktopWidgetRow::setTask(const OrvTask &task)
+{
+    m_task = task;
+    setAccessibleName(task.title);
+    setAccessibleDescription(task.done ? u"已完成"_s : u"未完成"_s);
+}
+
+void DesktopWidgetRow::setCurrent(bool current)
+{
+    setFocusPolicy(current ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void DesktopWidgetRow::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    std::optional<Action> action;
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            action = Action::previous;
+            break;
+        case Qt::Key_Down:
+            action = Action::next;
+            break;
+        case Qt::Key_Home:
+            action = Action::first;
+            break;
+        case Qt::Key_End:
+            action = Action::last;
+            break;
+        case Qt::Key_Space:
+            action = Action::toggle;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            action = Action::rename;
+            break;
+        case Qt::Key_Menu:
+            event->accept();
+            requestMenu(keyboardMenuPosition(this), true);
+            return;
+        case Qt::Key_Delete:
+            action = Action::remove;
+            break;
+        default:
+            break;
+        }
+    } else if (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_F10) {
+        event->accept();
+        requestMenu(keyboardMenuPosition(this), true);
+        return;
+    }
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    Q_EMIT actionRequested(*action);
+}
+
+void DesktopWidgetRow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    Q_EMIT focused();
+}
+
+void DesktopWidgetRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    requestMenu(byKeyboard ? keyboardMenuPosition(this) : event->globalPos(), byKeyboard);
+}
+
+void DesktopWidgetRow::requestMenu(const QPoint &globalPosition, bool byKeyboard)
+{
+    if (QApplication::activePopupWidget())
+        return;
+    Q_EMIT menuRequested(globalPosition, byKeyboard);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// One item's row on the desktop widget's board; the board's view places the completion toggle,
+// the title (or its inline editor) and the delete button in it.
+//
+// The rows of a section are one Tab stop, as in Qt's item views: only the section's current row
+// takes Tab. While it holds the keyboard, Up and Down (Home, End) move to another row, Space
+// toggles the item's completion, Return or F2 renames it, the Menu key or Shift+F10 opens its
+// menu and Delete asks to delete it; the view carries these out. The row then shows the focus
+// ring of the shared pointer feedback. Its accessible name is the item's title, its description
+// whether it is done.
+
+#include "model/orv_records.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class DesktopWidgetRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Action { previous, next, first, last, toggle, rename, remove };
+
+    explicit DesktopWidgetRow(const OrvTask &task, QWidget *parent = nullptr);
+
+    const OrvTask &task() const { return m_task; }
+    void setTask(const OrvTask &task);
+    // Whether this is its section's Tab stop.
+    bool isCurrent() const { return focusPolicy() != Qt::NoFocus; }
+    void setCurrent(bool current);
+
+Q_SIGNALS:
+    void actionRequested(DesktopWidgetRow::Action action);
+    // The row's menu, at a point of the screen: under the pointer, or under the row's title for
+    // the keyboard.
+    void menuRequested(const QPoint &globalPosition, bool byKeyboard);
+    // The row took the keyboard focus.
+    void focused();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // The Menu key may come as a key and as a context-menu event: one menu for both.
+    void requestMenu(const QPoint &globalPosition, bool byKeyboard);
+
+    OrvTask m_task;
+};

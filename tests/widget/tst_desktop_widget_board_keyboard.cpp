@@ -1,0 +1,261 @@
+// The desktop widget's board by keyboard alone, against the local service: a rename typed
+// through a minute sync that brings new data (input-method composition included) and through a
+// failed save; completion and deletion with the confirmation; adding through a section's "+",
+// the row's menu and Escape. Each row section is one Tab stop showing the shared focus ring.
+
+#include "app/native_mac_text_focus_delegate.h"
+#include "app/native_pointer_feedback.h"
+#include "board_test_fixture.h"
+#include "model/orv_model.h"
+#include "widget/desktop_widget_board_view.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+
+using namespace boardtest;
+using namespace orvtest;
+using Section = DesktopWidgetBoard::Section;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Alice's board in an active window, with the app's Escape and outside-click handling.
+struct KeyboardBoard : BoardOnScreen
+{
+    KeyboardBoard()
+    {
+        delegate.install();
+        view->activateWindow();
+    }
+    ~KeyboardBoard() { delegate.remove(); }
+
+    QWidget *focus() const { return QApplication::focusWidget(); }
+
+    // Presses `key` where the keyboard is, as a keyboard does.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(focus() ? focus() : QApplication::activeWindow(), key, modifiers);
+    }
+    // Each character as a key that produces it (QTest::keyClicks knows only ASCII keys).
+    void type(const QString &text)
+    {
+        for (const QChar character : text)
+            QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+
+    // Tabs on until the keyboard reaches `target`.
+    bool tabTo(const QWidget *target)
+    {
+        for (int presses = 0; presses < 40 && focus() != target; ++presses)
+            press(Qt::Key_Tab);
+        return focus() == target;
+    }
+
+    // The offscreen platform leaves no window active once a popup menu has closed; a window
+    // manager gives the activation back to the window the menu came from.
+    void afterPopup()
+    {
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTest::qWait(20); // the platform's deactivation arrives queued
+        if (!QApplication::activeWindow()) {
+            view->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        }
+    }
+
+    QWidget *row(Section section, const QString &id) const { return view->rowWidget(section, id); }
+    bool ringOn(const QWidget *widget) const
+    {
+        const NativePointerFeedback *feedback = NativePointerFeedback::of(widget);
+        return feedback && feedback->isFocusRingShown();
+    }
+    QLineEdit *editorIn(const QWidget *widget) const
+    {
+        return widget ? widget->findChild<QLineEdit *>(u"draftField"_s) : nullptr;
+    }
+
+    NativeMacTextFocusDelegate delegate;
+};
+
+// Counts the keyboard leaving a widget.
+class FocusLosses : public QObject
+{
+public:
+    explicit FocusLosses(QWidget *watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            ++count;
+        return false;
+    }
+};
+
+void compose(QWidget *editor, const QString &preedit, const QString &commit = {})
+{
+    QInputMethodEvent event(preedit, {});
+    if (!commit.isEmpty())
+        event.setCommitString(commit);
+    QApplication::sendEvent(editor, &event);
+}
+
+} // namespace
+
+class TestDesktopWidgetBoardKeyboard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void renameThroughASyncWithNewDataAndAFailedSave()
+    {
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        // The rows of a section are one Tab stop, entered at its first row.
+        QVERIFY(k.tabTo(k.row(Section::today, "d1")));
+        QVERIFY(k.ringOn(k.row(Section::today, "d1")));
+        k.press(Qt::Key_Down);
+        QCOMPARE(k.focus(), k.row(Section::today, "d2"));
+        QVERIFY(k.ringOn(k.row(Section::today, "d2")));
+        QVERIFY(!k.ringOn(k.row(Section::today, "d1")));
+
+        k.press(Qt::Key_F2);
+        QTRY_VERIFY(k.editorIn(k.row(Section::today, "d2")) && k.focus() == k.editorIn(k.row(Section::today, "d2")));
+        QPointer<QLineEdit> editor = k.editorIn(k.row(Section::today, "d2"));
+        FocusLosses losses(editor);
+        k.press(Qt::Key_End);
+        k.type(u"，写到一半"_s);
+        compose(editor, u"zhong"_s);
+
+        // The minute sync brings an item added and one renamed elsewhere.
+        k.f.alice->tasks.append(task("d9", "2026-03-31", "别处新增", "daily"));
+        k.f.alice->tasks[5] = task("d3", "2026-03-31", "工作（别处改过）", "daily", false, 2);
+        await(k.board->sync(false));
+        QTRY_VERIFY(k.row(Section::today, "d9"));
+        QTRY_COMPARE(k.row(Section::today, "d3")->findChild<QLabel *>(u"title"_s)->text(), u"工作（别处改过）"_s);
+        QCOMPARE(k.editorIn(k.row(Section::today, "d2")), editor.data());
+        QCOMPARE(k.focus(), editor.data());
+        QCOMPARE(losses.count, 0);
+        QCOMPARE(editor->text(), u"未知类别，写到一半"_s);
+        QCOMPARE(editor->cursorPosition(), editor->text().size());
+        compose(editor, QString(), u"中"_s);
+
+        // A failed save keeps the editor with the keyboard.
+        k.f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", failureReply(500, u"暂不可用"_s));
+        k.press(Qt::Key_Return);
+        QTRY_COMPARE(k.board->status(), std::optional<QString>(u"暂不可用"_s));
+        QTRY_VERIFY(!k.board->isSaving());
+        QCOMPARE(k.focus(), editor.data());
+        QVERIFY(!editor->isReadOnly());
+        QCOMPARE(losses.count, 0);
+
+        k.type(u"完"_s);
+        k.press(Qt::Key_Return);
+        QTRY_VERIFY(!k.editorIn(k.row(Section::today, "d2")));
+        const QList<LocalService::Request> patches = requestsTo(k.f.fixture.service, u"v1/tasks/d2"_s);
+        QCOMPARE(patches.constLast().json().value("title").toString(), u"未知类别，写到一半中完"_s);
+        QCOMPARE(k.f.alice->tasks.at(4).value("title").toString(), u"未知类别，写到一半中完"_s);
+        // The keyboard is back on the row.
+        QTRY_COMPARE(k.focus(), k.row(Section::today, "d2"));
+        QVERIFY(k.ringOn(k.row(Section::today, "d2")));
+    }
+
+    void completeAndDeleteWithTheConfirmation()
+    {
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(k.tabTo(k.row(Section::today, "d1")));
+        k.press(Qt::Key_Down);
+        QWidget *row = k.row(Section::today, "d2");
+        QCOMPARE(k.focus(), row);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
+        QCOMPARE(accessible->text(QAccessible::Name), u"未知类别"_s);
+        QCOMPARE(accessible->text(QAccessible::Description), u"未完成"_s);
+
+        // Space completes the item; the keyboard stays on its row.
+        k.press(Qt::Key_Space);
+        QTRY_VERIFY(waitForRequests(k.f.fixture.service, "PATCH", u"v1/tasks/d2"_s));
+        QCOMPARE(requestsTo(k.f.fixture.service, u"v1/tasks/d2"_s).constLast().json().value("done").toBool(), true);
+        QTRY_COMPARE(accessible->text(QAccessible::Description), u"已完成"_s);
+        QTRY_VERIFY(!k.board->isSaving()); // the reload after the change
+        QCOMPARE(k.focus(), row);
+        QVERIFY(k.ringOn(row));
+
+        // Delete asks first; Escape keeps the item and gives the keyboard back to it.
+        k.press(Qt::Key_Delete);
+        QTRY_VERIFY(k.view->confirmation() && k.view->confirmation()->isActiveWindow());
+        k.press(Qt::Key_Escape);
+        QTRY_VERIFY(!k.view->confirmation());
+        QTRY_COMPARE(k.focus(), row);
+        QVERIFY(!k.board->deleting());
+
+        // Delete again, Tab to "删除" and press it: the item goes, the keyboard moves to the next row.
+        k.press(Qt::Key_Delete);
+        QTRY_VERIFY(k.view->confirmation() && k.view->confirmation()->isActiveWindow());
+        QVERIFY(k.tabTo(k.view->confirmation()->findChild<QWidget *>(u"destructiveButton"_s)));
+        k.press(Qt::Key_Space);
+        QTRY_COMPARE(countRequests(k.f.fixture.service, "DELETE", u"v1/tasks/d2"_s), 1);
+        QTRY_VERIFY(!k.row(Section::today, "d2"));
+        QTRY_COMPARE(k.focus(), k.row(Section::today, "d3"));
+        QVERIFY(k.ringOn(k.row(Section::today, "d3")));
+        QCOMPARE(countRequests(k.f.fixture.service, "DELETE", u"v1/tasks/d3"_s), 0);
+    }
+
+    void addThroughPlusThenMenuAndEscape()
+    {
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QWidget *add = k.view->sectionWidget(Section::week)->findChild<QWidget *>(u"addButton"_s);
+        QVERIFY(k.tabTo(add));
+        QVERIFY(k.ringOn(add));
+        k.press(Qt::Key_Space);
+        QTRY_VERIFY(k.editorIn(k.view->sectionWidget(Section::week)) == k.focus());
+        k.type(u"周会"_s);
+        k.press(Qt::Key_Return);
+        QTRY_VERIFY(waitForRequests(k.f.fixture.service, "POST", u"v1/tasks"_s));
+        const QJsonObject sent = requestsTo(k.f.fixture.service, u"v1/tasks"_s).constLast().json();
+        QCOMPARE(sent.value("title").toString(), u"周会"_s);
+        QCOMPARE(sent.value("scope").toString(), u"week"_s);
+        // The keyboard lands on the new row, the section's last.
+        QTRY_VERIFY(!k.editorIn(k.view->sectionWidget(Section::week)));
+        QTRY_VERIFY(k.view->currentRow(Section::week) && k.focus() == k.view->currentRow(Section::week));
+        DesktopWidgetRow *added = k.view->currentRow(Section::week);
+        QCOMPARE(added->task().title, u"周会"_s);
+
+        // The Menu key opens the row's menu at the row; Return on "编辑" opens the editor.
+        k.press(Qt::Key_Menu);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(menu->objectName(), u"rowMenu"_s);
+        QCOMPARE(menu->activeAction()->text(), u"编辑"_s);
+        QTest::keyClick(menu, Qt::Key_Return);
+        k.afterPopup();
+        QTRY_VERIFY(k.editorIn(added) && k.focus() == k.editorIn(added));
+        k.type(u"改"_s);
+        // Escape cancels: nothing sent, the row keeps its title and gets the keyboard back.
+        k.press(Qt::Key_Escape);
+        QTRY_VERIFY(!k.editorIn(added));
+        QTRY_COMPARE(k.focus(), added);
+        QVERIFY(k.ringOn(added));
+        QCOMPARE(countRequests(k.f.fixture.service, "PATCH", u"v1/tasks/"_s + added->task().id), 0);
+
+        // Shift+F10 opens the same menu; Escape closes it and leaves the keyboard on the row.
+        k.press(Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        k.afterPopup();
+        QTRY_COMPARE(k.focus(), added);
+    }
+};
+
+QTEST_MAIN(TestDesktopWidgetBoardKeyboard)
+#include "tst_desktop_widget_board_keyboard.moc"
