@@ -14,7 +14,7 @@ public:
 
 signals:
     // "ORVDidEscapeInput": Escape is about to end the editing of a text field
-    // (NativeMacTextFocusDelegate emits it right before moving the focus away).
+    // (NativeTextFocusFilter emits it right before moving the focus away).
     void didEscapeInput();
 
 private:

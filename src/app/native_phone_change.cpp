@@ -3,7 +3,7 @@
 #include "app/native_account_panel.h"
 #include "app/native_account_style.h"
 #include "app/native_interactive_plain_button_style.h"
-#include "app/native_mac_text_focus_delegate.h"
+#include "app/native_text_focus_filter.h"
 #include "app/native_pointer_feedback.h"
 #include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
@@ -350,7 +350,7 @@ void NativePhoneChange::changeEvent(QEvent *event)
 void NativePhoneChange::endNumberEditing()
 {
     if (numberFocus())
-        NativeMacTextFocusDelegate::endEditing(this);
+        NativeTextFocusFilter::endEditing(this);
 }
 
 void NativePhoneChange::newPhoneEdited()

@@ -18,28 +18,6 @@
 
 const QString OrvRoot::signedOutTitle = QStringLiteral("岚序手账");
 
-namespace {
-
-QFont systemFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
-
-QFont OrvRoot::planTitleFont()
-{
-    return systemFont(15, QFont::Bold);
-}
-
-QFont OrvRoot::taskTextFont()
-{
-    return systemFont(14, QFont::Normal);
-}
-
 OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
                  NativeMacTextFocusDelegate *desktopDelegate, QWidget *parent)
     : OrvRoot(model, desktopWidget, desktopDelegate, Options{}, parent)
@@ -106,7 +84,7 @@ QFrame *OrvRoot::makeMessageBanner()
     m_bannerLabel->setObjectName(QStringLiteral("messageLabel"));
     m_bannerLabel->setTextFormat(Qt::PlainText);
     m_bannerLabel->setWordWrap(true);
-    m_bannerLabel->setFont(systemFont(10, QFont::Normal));
+    m_bannerLabel->setFont(ScheduleMetrics::systemFont(10, QFont::Normal));
     m_bannerLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     auto *close = new QPushButton(QStringLiteral("关闭"), banner);

@@ -17,6 +17,7 @@
 // Both screens are kept while the root lives, so their state survives the routing. The main
 // screen's view state lives in mainScreen() (MainScreenState), made with the root.
 
+#include "app/schedule_metrics.h"
 #include "main/main_screen_context.h"
 #include "main/main_screen_state.h"
 #include "model/orv_records.h"
@@ -69,15 +70,15 @@ public:
     // MARK: Constants
 
     static constexpr std::chrono::milliseconds refreshInterval{12000};
-    static constexpr int scheduleMaxWidth = 1246;
-    static constexpr int scheduleSideInset = 24;
+    static constexpr int scheduleMaxWidth = ScheduleMetrics::scheduleMaxWidth;
+    static constexpr int scheduleSideInset = ScheduleMetrics::scheduleSideInset;
     static constexpr int loginMaxWidth = 470;
     static constexpr int searchMaxWidth = 460;
-    static constexpr int monthHeaderSize = 21;
-    static constexpr int compactCalendarLimit = 6;
+    static constexpr int monthHeaderSize = ScheduleMetrics::monthHeaderSize;
+    static constexpr int compactCalendarLimit = ScheduleMetrics::compactCalendarLimit;
     static constexpr std::chrono::seconds authCodeCooldown{60};
-    static QFont planTitleFont();
-    static QFont taskTextFont();
+    static QFont planTitleFont() { return ScheduleMetrics::planTitleFont(); }
+    static QFont taskTextFont() { return ScheduleMetrics::taskTextFont(); }
 
     // The window's title on the sign-in screen.
     static const QString signedOutTitle;

@@ -4,7 +4,7 @@
 #include "app/auth_surface.h"
 #include "app/native_interactive_plain_button_style.h"
 #include "app/native_mac_password_field.h"
-#include "app/native_mac_text_focus_delegate.h"
+#include "app/native_text_focus_filter.h"
 #include "app/native_pointer_feedback.h" // completes the type behind the button's inline accessor
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
@@ -761,7 +761,7 @@ void OrvSignInView::applyAuthFocus()
     // No text field is to hold the focus: one that does gives it up.
     QWidget *focus = window()->focusWidget();
     if (focus == m_accountField || focus == m_phoneField || focus == m_codeField)
-        NativeMacTextFocusDelegate::endEditing(this);
+        NativeTextFocusFilter::endEditing(this);
 }
 
 void OrvSignInView::applyNativeAuthFocus()
@@ -800,7 +800,7 @@ void OrvSignInView::endEditing()
 {
     // Editing ends in the active window only, as a click or a key there would end it.
     if (QWidget *active = QApplication::activeWindow())
-        NativeMacTextFocusDelegate::endEditing(active);
+        NativeTextFocusFilter::endEditing(active);
 }
 
 // Notices

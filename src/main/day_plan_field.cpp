@@ -1,7 +1,7 @@
 #include "main/day_plan_field.h"
 
-#include "app/native_mac_text_focus_delegate.h"
-#include "app/orv_root.h"
+#include "app/native_text_focus_filter.h"
+#include "app/schedule_metrics.h"
 #include "main/day_plan_edit_state.h"
 #include "main/main_screen_focus.h"
 
@@ -11,7 +11,7 @@
 DayPlanField::DayPlanField(DayPlanEditState *state, MainScreenFocus *focus, Binding binding, QWidget *parent)
     : QLineEdit(parent), m_state(state), m_focus(focus), m_binding(std::move(binding))
 {
-    setFont(OrvRoot::taskTextFont());
+    setFont(ScheduleMetrics::taskTextFont());
     setFrame(false);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (isOpen())
@@ -34,7 +34,7 @@ void DayPlanField::sync()
     }
     if (!isOpen()) {
         if (hasFocus())
-            NativeMacTextFocusDelegate::endEditing(this);
+            NativeTextFocusFilter::endEditing(this);
         return;
     }
     const QString text = m_binding.text();

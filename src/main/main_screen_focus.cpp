@@ -1,6 +1,6 @@
 #include "main/main_screen_focus.h"
 
-#include "app/native_mac_text_focus_delegate.h"
+#include "app/native_text_focus_filter.h"
 #include "main/day_plan_edit_state.h"
 #include "main/search_state.h"
 
@@ -150,5 +150,5 @@ QWidget *MainScreenFocus::visibleSearchField() const
 void MainScreenFocus::endEditing(QWidget *from)
 {
     if (from)
-        NativeMacTextFocusDelegate::endEditing(from);
+        NativeTextFocusFilter::endEditing(from);
 }

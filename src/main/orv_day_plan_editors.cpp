@@ -1,6 +1,6 @@
 #include "main/orv_day_plan_editors.h"
 
-#include "app/native_mac_text_focus_delegate.h"
+#include "app/native_text_focus_filter.h"
 #include "main/day_plan_edit_state.h"
 #include "main/day_plan_editing.h"
 #include "main/day_plan_field.h"
@@ -128,7 +128,7 @@ void OrvDayPlanEditors::placeTitleEditor()
         DayPlanField *old = m_titleEditor;
         m_titleEditor = nullptr;
         if (old->hasFocus())
-            NativeMacTextFocusDelegate::endEditing(old);
+            NativeTextFocusFilter::endEditing(old);
         if (auto *holder = qobject_cast<OrvTaskRow *>(old->parentWidget()); holder && holder->titleEditor() == old)
             holder->setTitleEditor(nullptr);
         old->hide();

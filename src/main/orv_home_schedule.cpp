@@ -1,6 +1,6 @@
 #include "main/orv_home_schedule.h"
 
-#include "app/orv_root.h"
+#include "app/schedule_metrics.h"
 #include "main/day_plan_edit_state.h"
 #include "main/item_action_state.h"
 #include "main/orv_day_plan_editors.h"
@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int contentMaxWidth = OrvRoot::scheduleMaxWidth + 2 * OrvRoot::scheduleSideInset;
+constexpr int contentMaxWidth = ScheduleMetrics::scheduleMaxWidth + 2 * ScheduleMetrics::scheduleSideInset;
 
 } // namespace
 
@@ -197,8 +197,8 @@ void OrvHomeSchedule::relayout()
         return;
     const int viewportWidth = m_scroll->viewport()->width();
     const int contentWidth = qMin(viewportWidth, contentMaxWidth);
-    const int inner = qMax(0, contentWidth - 2 * OrvRoot::scheduleSideInset);
-    const int left = (viewportWidth - contentWidth) / 2 + OrvRoot::scheduleSideInset;
+    const int inner = qMax(0, contentWidth - 2 * ScheduleMetrics::scheduleSideInset);
+    const int left = (viewportWidth - contentWidth) / 2 + ScheduleMetrics::scheduleSideInset;
     // The pairing follows the width of the whole layer.
     m_paired = width() >= pairingWidth;
 

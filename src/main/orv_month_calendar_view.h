@@ -19,6 +19,7 @@
 // recentre the window.
 
 #include "app/coalesced_refresh.h"
+#include "app/schedule_metrics.h"
 #include "main/calendar_week_id.h"
 #include "main/month_calendar_geometry.h"
 #include "model/orv_records.h"
@@ -49,7 +50,7 @@ public:
     using WeekID = CalendarWeekID;
 
     // Items a collapsed cell shows at most (OrvRoot::compactCalendarLimit).
-    static constexpr int compactCalendarLimit = 6;
+    static constexpr int compactCalendarLimit = ScheduleMetrics::compactCalendarLimit;
 
     // Height of the weekday header: 11 above and below its labels, and the divider under it.
     static constexpr int weekdayHeaderHeight = 36;

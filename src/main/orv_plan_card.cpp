@@ -2,7 +2,7 @@
 
 #include "app/native_interactive_plain_button_style.h"
 #include "app/native_pointer_feedback.h" // completes the type behind the button's inline accessor
-#include "app/orv_root.h"
+#include "app/schedule_metrics.h"
 #include "main/orv_queued_task_row.h"
 #include "main/orv_task_row_style.h"
 
@@ -302,7 +302,7 @@ void OrvPlanCard::setInlineField(QWidget *field)
 
 int OrvPlanCard::titleRowHeight() const
 {
-    static const int text = QFontMetrics(OrvRoot::planTitleFont()).height();
+    static const int text = QFontMetrics(ScheduleMetrics::planTitleFont()).height();
     return qMax(text, addButtonSize.height());
 }
 
@@ -498,7 +498,7 @@ void OrvPlanCard::paintEvent(QPaintEvent *)
 
     // The title row: the title, the day caption on the daily card; the add button is a child.
     const int inner = qMax(0, width() - 2 * horizontalPadding);
-    const QFont titleFont = OrvRoot::planTitleFont();
+    const QFont titleFont = ScheduleMetrics::planTitleFont();
     const QFontMetrics titleMetrics(titleFont);
     const int rowHeight = titleRowHeight();
     painter.setFont(titleFont);

@@ -3,7 +3,7 @@
 #include "app/native_interactive_plain_button_style.h"
 #include "app/native_pointer_feedback.h"
 #include "app/native_notification_center.h"
-#include "app/orv_root.h"
+#include "app/schedule_metrics.h"
 #include "main/calendar_nav_state.h"
 #include "main/header_state.h"
 #include "main/main_screen_focus.h"
@@ -84,7 +84,7 @@ OrvScheduleHeader::OrvScheduleHeader(const MainScreenContext &context, bool cale
     m_title = new NativeInteractivePlainButtonStyle(this);
     m_title->setObjectName(QStringLiteral("monthTitleButton"));
     QFont titleFont = bar;
-    titleFont.setPixelSize(calendar ? calendarTitleSize : OrvRoot::monthHeaderSize);
+    titleFont.setPixelSize(calendar ? calendarTitleSize : ScheduleMetrics::monthHeaderSize);
     titleFont.setWeight(QFont::ExtraBold);
     m_title->setFont(titleFont);
     m_title->setMinimumHeight(40);

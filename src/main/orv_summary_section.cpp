@@ -2,7 +2,7 @@
 
 #include "app/native_interactive_plain_button_style.h"
 #include "app/native_pointer_feedback.h"
-#include "app/orv_root.h"
+#include "app/schedule_metrics.h"
 #include "main/daily_summary_editor.h"
 #include "main/day_plan_editing.h"
 #include "main/main_screen_view.h"
@@ -50,12 +50,12 @@ OrvSummarySection::OrvSummarySection(const MainScreenContext &context, QWidget *
     , m_field(new OrvSummaryField(this))
 {
     setObjectName(u"summarySection"_s);
-    m_heading->setFont(OrvRoot::planTitleFont());
+    m_heading->setFont(ScheduleMetrics::planTitleFont());
     m_heading->setTextFormat(Qt::PlainText);
     m_retry->setObjectName(u"summaryRetryButton"_s);
     m_retry->setFont(OrvTaskRowStyle::captionFont());
     m_field->setObjectName(u"summaryField"_s);
-    m_field->setFont(OrvRoot::taskTextFont());
+    m_field->setFont(ScheduleMetrics::taskTextFont());
     m_field->setPlaceholderText(u"输入今日总结…"_s);
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,6 @@
 #include "main/orv_task_row_style.h"
 
-#include "app/orv_root.h"
+#include "app/schedule_metrics.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -57,7 +57,7 @@ QFont numberFont()
 
 QFont taskTextFont()
 {
-    return OrvRoot::taskTextFont();
+    return ScheduleMetrics::taskTextFont();
 }
 
 qreal firstLineCentre(qreal titleTop)

@@ -1,6 +1,6 @@
 #include "widget/desktop_widget_window.h"
 
-#include "app/native_mac_text_focus_delegate.h"
+#include "app/native_text_focus_filter.h"
 #include "widget/desktop_widget_x11_state.h"
 #include "widget/native_desktop_widget.h"
 
@@ -52,7 +52,7 @@ bool DesktopWidgetWindow::mainWindowInUse()
 {
     if (QGuiApplication::applicationState() != Qt::ApplicationActive)
         return false;
-    const QWidget *main = NativeMacTextFocusDelegate::mainWindow();
+    const QWidget *main = NativeTextFocusFilter::mainWindow();
     return main && main->isVisible() && !main->isMinimized();
 }
 

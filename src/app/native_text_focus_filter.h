@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QEvent;
+class QInputMethodEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QScreen;
+class QWidget;
+
+// Text focus for the whole application: once install()ed, an application event filter ends the editing
+// of a text field when the user presses Escape in it or clicks outside it.
+//
+// Escape, when the focus widget is an editable text widget (not read-only) of
+// a window that is not a file dialog and no input-method composition is in
+// progress: NativeNotificationCenter emits didEscapeInput ("ORVDidEscapeInput"),
+// the window's focus moves to its focus sink, and the key goes no further (an
+// Escape shortcut of the window does not fire). Otherwise the key passes.
+//
+// Left or right mouse press while a text field is being edited: a press inside
+// the field changes nothing; any other press ends the editing (without the
+// notification) and still reaches its target. Mouse events are never consumed.
+//
+// Ending editing moves the focus to the window's focus sink rather than
+// clearing it, so that activating the window again does not put the focus
+// back into a text field.
+class NativeTextFocusFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The name of the notification emitted as NativeNotificationCenter::didEscapeInput.
+    static constexpr char didEscapeInputName[] = "ORVDidEscapeInput";
+
+    explicit NativeTextFocusFilter(QObject *parent = nullptr);
+    ~NativeTextFocusFilter() override;
+
+    // Installs and removes the application event filter (main thread).
+    void install();
+    void remove();
+    bool isInstalled() const { return m_installed; }
+
+    // The widget being edited when `focus` holds the keyboard focus: `focus`
+    // itself for an editable line edit, text edit, spin box or editable combo
+    // box (a line edit inside a spin box or combo box counts as its owner);
+    // nullptr when `focus` does not edit text.
+    static QWidget *editingWidget(QWidget *focus);
+
+    // The widget of `widget`'s window that takes the focus when editing ends:
+    // a QMainWindow's central widget, otherwise the window itself. It is given
+    // click focus (never tab focus) when it has none.
+    static QWidget *focusSink(QWidget *widget);
+
+    // Ends text editing in `widget`'s window by moving the focus to its sink.
+    // True when the sink now holds the window's focus.
+    static bool endEditing(QWidget *widget);
+
+    // The identifier (object name) of the main window.
+    static const QString mainWindowIdentifier;
+
+    // The main window: the top-level widget named mainWindowIdentifier, if there is one.
+    static QWidget *mainWindow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The window whose first responder counts (the focus widget's window, else
+    // the active window) and the widget it edits, when the rule applies at all.
+    struct Editing
+    {
+        QWidget *window = nullptr;
+        QWidget *focus = nullptr;
+        QWidget *editor = nullptr;
+    };
+    static Editing currentEditing();
+
+    bool escapeApplies(QObject *watched, const QKeyEvent *event, const Editing &editing) const;
+    bool handleKey(QObject *watched, QKeyEvent *event);
+    void handleMousePress(QWidget *watched, const QMouseEvent *event);
+    void trackComposition(QWidget *watched, const QInputMethodEvent *event);
+
+    QPointer<QWidget> m_composing; // the widget with input-method preedit text
+    QPointer<QWidget> m_lastEditor; // the text widget that last took the focus
+    bool m_installed = false;
+};
