@@ -391,6 +391,9 @@ private Q_SLOTS:
         QVERIFY(field);
         QCOMPARE(field->role(), QAccessible::EditableText);
 
+        // The summary's field is named by its heading.
+        QVERIFY(childNamed(QAccessible::queryAccessibleInterface(daily->summarySection()), u"今日总结"_s));
+
         // Pressed from assistive technology: "重试" sends the entry again, the title edits.
         retry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(waitUntil([&] { return daily->queuedRows().isEmpty(); }));
