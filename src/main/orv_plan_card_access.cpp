@@ -170,7 +170,7 @@ void OrvPlanCard::setCurrentIndex(int index, bool focus)
         Q_EMIT tabStopsChanged();
     }
     if (focus) {
-        row->setFocus(Qt::OtherFocusReason);
+        row->takeKeyboard();
         Q_EMIT currentRowChanged(row);
     }
 }

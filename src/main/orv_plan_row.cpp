@@ -28,6 +28,13 @@ void OrvPlanRow::setCurrent(bool current)
     setFocusPolicy(current ? Qt::TabFocus : Qt::NoFocus);
 }
 
+void OrvPlanRow::takeKeyboard()
+{
+    m_keyboardFocus = true;
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
 void OrvPlanRow::keyPressEvent(QKeyEvent *event)
 {
     const std::optional<PlanRowKey> key = planRowKey(event);

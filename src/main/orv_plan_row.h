@@ -28,6 +28,9 @@ public:
     // Whether this is its card's Tab stop.
     bool isCurrent() const { return focusPolicy() != Qt::NoFocus; }
     void setCurrent(bool current);
+    // Gives the row the keyboard as a key would (it shows the ring), also while its window is
+    // inactive (behind a confirmation), where the focus arrives only with the activation.
+    void takeKeyboard();
     // The row holds the keyboard and the keyboard put it there: it draws the focus ring.
     bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
 

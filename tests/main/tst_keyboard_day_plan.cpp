@@ -291,6 +291,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!alert || !alert->isVisible());
         app.backInFront();
         QTRY_VERIFY(daily->rowFor(u"d1"_s) && daily->rowFor(u"d1"_s)->hasFocus());
+        QVERIFY(daily->rowFor(u"d1"_s)->showsFocusRing());
     }
 
     // Tab goes through the header in the order shown, then the cards left to right and top to
