@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -94,7 +95,7 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
 
     // The inline fields, title editor, date strip and summary go into the cards.
     new OrvDayPlanEditors(context, this);
-    fixTabOrder();
+    scheduleTabOrder();
 }
 
 OrvHomeSchedule::~OrvHomeSchedule() = default;
@@ -153,7 +154,19 @@ void OrvHomeSchedule::wire(OrvPlanCard *card)
         }
     });
     connect(card, &OrvPlanCard::currentRowChanged, this, [this](QWidget *row) { m_scroll->ensureWidgetVisible(row, 0, 8); });
-    connect(card, &OrvPlanCard::tabStopsChanged, this, &OrvHomeSchedule::fixTabOrder);
+    connect(card, &OrvPlanCard::tabStopsChanged, this, &OrvHomeSchedule::scheduleTabOrder);
+}
+
+void OrvHomeSchedule::scheduleTabOrder()
+{
+    // Once per turn: the three cards' first contents each change their stops.
+    if (m_tabOrderPending)
+        return;
+    m_tabOrderPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tabOrderPending = false;
+        fixTabOrder();
+    });
 }
 
 void OrvHomeSchedule::fixTabOrder()

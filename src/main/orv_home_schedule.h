@@ -81,6 +81,7 @@ private:
     void applyBackground();
     void wire(OrvPlanCard *card);
     // Tab follows the screen, whatever order the widgets were made in.
+    void scheduleTabOrder();
     void fixTabOrder();
 
     MainScreenContext m_context;
@@ -93,4 +94,5 @@ private:
     bool m_paired = false;
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
     int m_refreshes = 0;
+    bool m_tabOrderPending = false;
 };

@@ -15,7 +15,7 @@ QAccessibleInterface *planRowAccessible(const QString &className, QObject *objec
 
 OrvPlanRow::OrvPlanRow(QWidget *parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // A row is no Tab stop until its card makes it the current one (a widget's default).
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(planRowAccessible);
         return true;
