@@ -14,6 +14,9 @@
 #include "main/title_editing.h"
 #include "model/orv_model.h"
 
+#include "app/native_notification_center.h"
+
+#include <QApplication>
 #include <QChildEvent>
 #include <QTimer>
 
@@ -42,8 +45,21 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
     connect(home, &OrvHomeSchedule::inlineRequested, this, [this](PlanScope scope, const QString &periodKey) {
         m_editing->inlineEntry()->openInline(InlineTarget{scope, periodKey});
     });
-    connect(home, &OrvHomeSchedule::titleClicked, this,
-            [this](PlanScope, const OrvTask &task) { m_editing->titleEditing()->beginEdit(task); });
+    connect(home, &OrvHomeSchedule::titleClicked, this, [this](PlanScope, const OrvTask &task) {
+        m_keyboardEdit.reset();
+        m_editing->titleEditing()->beginEdit(task);
+    });
+    connect(home, &OrvHomeSchedule::titleEditRequested, this, [this](PlanScope scope, const OrvTask &task) {
+        m_editing->titleEditing()->beginEdit(task);
+        const std::optional<OrvTask> &editing = m_context.dayPlanEdit->editingExistingTask();
+        if (editing && editing->id == task.id)
+            m_keyboardEdit = std::pair(scope, task.id);
+    });
+    // Escape in an editor the keyboard opened cancels it (the app then ends the editing as usual).
+    connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this, [this] {
+        if (m_keyboardEdit && m_titleEditor && m_titleEditor->hasFocus())
+            m_editing->titleEditing()->cancelExistingTask();
+    });
     connect(home, &OrvHomeSchedule::retryRequested, this,
             [this](const QUuid &entryID) { m_editing->inlineEntry()->retry(entryID); });
 
@@ -75,6 +91,7 @@ DayPlanField *OrvDayPlanEditors::makeInlineField(PlanScope scope)
     auto *field = new DayPlanField(state, context.focus, std::move(binding));
     field->setObjectName(u"inlineField-"_s + scope.rawValue());
     field->setPlaceholderText(u"输入事项"_s);
+    field->setAccessibleName(u"输入事项"_s);
     return field;
 }
 
@@ -105,7 +122,7 @@ void OrvDayPlanEditors::sync()
 void OrvDayPlanEditors::describeTitle(OrvTaskRow *row) const
 {
     if (!row->isGenerated())
-        row->setAccessibleDescription(m_editing->titleEditing()->titleHint(row->task().id));
+        row->setTitleHint(m_editing->titleEditing()->titleHint(row->task().id));
 }
 
 bool OrvDayPlanEditors::eventFilter(QObject *watched, QEvent *event)
@@ -115,6 +132,15 @@ bool OrvDayPlanEditors::eventFilter(QObject *watched, QEvent *event)
             describeTitle(row);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void OrvDayPlanEditors::returnKeyboardToRow()
+{
+    if (!m_keyboardEdit)
+        return;
+    const auto [scope, id] = *m_keyboardEdit;
+    m_keyboardEdit.reset();
+    m_home->card(scope)->focusItem(id);
 }
 
 void OrvDayPlanEditors::placeTitleEditor()
@@ -127,13 +153,18 @@ void OrvDayPlanEditors::placeTitleEditor()
     if (m_titleEditor && (!row || m_titleEditor->property("taskID").toString() != id)) {
         DayPlanField *old = m_titleEditor;
         m_titleEditor = nullptr;
+        const bool hadKeyboard = old->hasFocus() || QApplication::focusWidget() == NativeMacTextFocusDelegate::focusSink(old);
         if (old->hasFocus())
             NativeTextFocusFilter::endEditing(old);
         if (auto *holder = qobject_cast<OrvTaskRow *>(old->parentWidget()); holder && holder->titleEditor() == old)
             holder->setTitleEditor(nullptr);
         old->hide();
         old->deleteLater();
+        if (hadKeyboard)
+            returnKeyboardToRow();
     }
+    if (m_keyboardEdit && m_keyboardEdit->second != id)
+        m_keyboardEdit.reset();
     if (!row)
         return;
     if (!m_titleEditor) {
@@ -150,6 +181,7 @@ void OrvDayPlanEditors::placeTitleEditor()
         m_titleEditor = new DayPlanField(state, m_context.focus, std::move(binding));
         m_titleEditor->setObjectName(u"titleEditor"_s);
         m_titleEditor->setPlaceholderText(u"编辑事项"_s);
+        m_titleEditor->setAccessibleName(u"编辑事项"_s);
         m_titleEditor->setProperty("taskID", id);
     }
     if (row->titleEditor() != m_titleEditor)

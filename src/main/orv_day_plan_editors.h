@@ -5,6 +5,9 @@
 // being edited, the date strip at the top of the daily card and the summary block at its end.
 // It acts on the cards' add, retry and title clicks through the inline entry and the title
 // editing, and tells every editable title row its hint. A child of the day plan; made with it.
+//
+// A title edit begun from the keyboard (Return or F2 on the row) ends as Qt's item views end
+// theirs: Return saves, Escape cancels, and either gives the keyboard back to the row.
 
 #include "main/day_plan_field.h"
 #include "main/main_screen_context.h"
@@ -13,6 +16,9 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
+#include <utility>
 
 class DayPlanEditing;
 class OrvDateStrip;
@@ -40,6 +46,8 @@ private:
     void scheduleSync();
     void sync();
     void placeTitleEditor();
+    // The keyboard goes back to the row of the edit begun from the keyboard that just ended.
+    void returnKeyboardToRow();
 
     MainScreenContext m_context;
     OrvHomeSchedule *m_home;
@@ -49,4 +57,6 @@ private:
     OrvDateStrip *m_strip;
     OrvSummarySection *m_summary;
     bool m_syncPending = false;
+    // The item whose title edit the keyboard began, and its card.
+    std::optional<std::pair<PlanScope, QString>> m_keyboardEdit;
 };

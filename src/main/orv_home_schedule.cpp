@@ -7,6 +7,7 @@
 #include "main/main_screen_slots.h"
 #include "main/main_screen_view.h"
 #include "main/orv_plan_card.h"
+#include "main/orv_task_row.h"
 #include "main/screen_navigation.h"
 #include "main/task_completion.h"
 #include "model/orv_model.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,9 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
+    // Scrolling has no focus of its own to show, so it is no Tab stop: the keyboard scrolls by
+    // moving between controls. A click on the empty area still takes the focus from a field.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
     m_content = new QWidget;
     m_content->setObjectName(u"homeScheduleContent"_s);
     m_scroll->setWidget(m_content);
@@ -90,6 +95,7 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
 
     // The inline fields, title editor, date strip and summary go into the cards.
     new OrvDayPlanEditors(context, this);
+    scheduleTabOrder();
 }
 
 OrvHomeSchedule::~OrvHomeSchedule() = default;
@@ -124,6 +130,63 @@ void OrvHomeSchedule::wire(OrvPlanCard *card)
         QMenu *menu = TaskCompletion(m_context).settingsMenu(task).popup(position, this);
         menu->setObjectName(u"taskSettingsMenu"_s);
     });
+    connect(card, &OrvPlanCard::rowKeyRequested, this, [this, card, scope](const OrvTask &task, PlanRowKey key) {
+        switch (key) {
+        case PlanRowKey::toggle:
+            TaskCompletion(m_context).toggleTaskCompletion(task, task.isGeneratedAnniversary());
+            break;
+        case PlanRowKey::activate:
+            if (!task.isGeneratedAnniversary())
+                Q_EMIT titleEditRequested(scope, task);
+            break;
+        case PlanRowKey::menu:
+            // At the row's own settings button, as a click on it opens it.
+            if (OrvTaskRow *row = card->rowFor(task.id))
+                row->pressSettings();
+            break;
+        case PlanRowKey::remove:
+            // As the menu's "删除事项", which is disabled while the model is busy.
+            if (!m_context.model->busy())
+                TaskCompletion(m_context).requestDelete(task);
+            break;
+        default:
+            break;
+        }
+    });
+    connect(card, &OrvPlanCard::currentRowChanged, this, [this](QWidget *row) { m_scroll->ensureWidgetVisible(row, 0, 8); });
+    connect(card, &OrvPlanCard::tabStopsChanged, this, &OrvHomeSchedule::scheduleTabOrder);
+}
+
+void OrvHomeSchedule::scheduleTabOrder()
+{
+    // Once per turn: the three cards' first contents each change their stops.
+    if (m_tabOrderPending)
+        return;
+    m_tabOrderPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tabOrderPending = false;
+        fixTabOrder();
+    });
+}
+
+void OrvHomeSchedule::fixTabOrder()
+{
+    QList<QWidget *> stops;
+    if (auto *more = m_header->findChild<QWidget *>(u"moreButton"_s))
+        stops << more;
+    for (OrvPlanCard *card : {m_month, m_week, m_daily}) {
+        if (card->dateStrip())
+            stops << card->dateStrip();
+        stops << card->tabStops();
+        if (QWidget *summary = card->summarySection()) {
+            for (QWidget *child : summary->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (child->focusPolicy() & Qt::TabFocus)
+                    stops << child;
+            }
+        }
+    }
+    for (qsizetype i = 0; i + 1 < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i), stops.at(i + 1));
 }
 
 void OrvHomeSchedule::applyBackground()

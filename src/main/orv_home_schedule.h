@@ -14,6 +14,13 @@
 // The marks and menus of the rows act through TaskCompletion. The add buttons and the retry of a
 // queued entry are announced as signals for the inline entry to act on; the inline field, the date
 // strip and the summary are placed into the cards by their own parts (card()).
+//
+// Keyboard: a row's Space toggles its item as the mark does, the Menu key opens its settings menu
+// at the row, Delete asks for the same confirmation as the menu, and Return or F2 asks for the
+// title editing (titleEditRequested). Tab follows the screen: the header, then the cards left to
+// right and top to bottom (each: its add button, its rows as one stop, its open field), the
+// daily card's date strip before its title, its summary at its end. The scroll area takes no Tab
+// stop; it brings the focused row into view.
 
 #include "app/coalesced_refresh.h"
 #include "main/main_screen_context.h"
@@ -56,6 +63,8 @@ Q_SIGNALS:
     // A click on an item's title: the in-place title editing may begin (the row's title editor
     // goes into card(scope)->ensureRow(id)).
     void titleClicked(PlanScope scope, const OrvTask &task);
+    // Return or F2 on an item's row: the title editing begins from the keyboard.
+    void titleEditRequested(PlanScope scope, const OrvTask &task);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,6 +80,9 @@ private:
     void updateVisibleAreas();
     void applyBackground();
     void wire(OrvPlanCard *card);
+    // Tab follows the screen, whatever order the widgets were made in.
+    void scheduleTabOrder();
+    void fixTabOrder();
 
     MainScreenContext m_context;
     QWidget *m_header = nullptr;
@@ -82,4 +94,5 @@ private:
     bool m_paired = false;
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
     int m_refreshes = 0;
+    bool m_tabOrderPending = false;
 };

@@ -59,6 +59,7 @@ int slotHeight(const QWidget *widget, int width)
 OrvPlanCard::OrvPlanCard(PlanScope scope, QWidget *parent) : QWidget(parent), m_scope(scope)
 {
     setObjectName(u"planCard_"_s + scope.rawValue());
+    installAccessibleFactory();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -146,6 +147,7 @@ OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &en
 OrvTaskRow *OrvPlanCard::makeRow(Item &item)
 {
     auto *row = new OrvTaskRow(this);
+    wireRow(row);
     connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
     connect(row, &OrvTaskRow::titleClicked, this, [this, row] { Q_EMIT titleClicked(row->task()); });
     connect(row, &OrvTaskRow::settingsRequested, this,
@@ -206,9 +208,10 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
         m_itemsByKey.insert(key, item);
         items.append(std::move(item));
     }
+    QList<QWidget *> retired;
     for (const auto &item : std::as_const(spare)) {
         if (item->row)
-            retire(item->row);
+            retired << item->row;
     }
     m_items = std::move(items);
 
@@ -220,6 +223,7 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
         OrvQueuedTaskRow *row = spareQueued.take(entry.id);
         if (!row) {
             row = new OrvQueuedTaskRow(this);
+            wireRow(row);
             const QUuid id = entry.id;
             connect(row, &OrvQueuedTaskRow::retryRequested, this, [this, id] { Q_EMIT retryRequested(id); });
             row->show();
@@ -229,10 +233,11 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
         queued.append(row);
     }
     for (OrvQueuedTaskRow *row : std::as_const(spareQueued))
-        retire(row);
+        retired << row;
     m_queuedRows = std::move(queued);
 
     // The field row.
+    const bool fieldWasOpen = m_fieldOpen;
     m_fieldOpen = content.fieldOpen;
     if (m_fieldOpen) {
         if (!m_fieldRow) {
@@ -256,6 +261,18 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
         updateGeometry();
     if (captionChanged)
         update();
+
+    // The keyboard stays on its item, or moves to the neighbour of one that went.
+    QWidget *const current = m_currentRow.data();
+    const bool currentRetired = current && retired.contains(current);
+    const bool heldKeyboard = currentRetired && window()->focusWidget() == current;
+    if (currentRetired)
+        m_currentRow = nullptr;
+    restoreCurrent(heldKeyboard);
+    for (QWidget *row : std::as_const(retired))
+        retire(row);
+    if (fieldWasOpen != m_fieldOpen)
+        Q_EMIT tabStopsChanged();
 }
 
 void OrvPlanCard::setFillsPairedHeight(bool fills)
@@ -292,7 +309,11 @@ void OrvPlanCard::setInlineField(QWidget *field)
 {
     if (field == m_inlineField)
         return;
+    if (m_inlineField)
+        m_inlineField->removeEventFilter(this);
     m_inlineField = field;
+    if (field)
+        field->installEventFilter(this);
     if (m_fieldRow)
         m_fieldRow->setField(field, m_fieldRow->number());
     m_cachedWidth = -1;
@@ -459,7 +480,7 @@ void OrvPlanCard::applyVisibleArea()
     for (const auto &item : std::as_const(m_items)) {
         const bool near = !area || (item->top + item->height > top && item->top <= bottom);
         OrvTaskRow *row = item->row;
-        if (!near && (!row || row->titleEditor() || row->isHidden()))
+        if (!near && (!row || row->titleEditor() || row == m_currentRow || row->isHidden()))
             continue;
         if (!row)
             row = makeRow(*item);
@@ -485,6 +506,20 @@ void OrvPlanCard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+QRect OrvPlanCard::titleRect() const
+{
+    return QRect(horizontalPadding, m_titleTop, QFontMetrics(ScheduleMetrics::planTitleFont()).horizontalAdvance(title()),
+                 titleRowHeight());
+}
+
+QRect OrvPlanCard::captionRect() const
+{
+    const int inner = qMax(0, width() - 2 * horizontalPadding);
+    const int left = titleRect().right() + 1 + titleSpacing;
+    return QRect(left, m_titleTop, qMax(0, inner - (left - horizontalPadding) - addButtonSize.width()),
+                 titleRowHeight());
+}
+
 void OrvPlanCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -498,21 +533,13 @@ void OrvPlanCard::paintEvent(QPaintEvent *)
 
     // The title row: the title, the day caption on the daily card; the add button is a child.
     const int inner = qMax(0, width() - 2 * horizontalPadding);
-    const QFont titleFont = ScheduleMetrics::planTitleFont();
-    const QFontMetrics titleMetrics(titleFont);
-    const int rowHeight = titleRowHeight();
-    painter.setFont(titleFont);
+    painter.setFont(ScheduleMetrics::planTitleFont());
     painter.setPen(Style::primaryColor(this));
-    const int titleWidth = titleMetrics.horizontalAdvance(title());
-    painter.drawText(QRect(horizontalPadding, m_titleTop, titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     title());
+    painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, title());
     if (const QString caption = dayCaption(); !caption.isEmpty()) {
         painter.setFont(Style::captionFont());
         painter.setPen(Style::secondaryColor(this));
-        const int left = horizontalPadding + titleWidth + titleSpacing;
-        painter.drawText(QRect(left, m_titleTop, qMax(0, inner - (left - horizontalPadding) - addButtonSize.width()),
-                               rowHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, caption);
+        painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption);
     }
 
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -10,8 +10,19 @@
 // updated in place, so a row keeps its identity (and a title editor inside it) when items before
 // it come or go. It places its rows itself: a card may hold thousands of them, so an item gets its
 // row widget only once it comes near the area in view (setVisibleArea) and keeps it from then on.
+//
+// Keyboard: the card's rows (its items, then its queued entries) are one Tab stop that enters at
+// the card's current row, as in Qt's item views; Up and Down (Home, End) move the current row,
+// and Down from the last row reaches the open inline field (Up from the field comes back). The
+// other keys of a row are announced for the card's owner (rowKeyRequested); a failed queued entry
+// retries on Return. When the current item goes, its neighbour becomes current and keeps the
+// keyboard if the item had it.
+//
+// Assistive technology reads the card's title as a heading and the daily card's date caption as a
+// label, before the card's controls and rows in the order shown.
 
 #include "main/orv_task_row.h"
+#include "main/plan_row_keys.h"
 #include "main/orv_task_row_style.h"
 #include "model/orv_records.h"
 
@@ -110,6 +121,24 @@ public:
     const QList<OrvQueuedTaskRow *> &queuedRows() const { return m_queuedRows; }
     OrvQueuedTaskRow *fieldRow() const { return m_fieldRow; }
     NativeInteractivePlainButtonStyle *addButton() const { return m_addButton; }
+    QWidget *inlineField() const { return m_inlineField; }
+
+    // The keyboard's place among the rows: the index of the current row (items first, then queued
+    // entries; -1 without rows) and its widget (made when needed).
+    int currentIndex() const { return rowCount() > 0 ? m_currentIndex : -1; }
+    OrvPlanRow *currentRow() const { return m_currentRow; }
+    // Makes row `index` current; with `focus` it takes the keyboard too.
+    void setCurrentIndex(int index, bool focus);
+    // Makes the item's row current and gives it the keyboard.
+    void focusItem(const QString &taskID);
+    // The card's Tab stops in order: the add button, the current row, the open field.
+    QList<QWidget *> tabStops() const;
+    // The daily card's strip and summary, as placed.
+    QWidget *dateStrip() const { return m_dateStrip; }
+    QWidget *summarySection() const { return m_summary; }
+    // Where the painted title and the caption lie (card coordinates).
+    QRect titleRect() const;
+    QRect captionRect() const;
     QLabel *emptyLabel() const { return m_emptyLabel; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -123,13 +152,20 @@ Q_SIGNALS:
     void titleClicked(const OrvTask &task);
     void settingsRequested(const OrvTask &task, const QPoint &globalPosition);
     void retryRequested(const QUuid &entryID);
+    // A key for an item's row: toggle, activate (rename), menu or remove.
+    void rowKeyRequested(const OrvTask &task, PlanRowKey key);
+    // The current row changed, or the card's Tab stops did.
+    void currentRowChanged(QWidget *row);
+    void tabStopsChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    static void installAccessibleFactory();
     // Places every child for the width and returns the height the card needs (the dividers'
     // positions are kept for painting when `place` is true).
     int layoutFor(int width, bool place) const;
@@ -151,6 +187,13 @@ private:
     };
 
     OrvTaskRow *makeRow(Item &item);
+    int rowCount() const { return int(m_items.size() + m_queuedRows.size()); }
+    OrvPlanRow *rowAt(int index);
+    QString keyAt(int index) const;
+    // After the content changed: the current row by its key, else the one now at its place.
+    void restoreCurrent(bool focus);
+    void rowKey(OrvPlanRow *row, PlanRowKey key);
+    void wireRow(OrvPlanRow *row);
     void retire(QWidget *row);
     OrvTaskRow::Look lookFor(const OrvTask &task, const Environment &environment) const;
     int titleRowHeight() const;
@@ -169,6 +212,9 @@ private:
     QPointer<QWidget> m_dateStrip;
     QPointer<QWidget> m_summary;
     std::function<QRect()> m_visibleAreaSource;
+    QString m_currentKey;
+    int m_currentIndex = 0;
+    QPointer<OrvPlanRow> m_currentRow;
     int m_placedWidth = -1;
 
     NativeInteractivePlainButtonStyle *m_addButton = nullptr;

@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
 
-OrvQueuedTaskRow::OrvQueuedTaskRow(QWidget *parent) : QWidget(parent)
+OrvQueuedTaskRow::OrvQueuedTaskRow(QWidget *parent) : OrvPlanRow(parent)
 {
     setObjectName(u"queuedTaskRow"_s);
     setFont(Style::taskTextFont());
@@ -68,6 +68,28 @@ void OrvQueuedTaskRow::setField(QWidget *field, int number)
     update();
 }
 
+QList<OrvPlanRow::AccessiblePart> OrvQueuedTaskRow::accessibleParts()
+{
+    AccessiblePart number{QAccessible::StaticText, [this] { return Style::numberAccessibleText(m_number, false); },
+                          {}, [this] {
+                              return QRect(Style::markColumnWidth + Style::spacing, 0,
+                                           Style::numberColumnWidth(m_number), height());
+                          }};
+    AccessiblePart text{QAccessible::StaticText, [this] { return m_text; }, {}, [this] {
+                            return QRect(textLeft(), Style::verticalPadding, textWidthFor(width()),
+                                         qMax(0, height() - 2 * Style::verticalPadding));
+                        }};
+    // The field row shows its field in place of the text.
+    if (m_field)
+        return {number};
+    return {number, text};
+}
+
+QString OrvQueuedTaskRow::accessibleRowName() const
+{
+    return m_field ? Style::numberAccessibleText(m_number, false) : m_text;
+}
+
 int OrvQueuedTaskRow::textLeft() const
 {
     return Style::markColumnWidth + Style::spacing + Style::numberColumnWidth(m_number) + Style::spacing;
@@ -97,7 +119,7 @@ QSize OrvQueuedTaskRow::sizeHint() const
 
 void OrvQueuedTaskRow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    OrvPlanRow::resizeEvent(event);
     placeChildren();
 }
 
@@ -113,13 +135,16 @@ void OrvQueuedTaskRow::placeChildren()
         const QFontMetricsF metrics(Style::taskTextFont());
         // The field's text sits where a title's first line would.
         const int top = int(Style::verticalPadding + metrics.height() / 2 - height / 2.0);
-        m_field->setGeometry(textLeft(), qMax(0, top), textWidthFor(width()), height);
+        // Its text starts where a title's does (the line edit keeps a margin of its own).
+        m_field->setGeometry(textLeft() - Style::lineEditTextInset.x(), qMax(0, top),
+                             textWidthFor(width()) + Style::lineEditTextInset.x(), height);
     }
 }
 
 void OrvQueuedTaskRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintFocusRing(painter);
     const QColor secondary = Style::secondaryColor(this);
     const qreal centre = Style::firstLineCentre(Style::verticalPadding);
     const QRectF mark(0, centre - Style::markFrame.height() / 2, Style::markColumnWidth, Style::markFrame.height());

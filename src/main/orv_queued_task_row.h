@@ -3,15 +3,16 @@
 // The rows of a plan card that follow its items: a new item waiting in the save queue (its text
 // and, once its upload failed, a "重试" button) and the row of the inline add field (the field
 // itself is supplied by the inline entry). Both draw an empty mark and their number in the
-// secondary colour.
+// secondary colour. A queued entry's row is one of its card's rows for the keyboard (OrvPlanRow);
+// assistive technology hears its number ("第 4 项") and its text, and the field row's number
+// before its field.
 
+#include "main/orv_plan_row.h"
 #include "main/orv_task_row_style.h"
-
-#include <QWidget>
 
 class NativeInteractivePlainButtonStyle;
 
-class OrvQueuedTaskRow final : public QWidget
+class OrvQueuedTaskRow final : public OrvPlanRow
 {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
     QWidget *field() const { return m_field; }
     // Present only while the entry failed.
     NativeInteractivePlainButtonStyle *retryButton() const { return m_retry; }
+
+    QList<AccessiblePart> accessibleParts() override;
+    QString accessibleRowName() const override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

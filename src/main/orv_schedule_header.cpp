@@ -162,6 +162,10 @@ void OrvScheduleHeader::buildHome(QHBoxLayout *row)
                             static_cast<QWidget *>(m_sync), static_cast<QWidget *>(m_more)})
         toolbar->addWidget(button);
     row->addLayout(toolbar);
+    // Tab goes through the bar in the order shown (the title button was made first).
+    const QList<QWidget *> order{m_previousMonth, m_title, m_nextMonth, m_search, today, calendar, m_sync, m_more};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i), order.at(i + 1));
 
     // Keyboard: the platform's Command-S and Command-F. Shortcuts of a hidden face do not fire.
     auto *syncShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);

@@ -57,6 +57,8 @@ OrvSummarySection::OrvSummarySection(const MainScreenContext &context, QWidget *
     m_field->setObjectName(u"summaryField"_s);
     m_field->setFont(ScheduleMetrics::taskTextFont());
     m_field->setPlaceholderText(u"输入今日总结…"_s);
+    // Named by the heading above it, which a screen reader does not join to the field by itself.
+    m_field->setAccessibleName(u"今日总结"_s);
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

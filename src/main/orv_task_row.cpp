@@ -5,11 +5,10 @@
 #include "platform/native_appearance.h"
 #include "settings/native_task_settings_menu.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
@@ -25,169 +24,8 @@ const QFont &OrvTaskRow::titleFont(bool done)
     return done ? struck : plain;
 }
 
-namespace {
 
-// One painted part of a row as assistive technology sees it.
-class RowPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
-{
-public:
-    enum Part { mark, number, title, menu };
-
-    RowPartAccessible(OrvTaskRow *row, Part part) : m_row(row), m_part(part) {}
-
-    bool isValid() const override { return m_row; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_row ? m_row->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_row.data()); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (!m_row || kind != QAccessible::Name)
-            return {};
-        switch (m_part) {
-        case mark:
-            return m_row->completionAccessibleText();
-        case number:
-            return m_row->numberAccessibleText();
-        case title:
-            return m_row->titleText();
-        case menu:
-            return NativeTaskSettingsMenu::accessibleName;
-        }
-        return {};
-    }
-
-    QRect rect() const override
-    {
-        if (!m_row)
-            return {};
-        QRect local;
-        switch (m_part) {
-        case mark:
-            local = m_row->markFrame().toAlignedRect();
-            break;
-        case number:
-            local = QRect(Style::markColumnWidth + Style::spacing, 0, Style::numberColumnWidth(m_row->number()),
-                          m_row->height());
-            break;
-        case title:
-            local = m_row->titleRect();
-            break;
-        case menu:
-            local = m_row->menuFrame().toAlignedRect();
-            break;
-        }
-        return QRect(m_row->mapToGlobal(local.topLeft()), local.size());
-    }
-
-    QAccessible::Role role() const override
-    {
-        return m_part == mark || m_part == menu ? QAccessible::Button : QAccessible::StaticText;
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!m_row || !m_row->isVisible())
-            state.invisible = true;
-        if (m_part == menu && m_row && !m_row->look().menuEnabled)
-            state.disabled = true;
-        return state;
-    }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ActionInterface && (m_part == mark || m_part == menu))
-            return static_cast<QAccessibleActionInterface *>(this);
-        return nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (!m_row || name != pressAction())
-            return;
-        if (m_part == mark)
-            m_row->pressCompletion();
-        else
-            m_row->pressSettings();
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    QPointer<OrvTaskRow> m_row;
-    Part m_part;
-};
-
-// The row as assistive technology sees it: its four parts, in reading order.
-class TaskRowAccessible final : public QAccessibleWidget
-{
-public:
-    explicit TaskRowAccessible(OrvTaskRow *row) : QAccessibleWidget(row, QAccessible::Grouping)
-    {
-        for (int part = RowPartAccessible::mark; part <= RowPartAccessible::menu; ++part) {
-            auto *interface = new RowPartAccessible(row, RowPartAccessible::Part(part));
-            QAccessible::registerAccessibleInterface(interface);
-            m_parts.append(interface);
-        }
-    }
-
-    ~TaskRowAccessible() override
-    {
-        for (QAccessibleInterface *part : std::as_const(m_parts))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(part));
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return static_cast<OrvTaskRow *>(widget())->titleText();
-        return QAccessibleWidget::text(kind);
-    }
-
-    int childCount() const override { return int(m_parts.size()) + QAccessibleWidget::childCount(); }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (index >= 0 && index < m_parts.size())
-            return m_parts.at(index);
-        return QAccessibleWidget::child(index - int(m_parts.size()));
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const int index = int(m_parts.indexOf(const_cast<QAccessibleInterface *>(child)));
-        if (index >= 0)
-            return index;
-        const int widgetIndex = QAccessibleWidget::indexOfChild(child);
-        return widgetIndex < 0 ? -1 : widgetIndex + int(m_parts.size());
-    }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        for (QAccessibleInterface *part : m_parts) {
-            if (part->rect().contains(x, y))
-                return part;
-        }
-        return QAccessibleWidget::childAt(x, y);
-    }
-
-private:
-    QList<QAccessibleInterface *> m_parts;
-};
-
-QAccessibleInterface *taskRowAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("OrvTaskRow"))
-        return new TaskRowAccessible(static_cast<OrvTaskRow *>(object));
-    return nullptr;
-}
-
-} // namespace
-
-OrvTaskRow::OrvTaskRow(QWidget *parent) : QWidget(parent)
+OrvTaskRow::OrvTaskRow(QWidget *parent) : OrvPlanRow(parent)
 {
     setObjectName(u"taskRow"_s);
     setAttribute(Qt::WA_Hover);
@@ -196,11 +34,6 @@ OrvTaskRow::OrvTaskRow(QWidget *parent) : QWidget(parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_title.set(QString(), titleFont(false));
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(taskRowAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
 }
 
 OrvTaskRow::~OrvTaskRow() = default;
@@ -252,6 +85,39 @@ QColor OrvTaskRow::numberColor() const
 {
     return Style::numberColor(isAnniversary() ? std::optional<QColor>(m_look.tint) : std::nullopt, isRecurring(),
                               m_look.repeatTint, Style::secondaryColor(this));
+}
+
+void OrvTaskRow::setTitleHint(const QString &hint)
+{
+    m_titleHint = hint;
+}
+
+QList<OrvPlanRow::AccessiblePart> OrvTaskRow::accessibleParts()
+{
+    auto local = [this](auto frame) { return [this, frame] { return (this->*frame)().toAlignedRect(); }; };
+    AccessiblePart mark{QAccessible::Button, [this] { return completionAccessibleText(); }, {},
+                        local(&OrvTaskRow::markFrame), [this] { pressCompletion(); }, {}};
+    AccessiblePart number{QAccessible::StaticText, [this] { return numberAccessibleText(); }, {}, [this] {
+                              return QRect(Style::markColumnWidth + Style::spacing, 0,
+                                           Style::numberColumnWidth(m_number), height());
+                          }};
+    // An editable title is a button that starts the in-place editing; its hint says so.
+    AccessiblePart title{QAccessible::StaticText, [this] { return titleText(); }, {}, [this] { return titleRect(); }};
+    if (!isGenerated()) {
+        title.role = QAccessible::Button;
+        title.description = [this] { return m_titleHint; };
+        title.press = [this] { pressTitle(); };
+        title.enabled = [this] { return !m_titleEditor && !m_look.pendingTitle; };
+    }
+    AccessiblePart menu{QAccessible::Button, [] { return NativeTaskSettingsMenu::accessibleName; }, {},
+                        local(&OrvTaskRow::menuFrame), [this] { pressSettings(); },
+                        [this] { return m_look.menuEnabled; }};
+    return {mark, number, title, menu};
+}
+
+QString OrvTaskRow::accessibleRowName() const
+{
+    return titleText();
 }
 
 int OrvTaskRow::titleLeft(int number)
@@ -308,6 +174,8 @@ void OrvTaskRow::setTitleEditor(QWidget *editor)
         m_titleEditor->hide();
     m_titleEditor = editor;
     if (editor) {
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         editor->setParent(this);
         placeTitleEditor();
         editor->show();
@@ -317,8 +185,17 @@ void OrvTaskRow::setTitleEditor(QWidget *editor)
 
 void OrvTaskRow::placeTitleEditor()
 {
-    if (m_titleEditor)
-        m_titleEditor->setGeometry(titleRect());
+    // A line edit draws its text inside margins of its own: it is placed out by them, so that its
+    // text lies where the painted title's first line lay.
+    // Its baseline lies one primary-font ascent below its text line, where the painted title's lies
+    // one line ascent (which grows with the fallback fonts of its characters) below the title's top.
+    if (!m_titleEditor)
+        return;
+    const QTextLayout &layout = m_title.layout(titleWidthFor(m_number, width()));
+    const qreal fontAscent = QFontMetricsF(m_titleEditor->font()).ascent();
+    const qreal lineAscent = layout.lineCount() > 0 ? layout.lineAt(0).ascent() : fontAscent;
+    const int down = qRound(lineAscent - fontAscent) - Style::lineEditTextInset.y();
+    m_titleEditor->setGeometry(titleRect().adjusted(-Style::lineEditTextInset.x(), down, 0, qMax(0, down)));
 }
 
 OrvTaskRow::Part OrvTaskRow::partAt(const QPointF &position) const
@@ -328,6 +205,9 @@ OrvTaskRow::Part OrvTaskRow::partAt(const QPointF &position) const
         return Part::mark;
     if (menuFrame().intersected(bounds).contains(position))
         return Part::menu;
+    // The title of an editable item is a button too, without a highlight of its own.
+    if (titleRect().contains(position.toPoint()) && !m_titleEditor && !isGenerated())
+        return Part::title;
     return Part::none;
 }
 
@@ -342,26 +222,20 @@ void OrvTaskRow::setHovered(Part part)
 void OrvTaskRow::mouseMoveEvent(QMouseEvent *event)
 {
     setHovered(partAt(event->position()));
-    QWidget::mouseMoveEvent(event);
+    OrvPlanRow::mouseMoveEvent(event);
 }
 
 void OrvTaskRow::leaveEvent(QEvent *event)
 {
     setHovered(Part::none);
-    QWidget::leaveEvent(event);
+    OrvPlanRow::leaveEvent(event);
 }
 
 void OrvTaskRow::mousePressEvent(QMouseEvent *event)
 {
     const Part part = event->button() == Qt::LeftButton ? partAt(event->position()) : Part::none;
-    if (part == Part::none && event->button() == Qt::LeftButton && titleRect().contains(event->position().toPoint())
-        && !m_titleEditor && !isGenerated()) {
-        event->accept();
-        Q_EMIT titleClicked();
-        return;
-    }
     if (part == Part::none || (part == Part::menu && !m_look.menuEnabled)) {
-        QWidget::mousePressEvent(event);
+        OrvPlanRow::mousePressEvent(event);
         return;
     }
     m_pressed = part;
@@ -374,7 +248,7 @@ void OrvTaskRow::mouseReleaseEvent(QMouseEvent *event)
     const Part pressed = m_pressed;
     m_pressed = Part::none;
     if (pressed == Part::none) {
-        QWidget::mouseReleaseEvent(event);
+        OrvPlanRow::mouseReleaseEvent(event);
         return;
     }
     update();
@@ -383,8 +257,16 @@ void OrvTaskRow::mouseReleaseEvent(QMouseEvent *event)
         return;
     if (pressed == Part::mark)
         pressCompletion();
+    else if (pressed == Part::title)
+        pressTitle();
     else
         pressSettings();
+}
+
+void OrvTaskRow::pressTitle()
+{
+    if (!m_titleEditor && !isGenerated())
+        Q_EMIT titleClicked();
 }
 
 void OrvTaskRow::pressCompletion()
@@ -402,7 +284,7 @@ void OrvTaskRow::pressSettings()
 
 void OrvTaskRow::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    OrvPlanRow::resizeEvent(event);
     placeTitleEditor();
 }
 
@@ -410,12 +292,13 @@ void OrvTaskRow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         update();
-    QWidget::changeEvent(event);
+    OrvPlanRow::changeEvent(event);
 }
 
 void OrvTaskRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintFocusRing(painter);
     const bool reduceMotion = NativeAppearance::reduceMotion();
     auto highlight = [&](Part part, const QRectF &frame, bool enabled) {
         const NativePointerFeedbackState state = NativePointerFeedback::stateFor(

@@ -6,22 +6,25 @@
 // stays with its item.
 //
 // Clicking the mark asks to toggle the item's completion; clicking the three dots asks for the
-// settings menu (refused while the menu is disabled). Both highlight under the pointer like the
-// app's plain buttons. The row sends requests; the card's owner acts on them.
+// settings menu (refused while the menu is disabled); a completed click on an editable title (the
+// button released over it) asks for the in-place editing. The mark and the dots highlight under
+// the pointer like the app's plain buttons. The row sends requests; the card's owner acts on them.
+// The keyboard reaches the row as its card's Tab stop (OrvPlanRow).
 //
 // Assistive technology sees the painted parts as children of the row: the completion button
-// ("标记完成" / "标记未完成"), the number ("第 3 项", "…，循环事项"), the title and the settings
-// button ("事项设置"); both buttons can be pressed from there.
+// ("标记完成" / "标记未完成"), the number ("第 3 项", "…，循环事项"), the title (a button with the
+// hint "编辑事项" or "恢复尚未保存的编辑" when it is editable) and the settings button ("事项设置");
+// every button can be pressed from there.
 
+#include "main/orv_plan_row.h"
 #include "main/orv_task_row_style.h"
 #include "model/orv_records.h"
 
 #include <QColor>
-#include <QWidget>
 
 #include <optional>
 
-class OrvTaskRow final : public QWidget
+class OrvTaskRow final : public OrvPlanRow
 {
     Q_OBJECT
 public:
@@ -63,9 +66,18 @@ public:
     QRectF menuFrame() const;
     QRect titleRect() const;
 
-    // What pressing the mark or the settings button does (also from assistive technology).
+    // What pressing the mark, the title or the settings button does (also from assistive
+    // technology).
     void pressCompletion();
+    void pressTitle();
     void pressSettings();
+
+    // The hint of an editable title ("编辑事项", "恢复尚未保存的编辑").
+    void setTitleHint(const QString &hint);
+    QString titleHint() const { return m_titleHint; }
+
+    QList<AccessiblePart> accessibleParts() override;
+    QString accessibleRowName() const override;
 
     // A title editor shown in the title column in place of the painted title; none removes it
     // (the caller owns the editor it takes back).
@@ -98,7 +110,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    enum class Part { none, mark, menu };
+    enum class Part { none, mark, title, menu };
 
     static int titleLeft(int number);
     static int titleWidthFor(int number, int width);
@@ -112,5 +124,6 @@ private:
     Part m_hovered = Part::none;
     Part m_pressed = Part::none;
     QWidget *m_titleEditor = nullptr;
+    QString m_titleHint;
     OrvTaskRowStyle::WrappedText m_title;
 };

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPoint>
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
@@ -32,6 +33,10 @@ constexpr int markColumnWidth = 22;
 constexpr QSizeF markFrame{22, 34};
 constexpr int markSize = 17;
 constexpr int menuColumnWidth = 34;
+// Where a frameless line edit draws its text inside its own rectangle (Qt's line edit keeps these
+// margins, and aligned at the top the text line starts there): an editor placed out by them shows
+// its text where the painted text lay.
+constexpr QPoint lineEditTextInset{2, 1};
 // The number column: 18 below 100, else 28.
 int numberColumnWidth(int number);
 

@@ -109,6 +109,17 @@ void TitleEditing::commitExistingTask()
     setFailed(state, edited.id, std::nullopt);
 }
 
+void TitleEditing::cancelExistingTask()
+{
+    DayPlanEditState *state = m_context.dayPlanEdit;
+    if (!state->editingExistingTask())
+        return;
+    const QString key = titleEditorFocusKey(state->editingExistingTask()->id);
+    state->setEditingExistingTask(std::nullopt);
+    if (state->focusedInline() == key)
+        state->setFocusedInline(std::nullopt);
+}
+
 QCoro::Task<> TitleEditing::save(OrvTask edited, QString title, QString account)
 {
     QPointer<DayPlanEditState> state = m_context.dayPlanEdit;

@@ -11,6 +11,7 @@
 #include "main/orv_day_plan_editors.h"
 #include "main/orv_home_schedule.h"
 #include "main/orv_plan_card.h"
+#include "main/orv_queued_task_row.h"
 #include "main/orv_summary_conflict_host.h"
 #include "main/orv_summary_section.h"
 #include "main/orv_task_row.h"
@@ -87,6 +88,21 @@ struct Screen : orvtest::ServiceFixture
     OrvDayPlanEditors *editors = nullptr;
 };
 
+// The box round the dark, opaque pixels (drawn text) of `widget` within `area`.
+QRect inkIn(QWidget *widget, const QRect &area)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QRect ink;
+    for (int y = qMax(0, area.top()); y <= qMin(image.height() - 1, area.bottom()); ++y) {
+        for (int x = qMax(0, area.left()); x <= qMin(image.width() - 1, area.right()); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 128 && qGray(pixel.rgb()) < 110)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
 // Types text the way an input method commits it (QTest types Latin-1 only).
 void type(QWidget *widget, const QString &text)
 {
@@ -105,6 +121,8 @@ private Q_SLOTS:
     void inlineFieldQueuesAndClosesOnFocusLoss();
     void dateTileCommitsTheOpenField();
     void titleEditedInPlace();
+    void titleEditingStartsOnACompletedClick();
+    void editorsTextLiesWhereTheTitlesDoes();
     void summaryFieldWritesTheSelectedDay();
     void summaryReturnAndLimit();
     void summaryConflictAlert();
@@ -173,7 +191,7 @@ void TestDayPlanEditorViews::titleEditedInPlace()
     Screen s;
     OrvTaskRow *row = s.card(PlanScope::daily)->rowFor(u"d1"_s);
     QVERIFY(row);
-    QCOMPARE(row->accessibleDescription(), u"编辑事项"_s);
+    QCOMPARE(row->titleHint(), u"编辑事项"_s);
     QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
     QTRY_VERIFY(s.editors->titleEditor() && s.editors->titleEditor()->hasFocus());
     DayPlanField *editor = s.editors->titleEditor();
@@ -191,6 +209,67 @@ void TestDayPlanEditorViews::titleEditedInPlace()
     s.settle();
     QCOMPARE(s.card(PlanScope::daily)->rowFor(u"d1"_s)->titleText(), u"写月报"_s);
     QCOMPARE(countRequests(s.service, "PATCH", u"v1/tasks/d1"_s), 1);
+}
+
+// The editing starts when the button is released over the title, not on the press; a press
+// released elsewhere starts nothing.
+void TestDayPlanEditorViews::titleEditingStartsOnACompletedClick()
+{
+    Screen s;
+    OrvTaskRow *row = s.card(PlanScope::daily)->rowFor(u"d1"_s);
+    const QPoint title = row->titleRect().center();
+    QTest::mousePress(row, Qt::LeftButton, {}, title);
+    s.settle();
+    QCOMPARE(s.state->dayPlanEdit()->editingExistingTask(), std::nullopt);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() + 30));
+    s.settle();
+    QCOMPARE(s.state->dayPlanEdit()->editingExistingTask(), std::nullopt);
+
+    QTest::mousePress(row, Qt::LeftButton, {}, title);
+    QTest::mouseRelease(row, Qt::LeftButton, {}, title);
+    QTRY_VERIFY(s.state->dayPlanEdit()->editingExistingTask());
+    QCOMPARE(s.state->dayPlanEdit()->editingExistingTask()->id, u"d1"_s);
+}
+
+// The title editor shows its text on the line of the title it replaces, and the inline field's
+// text starts where the items' titles start.
+void TestDayPlanEditorViews::editorsTextLiesWhereTheTitlesDoes()
+{
+    Screen s;
+    OrvPlanCard *daily = s.card(PlanScope::daily);
+    OrvTaskRow *row = daily->rowFor(u"d1"_s);
+    const QRect titleArea = row->titleRect();
+    // Up to the end of the title's text, short of where an editor's cursor stands.
+    const int advance = QFontMetrics(OrvTaskRow::titleFont(false)).horizontalAdvance(row->titleText());
+    const QRect textArea(titleArea.left() - 4, 0, advance, row->height());
+    const QRect painted = inkIn(row, textArea);
+    QVERIFY(painted.isValid());
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, titleArea.center());
+    QTRY_VERIFY(s.editors->titleEditor() && s.editors->titleEditor()->isVisible());
+    DayPlanField *editor = s.editors->titleEditor();
+    editor->deselect();
+    editor->setCursorPosition(int(editor->text().size()));
+    const QRect edited = inkIn(row, textArea);
+    QVERIFY(edited.isValid());
+    QVERIFY2(std::abs(edited.top() - painted.top()) <= 1 && std::abs(edited.bottom() - painted.bottom()) <= 1,
+             qPrintable(u"editor text %1..%2, title %3..%4"_s.arg(edited.top()).arg(edited.bottom())
+                            .arg(painted.top()).arg(painted.bottom())));
+    QVERIFY2(std::abs(edited.left() - painted.left()) <= 1,
+             qPrintable(u"editor text at x %1, title at %2"_s.arg(edited.left()).arg(painted.left())));
+    QTest::keyClick(editor, Qt::Key_Return);
+    s.settle();
+
+    // The inline field, holding the same text, in the field row below.
+    QTest::mouseClick(daily->addButton(), Qt::LeftButton);
+    DayPlanField *field = s.editors->inlineField(PlanScope::daily);
+    QTRY_VERIFY(field->isVisible() && field->hasFocus());
+    type(field, row->titleText());
+    QTRY_VERIFY(daily->fieldRow());
+    const QRect fieldInk = inkIn(daily->fieldRow(), QRect(titleArea.left() - 4, 0, advance, daily->fieldRow()->height()));
+    QVERIFY(fieldInk.isValid());
+    QVERIFY2(std::abs(fieldInk.left() - painted.left()) <= 1,
+             qPrintable(u"field text at x %1, titles at %2"_s.arg(fieldInk.left()).arg(painted.left())));
 }
 
 void TestDayPlanEditorViews::summaryFieldWritesTheSelectedDay()
