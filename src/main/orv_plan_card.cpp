@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
@@ -131,15 +134,49 @@ OrvTaskRow *OrvPlanCard::ensureRow(const QString &taskID)
     return row;
 }
 
-OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &environment) const
+// The colours of one update's rows, read from the environment once rather than per row: a month
+// card may hold thousands of rows, and a category's colour is parsed from its text.
+struct OrvPlanCard::Tints
+{
+    explicit Tints(const Environment &environment)
+        : repeat(Style::repeatNumberTint(environment.preferences, environment.dark))
+    {
+        OrvTask probe;
+        probe.legacyReminderID = QString();
+        anniversary = Style::tint(probe, environment.calendars, environment.preferences, environment.accent);
+        accent = environment.accent;
+        for (const NativeCalendar &calendar : environment.calendars) {
+            if (!byCalendar.contains(calendar.id)) // the first of a repeated id wins, as in Style::tint
+                byCalendar.insert(calendar.id, calendar.tint());
+        }
+    }
+
+    QColor of(const OrvTask &task) const
+    {
+        if (Style::isAnniversary(task))
+            return anniversary;
+        if (task.calendarID)
+            return byCalendar.value(*task.calendarID, accent);
+        return accent;
+    }
+
+    QColor repeat;
+    QColor anniversary;
+    QColor accent;
+    QHash<QString, QColor> byCalendar;
+};
+
+OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &environment, const Tints &tints) const
 {
     OrvTaskRow::Look look;
-    look.tint = Style::tint(task, environment.calendars, environment.preferences, environment.accent);
-    look.repeatTint = Style::repeatNumberTint(environment.preferences, environment.dark);
+    look.tint = tints.of(task);
+    look.repeatTint = tints.repeat;
     look.dark = environment.dark;
     look.menuEnabled = !environment.busy;
-    if (const auto found = environment.pendingTitles.constFind(task.id); found != environment.pendingTitles.cend())
-        look.pendingTitle = *found;
+    if (!environment.pendingTitles.isEmpty()) {
+        if (const auto found = environment.pendingTitles.constFind(task.id); found != environment.pendingTitles.cend())
+            look.pendingTitle = *found;
+    }
     return look;
 }
 
@@ -182,8 +219,10 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
     m_day = content.day;
 
     // Items, reused by id with their rows.
+    const Tints tints(environment);
     QHash<QString, std::shared_ptr<Item>> spare;
     spare.swap(m_itemsByKey);
+    m_itemsByKey.reserve(content.items.size());
     QList<std::shared_ptr<Item>> items;
     items.reserve(content.items.size());
     QHash<QString, int> repeats;
@@ -199,7 +238,7 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
         }
         item->task = task;
         item->number = ++number;
-        item->look = lookFor(task, environment);
+        item->look = lookFor(task, environment, tints);
         item->title.set(item->look.pendingTitle.value_or(task.title), OrvTaskRow::titleFont(task.done));
         if (item->row)
             item->row->setTask(task, item->number, item->look);
@@ -260,6 +299,8 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
 
 void OrvPlanCard::setFillsPairedHeight(bool fills)
 {
+    if (fills == m_fillsPairedHeight)
+        return;
     m_fillsPairedHeight = fills;
     relayout();
 }
@@ -456,15 +497,36 @@ void OrvPlanCard::applyVisibleArea()
     const std::optional<QRect> area = m_visibleAreaSource ? std::optional<QRect>(m_visibleAreaSource()) : std::nullopt;
     const int top = area ? area->top() - visibleMargin : 0;
     const int bottom = area ? area->bottom() + visibleMargin : 0;
+    // Rows in view are made at once; those of the margin around it wait for the next turn, so
+    // that a card's first frame does not wait for rows it does not show.
+    bool marginWaits = false;
     for (const auto &item : std::as_const(m_items)) {
         const bool near = !area || (item->top + item->height > top && item->top <= bottom);
         OrvTaskRow *row = item->row;
         if (!near && (!row || row->titleEditor() || row->isHidden()))
             continue;
-        if (!row)
+        if (!row) {
+            const bool inView = !area || (item->top + item->height > area->top() && item->top <= area->bottom());
+            if (!inView && !m_makingMargin) {
+                marginWaits = true;
+                continue;
+            }
             row = makeRow(*item);
+        }
         if (near == row->isHidden())
             row->setVisible(near);
+    }
+    if (marginWaits && !m_marginQueued) {
+        m_marginQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_marginQueued = false;
+                m_makingMargin = true;
+                applyVisibleArea();
+                m_makingMargin = false;
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -485,16 +547,67 @@ void OrvPlanCard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void OrvPlanCard::paintEvent(QPaintEvent *)
+void OrvPlanCard::paintOutline(QPainter &painter, const QRectF &outline, const QRect &exposed) const
+{
+    // Stroking the rounded outline of a long card costs as much as its whole height: the straight
+    // edges are drawn as plain one-pixel lines on the half-pixel outline (the pixels the stroke
+    // covers) and the corners stroked only where they are painted.
+    const QColor color = quaternary(this);
+    const qreal radius = cornerRadius;
+    // Lines, not filled bands: Qt fills a band taller than a few dozen rows on its thread pool,
+    // which costs more than the band. Cut to the painted part, a long card's edge stays short.
+    const qreal straightTop = std::max(outline.top() + radius, exposed.top() - 1.0);
+    const qreal straightBottom = std::min(outline.bottom() - radius, exposed.bottom() + 2.0);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(color, 1));
+    if (straightTop < straightBottom) {
+        painter.drawLine(QPointF(outline.left(), straightTop), QPointF(outline.left(), straightBottom));
+        painter.drawLine(QPointF(outline.right(), straightTop), QPointF(outline.right(), straightBottom));
+    }
+    for (const qreal y : {outline.top(), outline.bottom()}) {
+        if (y + 1 >= exposed.top() && y - 1 <= exposed.bottom() + 1)
+            painter.drawLine(QPointF(outline.left() + radius, y), QPointF(outline.right() - radius, y));
+    }
+    painter.restore();
+
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    const QSizeF corner(2 * radius, 2 * radius);
+    const struct
+    {
+        QPointF topLeft;
+        int startDegrees;
+    } corners[] = {{outline.topLeft(), 90},
+                   {QPointF(outline.right() - corner.width(), outline.top()), 0},
+                   {QPointF(outline.left(), outline.bottom() - corner.height()), 180},
+                   {QPointF(outline.right() - corner.width(), outline.bottom() - corner.height()), 270}};
+    for (const auto &[topLeft, startDegrees] : corners) {
+        const QRectF box(topLeft, corner);
+        if (box.toAlignedRect().adjusted(-1, -1, 1, 1).intersects(exposed))
+            painter.drawArc(box, startDegrees * 16, 90 * 16);
+    }
+}
+
+void OrvPlanCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    // The card: the background style in a rounded rectangle, stroked inside its edge.
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(quaternary(this), 1));
+    // The card: the background style in a rounded rectangle, stroked inside its edge. A long card
+    // is drawn only over the part being painted (and a corner's height beyond it, so that a cut
+    // edge never shows): the whole outline of thousands of rows would be filled and stroked for
+    // nothing.
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRect exposed = event->rect();
+    const qreal beyond = cornerRadius + 2;
+    QRectF fill = outline;
+    fill.setTop(std::max(fill.top(), exposed.top() - beyond));
+    fill.setBottom(std::min(fill.bottom(), exposed.bottom() + 1 + beyond));
+    painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.drawRoundedRect(fill, cornerRadius, cornerRadius);
+    paintOutline(painter, outline, exposed);
 
     // The title row: the title, the day caption on the daily card; the add button is a child.
     const int inner = qMax(0, width() - 2 * horizontalPadding);

@@ -30,6 +30,7 @@
 class NativeInteractivePlainButtonStyle;
 class OrvQueuedTaskRow;
 class QLabel;
+class QPainter;
 
 class OrvPlanCard final : public QWidget
 {
@@ -91,7 +92,8 @@ public:
 
     // Where the card is in view, in card coordinates, asked whenever rows are placed: items far
     // outside it get no row widget yet, and rows far outside it are hidden (never one holding a
-    // title editor). Without a source every item has its row.
+    // title editor). Items in view get their rows at once, those near it in the next turn.
+    // Without a source every item has its row.
     void setVisibleAreaSource(std::function<QRect()> source);
     // Asks the source again (the view scrolled).
     void updateVisibleRows();
@@ -152,8 +154,10 @@ private:
 
     OrvTaskRow *makeRow(Item &item);
     void retire(QWidget *row);
-    OrvTaskRow::Look lookFor(const OrvTask &task, const Environment &environment) const;
+    struct Tints;
+    OrvTaskRow::Look lookFor(const OrvTask &task, const Environment &environment, const Tints &tints) const;
     int titleRowHeight() const;
+    void paintOutline(QPainter &painter, const QRectF &outline, const QRect &exposed) const;
 
     const PlanScope m_scope;
     bool m_fillsPairedHeight = false;
@@ -170,6 +174,8 @@ private:
     QPointer<QWidget> m_summary;
     std::function<QRect()> m_visibleAreaSource;
     int m_placedWidth = -1;
+    bool m_marginQueued = false;
+    bool m_makingMargin = false;
 
     NativeInteractivePlainButtonStyle *m_addButton = nullptr;
     QLabel *m_emptyLabel = nullptr;
