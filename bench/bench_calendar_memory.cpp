@@ -2,8 +2,8 @@
 // resident memory right after the calendar opened, after scrolling the whole window down and
 // back frame by frame (40 px a frame), and after opening it a second time and scrolling it
 // again, with the frame times of the scrolls. The resident memory is reported whole and split
-// into anonymous memory (the heap) and mapped files (fonts); the drawn-line cache is reported in
-// lines and bytes.
+// into anonymous memory (the heap) and mapped files (fonts); the drawing caches are reported in
+// lines and kilobytes of pixels, with the most lines one frame drew.
 
 #include "main/calendar_navigation.h"
 #include "main/calendar_nav_state.h"
@@ -195,6 +195,10 @@ void calendarMemory(benchmark::State &state)
         state.counters["slowest_ms"] = std::max(first.slowest, second.slowest);
         state.counters["p99_ms"] = std::max(first.p99, second.p99);
         state.counters["over_8ms"] = first.over8 + second.over8;
+        const OrvMonthCalendarView::CacheUse held = calendar.view->cacheUse();
+        state.counters["cached_lines"] = held.lines;
+        state.counters["cached_kb"] = double(held.bytes) / 1024.0;
+        state.counters["lines_per_frame"] = calendar.view->linesPerFrame();
         state.counters["day_cache_days"] = calendar.context.viewport->dayCacheSize();
         state.counters["lunar_cache_days"] = calendar.context.viewport->lunarCacheSize();
     }
