@@ -13,8 +13,10 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
@@ -497,8 +499,8 @@ void OrvPlanCard::applyVisibleArea()
     const std::optional<QRect> area = m_visibleAreaSource ? std::optional<QRect>(m_visibleAreaSource()) : std::nullopt;
     const int top = area ? area->top() - visibleMargin : 0;
     const int bottom = area ? area->bottom() + visibleMargin : 0;
-    // Rows in view are made at once; those of the margin around it wait for the next turn, so
-    // that a card's first frame does not wait for rows it does not show.
+    // Rows in view are made at once; those of the margin around it wait until the window has
+    // painted, so that a card's first frame does not wait for rows it does not show.
     bool marginWaits = false;
     for (const auto &item : std::as_const(m_items)) {
         const bool near = !area || (item->top + item->height > top && item->top <= bottom);
@@ -518,15 +520,14 @@ void OrvPlanCard::applyVisibleArea()
     }
     if (marginWaits && !m_marginQueued) {
         m_marginQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_marginQueued = false;
-                m_makingMargin = true;
-                applyVisibleArea();
-                m_makingMargin = false;
-            },
-            Qt::QueuedConnection);
+        // A zero timer rather than a posted call: posted calls run before the window's first
+        // paint, timers after it.
+        QTimer::singleShot(0, this, [this] {
+            m_marginQueued = false;
+            m_makingMargin = true;
+            applyVisibleArea();
+            m_makingMargin = false;
+        });
     }
 }
 
@@ -550,26 +551,26 @@ void OrvPlanCard::changeEvent(QEvent *event)
 void OrvPlanCard::paintOutline(QPainter &painter, const QRectF &outline, const QRect &exposed) const
 {
     // Stroking the rounded outline of a long card costs as much as its whole height: the straight
-    // edges are drawn as plain one-pixel lines on the half-pixel outline (the pixels the stroke
-    // covers) and the corners stroked only where they are painted.
+    // edges are filled as the one-pixel bands that a one-pixel pen on the half-pixel outline
+    // covers, and the corners stroked only where they are painted.
     const QColor color = quaternary(this);
     const qreal radius = cornerRadius;
-    // Lines, not filled bands: Qt fills a band taller than a few dozen rows on its thread pool,
-    // which costs more than the band. Cut to the painted part, a long card's edge stays short.
-    const qreal straightTop = std::max(outline.top() + radius, exposed.top() - 1.0);
-    const qreal straightBottom = std::min(outline.bottom() - radius, exposed.bottom() + 2.0);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(color, 1));
-    if (straightTop < straightBottom) {
-        painter.drawLine(QPointF(outline.left(), straightTop), QPointF(outline.left(), straightBottom));
-        painter.drawLine(QPointF(outline.right(), straightTop), QPointF(outline.right(), straightBottom));
+    // Whole-pixel bands cut to the painted part. Qt hands a fill of more than about a hundred
+    // rows to its thread pool, which costs far more than a one-pixel edge: the side edges are
+    // filled in short pieces.
+    constexpr int piece = 64;
+    const int top = std::max(int(std::ceil(outline.top() + radius)), exposed.top());
+    const int bottom = std::min(int(std::floor(outline.bottom() - radius)), exposed.bottom() + 1); // exclusive
+    for (const int x : {int(outline.left()), int(outline.right())}) {
+        for (int y = top; y < bottom; y += piece)
+            painter.fillRect(QRect(x, y, 1, std::min(piece, bottom - y)), color);
     }
-    for (const qreal y : {outline.top(), outline.bottom()}) {
-        if (y + 1 >= exposed.top() && y - 1 <= exposed.bottom() + 1)
-            painter.drawLine(QPointF(outline.left() + radius, y), QPointF(outline.right() - radius, y));
+    const int left = int(std::ceil(outline.left() + radius));
+    const int right = int(std::floor(outline.right() - radius)); // exclusive
+    for (const int y : {int(outline.top()), int(outline.bottom())}) {
+        if (const QRect band = QRect(left, y, right - left, 1) & exposed; !band.isEmpty())
+            painter.fillRect(band, color);
     }
-    painter.restore();
 
     painter.setPen(QPen(color, 1));
     painter.setBrush(Qt::NoBrush);

@@ -92,7 +92,8 @@ public:
 
     // Where the card is in view, in card coordinates, asked whenever rows are placed: items far
     // outside it get no row widget yet, and rows far outside it are hidden (never one holding a
-    // title editor). Items in view get their rows at once, those near it in the next turn.
+    // title editor). Items in view get their rows at once, those near it once the window has
+    // painted.
     // Without a source every item has its row.
     void setVisibleAreaSource(std::function<QRect()> source);
     // Asks the source again (the view scrolled).
