@@ -499,7 +499,7 @@ void OrvPlanCard::applyVisibleArea()
     const std::optional<QRect> area = m_visibleAreaSource ? std::optional<QRect>(m_visibleAreaSource()) : std::nullopt;
     const int top = area ? area->top() - visibleMargin : 0;
     const int bottom = area ? area->bottom() + visibleMargin : 0;
-    // Rows in view are made at once; those of the margin around it wait until the window has
+    // Rows in view are made at once; those of the margin around it wait until the card has
     // painted, so that a card's first frame does not wait for rows it does not show.
     bool marginWaits = false;
     for (const auto &item : std::as_const(m_items)) {
@@ -518,17 +518,21 @@ void OrvPlanCard::applyVisibleArea()
         if (near == row->isHidden())
             row->setVisible(near);
     }
-    if (marginWaits && !m_marginQueued) {
-        m_marginQueued = true;
-        // A zero timer rather than a posted call: posted calls run before the window's first
-        // paint, timers after it.
-        QTimer::singleShot(0, this, [this] {
-            m_marginQueued = false;
-            m_makingMargin = true;
-            applyVisibleArea();
-            m_makingMargin = false;
-        });
-    }
+    m_marginWaits = marginWaits;
+}
+
+void OrvPlanCard::makeMarginRowsAfterPaint()
+{
+    // Armed from a paint, so that the rows come after the frame that did not need them.
+    if (!m_marginWaits || m_marginQueued)
+        return;
+    m_marginQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_marginQueued = false;
+        m_makingMargin = true;
+        applyVisibleArea();
+        m_makingMargin = false;
+    });
 }
 
 void OrvPlanCard::resizeEvent(QResizeEvent *event)
@@ -633,4 +637,5 @@ void OrvPlanCard::paintEvent(QPaintEvent *event)
     const QColor line = Style::dividerColor(this);
     for (int y : std::as_const(m_dividers))
         painter.fillRect(QRect(horizontalPadding, y, inner, 1), line);
+    makeMarginRowsAfterPaint();
 }

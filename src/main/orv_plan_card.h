@@ -92,7 +92,7 @@ public:
 
     // Where the card is in view, in card coordinates, asked whenever rows are placed: items far
     // outside it get no row widget yet, and rows far outside it are hidden (never one holding a
-    // title editor). Items in view get their rows at once, those near it once the window has
+    // title editor). Items in view get their rows at once, those near it once the card has
     // painted.
     // Without a source every item has its row.
     void setVisibleAreaSource(std::function<QRect()> source);
@@ -138,6 +138,7 @@ private:
     int layoutFor(int width, bool place) const;
     void relayout();
     void applyVisibleArea();
+    void makeMarginRowsAfterPaint();
     // Parents a daily-card part supplied by another part of the screen.
     void adoptPart(QPointer<QWidget> &slot, QWidget *part);
     // One item of the card: what its row shows, its place, and its widget once made.
@@ -175,6 +176,7 @@ private:
     QPointer<QWidget> m_summary;
     std::function<QRect()> m_visibleAreaSource;
     int m_placedWidth = -1;
+    bool m_marginWaits = false;
     bool m_marginQueued = false;
     bool m_makingMargin = false;
 
