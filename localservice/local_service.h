@@ -83,6 +83,18 @@ public:
         QHash<QString, QSet<QString>> expandedMonths;
         QHash<QString, QString> seriesOfOccurrence;
         qint64 nextId = 1;
+
+        // The ids of `tasks`, so that a new task finds a free id without reading every task. The
+        // service keeps it in step as it adds tasks; a list changed in any other way (its own
+        // removals, or tests seeding `tasks` directly) shows as another length or storage, and
+        // the ids are read again at the next add.
+        struct TaskIdIndex
+        {
+            QSet<QString> ids;
+            const QJsonObject *storage = nullptr;
+            qsizetype count = -1;
+            qint64 reads = 0;                           // task records read into it so far
+        } taskIdIndex;
     };
 
     // How long an SMS code and a phone-change proof stay valid.
@@ -247,6 +259,10 @@ private:
     // A fresh record id: the prefix and the account's next number, skipping ids already taken.
     static QString newId(Account &account, const QString &prefix, const QList<QJsonObject> &taken);
     static QString newId(Account &account, const QString &prefix, QSet<QString> &taken);
+    // The ids of the account's tasks, read again only when the list changed behind the index;
+    // after adding tasks under ids taken from it, keepTaskIds records the list as indexed.
+    static QSet<QString> &taskIds(Account &account);
+    static void keepTaskIds(Account &account);
 
     // Records by kind and the legacy import (local_service_records.cpp)
     // Finds the record a change aims at: the refusal when the change cannot go ahead, else the

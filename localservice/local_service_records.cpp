@@ -324,7 +324,7 @@ LocalService::Reply LocalService::importLegacy(Call &call)
     const auto taskKey = [](const QString &scope, const QString &day, const QString &title) {
         return scope + QLatin1Char('\n') + day + QLatin1Char('\n') + title.trimmed();
     };
-    QSet<QString> taskIds = idsOf(account.tasks);
+    QSet<QString> &ids = taskIds(account);
     QSet<QString> existing;
     for (const QJsonObject &task : std::as_const(account.tasks)) {
         existing.insert(taskKey(task.value(QStringLiteral("scope")).toString(),
@@ -342,7 +342,7 @@ LocalService::Reply LocalService::importLegacy(Call &call)
             continue;
         }
         existing.insert(key);
-        QJsonObject task{{QStringLiteral("id"), newId(account, QStringLiteral("t"), taskIds)},
+        QJsonObject task{{QStringLiteral("id"), newId(account, QStringLiteral("t"), ids)},
                          {QStringLiteral("day"), item.day},
                          {QStringLiteral("title"), item.title},
                          {QStringLiteral("done"), item.done},
@@ -355,6 +355,7 @@ LocalService::Reply LocalService::importLegacy(Call &call)
         if (!item.legacyReminderID.isEmpty())
             task.insert(QStringLiteral("legacyReminderID"), item.legacyReminderID);
         account.tasks.append(task);
+        keepTaskIds(account);
         ++tasks;
     }
 

@@ -55,6 +55,13 @@ QJsonObject taskReply(const QJsonObject &task)
     return {{QStringLiteral("task"), task}};
 }
 
+// Tasks went: the id index is read again at the next add, even if outside changes bring the
+// list back to the length it had.
+void forgetTaskIds(LocalService::Account &account)
+{
+    account.taskIdIndex.count = -1;
+}
+
 } // namespace
 
 LocalService::Reply LocalService::snapshot(const Account &account) const
@@ -88,6 +95,23 @@ QString LocalService::newId(Account &account, const QString &prefix, QSet<QStrin
     return id;
 }
 
+QSet<QString> &LocalService::taskIds(Account &account)
+{
+    Account::TaskIdIndex &index = account.taskIdIndex;
+    if (index.count != account.tasks.size() || index.storage != account.tasks.constData()) {
+        index.ids = idsOf(account.tasks);
+        index.reads += account.tasks.size();
+        keepTaskIds(account);
+    }
+    return index.ids;
+}
+
+void LocalService::keepTaskIds(Account &account)
+{
+    account.taskIdIndex.storage = account.tasks.constData();
+    account.taskIdIndex.count = account.tasks.size();
+}
+
 LocalService::Reply LocalService::listTasks(Call &call)
 {
     return snapshot(*call.account);
@@ -106,7 +130,7 @@ LocalService::Reply LocalService::monthRange(Call &call)
 void LocalService::expandMonth(Account &account, const QDate &month)
 {
     const QString monthKey = RecurrenceExpansion::dayKey(month);
-    QSet<QString> ids = idsOf(account.tasks);
+    QSet<QString> &ids = taskIds(account);
 
     QList<QJsonObject> made;
     for (const QJsonObject &series : std::as_const(account.tasks)) {
@@ -145,6 +169,7 @@ void LocalService::expandMonth(Account &account, const QDate &month)
         }
     }
     account.tasks.append(made);
+    keepTaskIds(account);
 }
 
 void LocalService::endSeries(Account &account, const QString &seriesId, const QString &lastDay)
@@ -171,6 +196,7 @@ void LocalService::endSeries(Account &account, const QString &seriesId, const QS
         kept.append(task);
     }
     account.tasks = kept;
+    forgetTaskIds(account);
     account.expandedMonths.remove(seriesId);
 }
 
@@ -183,6 +209,7 @@ void LocalService::restartSeries(Account &account, const QString &seriesId)
         account.seriesOfOccurrence.remove(id);
         return true;
     });
+    forgetTaskIds(account);
     account.expandedMonths.remove(seriesId);
 }
 
@@ -204,18 +231,20 @@ LocalService::Reply LocalService::addTask(Call &call)
     if (hasOtherThan(call.body, QStringLiteral("calendarID"), QJsonValue::String))
         return failure(400, badRequestText);
 
-    QJsonObject task{{QStringLiteral("id"), newId(account, QStringLiteral("t"), account.tasks)},
+    const auto calendar = string(call.body, QStringLiteral("calendarID"));
+    if (calendar && indexOfId(account.calendars, *calendar) < 0)
+        return failure(400, unknownCalendarText);
+
+    QJsonObject task{{QStringLiteral("id"), newId(account, QStringLiteral("t"), taskIds(account))},
                      {QStringLiteral("day"), day},
                      {QStringLiteral("title"), *title},
                      {QStringLiteral("done"), false},
                      {QStringLiteral("version"), 1},
                      {QStringLiteral("scope"), scope}};
-    if (const auto calendar = string(call.body, QStringLiteral("calendarID"))) {
-        if (indexOfId(account.calendars, *calendar) < 0)
-            return failure(400, unknownCalendarText);
+    if (calendar)
         task.insert(QStringLiteral("calendarID"), *calendar);
-    }
     account.tasks.append(task);
+    keepTaskIds(account);
     return json(taskReply(task));
 }
 
@@ -323,6 +352,7 @@ LocalService::Reply LocalService::deleteTask(Call &call)
     if (ruleOf(task))
         endSeries(account, call.taskId, task.value(QStringLiteral("day")).toString());
     account.tasks.removeAt(indexOfId(account.tasks, call.taskId));
+    forgetTaskIds(account);
     account.seriesOfOccurrence.remove(call.taskId);
     return ok();
 }

@@ -426,8 +426,7 @@ void OrvMonthCalendarView::resizeEvent(QResizeEvent *event)
     const QRect area = contentsRect();
     m_header->setGeometry(area.left(), area.top(), area.width(), weekdayHeaderHeight);
     placeLabels();
-    m_lines.clear();
-    m_olderLines.clear();
+    clearLines();
     m_chips.clear();
     updateScrollBars();
     Q_EMIT boundsChanged();
@@ -473,8 +472,7 @@ void OrvMonthCalendarView::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         applyHeaderColors();
-        m_lines.clear();
-        m_olderLines.clear();
+        clearLines();
         m_icons.clear();
         m_chips.clear();
         viewport()->update();

@@ -144,6 +144,20 @@ public:
 
     QWidget *weekdayHeader() const { return m_header; }
 
+    // What the drawing caches hold: drawn lines, chip backgrounds and item icons, and the bytes of
+    // their pixels. Drawn lines are kept for at most two frames' worth of the most lines one
+    // frame drew since the size, palette or fonts last changed, so that they follow what the
+    // screen shows rather than how far the list was scrolled.
+    struct CacheUse
+    {
+        int lines = 0;
+        int chips = 0;
+        int icons = 0;
+        qint64 bytes = 0;
+    };
+    CacheUse cacheUse() const;
+    int linesPerFrame() const { return m_linesPerFrame; }
+
     // The rows stay unpainted until the list has been scrolled to its first week.
     void setListVisible(bool visible);
     bool isListVisible() const { return m_listVisible; }
@@ -233,9 +247,13 @@ private:
     QList<QLabel *> m_headerLabels;
     QWidget *m_headerDivider = nullptr;
 
+    void clearLines();
+
     QList<QFont> m_fonts;
     QHash<QString, QPixmap> m_lines;
     QHash<QString, QPixmap> m_olderLines;
+    int m_linesThisFrame = 0;
+    int m_linesPerFrame = 0;
     QHash<quint64, QPixmap> m_chips;
     QHash<quint64, QPixmap> m_icons;
 };

@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QtMath>
 #include <QScrollBar>
+#include <QSet>
 
 #include <algorithm>
 
@@ -33,8 +34,12 @@ constexpr qreal itemHeight = 21;
 constexpr qreal itemPadding = 3;
 constexpr qreal iconSize = 10;
 constexpr qreal iconSpacing = 2;
-// Pixmaps of drawn lines kept at most (about 13 MB at 160 × 21 pixels each).
-constexpr int lineCacheLimit = 1024;
+// The fewest drawn lines a generation holds before the first frame has been counted.
+constexpr int minimumLineGeneration = 64;
+// Chip backgrounds and icons kept at most: one per tint (and width or completion) on screen,
+// with room to spare; a screen never shows this many categories.
+constexpr int chipCacheLimit = 32;
+constexpr int iconCacheLimit = 64;
 
 QColor withAlpha(QColor color, qreal factor)
 {
@@ -60,9 +65,10 @@ const QPixmap &OrvMonthCalendarView::lineImage(const QString &text, int fontKey,
     const auto found = m_lines.constFind(key);
     if (found != m_lines.constEnd())
         return *found;
-    // Two generations: a full cache becomes the older one, whose lines move back when drawn
-    // again, so that a scroll never redraws every visible line in one frame.
-    if (m_lines.size() >= lineCacheLimit / 2)
+    // Two generations, each as large as the fullest frame: a full cache becomes the older one,
+    // whose lines move back when drawn again, so that a scroll never redraws every visible line
+    // in one frame, and what is kept never exceeds two screens' worth of lines.
+    if (m_lines.size() >= std::max(m_linesPerFrame, minimumLineGeneration))
         m_olderLines = std::exchange(m_lines, {});
     const auto older = m_olderLines.constFind(key);
     if (older != m_olderLines.constEnd())
@@ -88,6 +94,7 @@ void OrvMonthCalendarView::drawLine(QPainter &painter, const QRectF &box, const 
     const QSize size(std::max(0, int(box.width())), qCeil(box.height()));
     if (size.isEmpty() || text.isEmpty())
         return;
+    ++m_linesThisFrame;
     painter.drawPixmap(QPoint(qRound(box.left()), qRound(box.top())), lineImage(text, fontKey, size, color));
 }
 
@@ -97,6 +104,8 @@ const QPixmap &OrvMonthCalendarView::chip(const QColor &tint, int width)
     const auto found = m_chips.constFind(key);
     if (found != m_chips.constEnd())
         return *found;
+    if (m_chips.size() >= chipCacheLimit)
+        m_chips.clear();
     const qreal ratio = devicePixelRatioF();
     const QSize size(width, qCeil(itemHeight));
     QPixmap pixmap(size * ratio);
@@ -116,6 +125,8 @@ const QPixmap &OrvMonthCalendarView::icon(const QColor &tint, bool done)
     const auto found = m_icons.constFind(key);
     if (found != m_icons.constEnd())
         return *found;
+    if (m_icons.size() >= iconCacheLimit)
+        m_icons.clear();
     const qreal ratio = devicePixelRatioF();
     const QSize size(qCeil(iconSize), qCeil(iconSize));
     QPixmap pixmap(size * ratio);
@@ -143,8 +154,39 @@ void OrvMonthCalendarView::updateFonts()
                NativeAccountStyle::sizedFont(base, 12, QFont::DemiBold), NativeAccountStyle::sizedFont(base, 11),
                NativeAccountStyle::sizedFont(base, 12, QFont::Medium), NativeAccountStyle::sizedFont(base, 12, QFont::Medium)};
     m_fonts[struckItemFont].setStrikeOut(true);
+    clearLines();
+}
+
+void OrvMonthCalendarView::clearLines()
+{
     m_lines.clear();
     m_olderLines.clear();
+    // Lines of another size or look may come in other numbers.
+    m_linesPerFrame = 0;
+}
+
+OrvMonthCalendarView::CacheUse OrvMonthCalendarView::cacheUse() const
+{
+    CacheUse use;
+    QSet<qint64> counted;
+    auto add = [&](const QPixmap &pixmap) {
+        if (!counted.contains(pixmap.cacheKey())) {
+            counted.insert(pixmap.cacheKey());
+            use.bytes += qint64(pixmap.width()) * pixmap.height() * pixmap.depth() / 8;
+        }
+    };
+    for (const QHash<QString, QPixmap> *lines : {&m_lines, &m_olderLines}) {
+        for (const QPixmap &pixmap : *lines)
+            add(pixmap);
+    }
+    use.lines = int(counted.size());
+    for (const QPixmap &pixmap : m_chips)
+        add(pixmap);
+    for (const QPixmap &pixmap : m_icons)
+        add(pixmap);
+    use.chips = int(m_chips.size());
+    use.icons = int(m_icons.size());
+    return use;
 }
 
 void OrvMonthCalendarView::paintEvent(QPaintEvent *event)
@@ -159,8 +201,10 @@ void OrvMonthCalendarView::paintEvent(QPaintEvent *event)
     const qreal offset = scrollOffset();
     const int first = m_geometry.rowAt(offset + exposed.top());
     const int last = m_geometry.rowAt(offset + exposed.bottom());
+    m_linesThisFrame = 0;
     for (int row = first; row <= last; ++row)
         paintRow(painter, row, exposed);
+    m_linesPerFrame = std::max(m_linesPerFrame, m_linesThisFrame);
     if (hasFocus())
         paintFocusedDay(painter);
 }

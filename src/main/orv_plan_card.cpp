@@ -11,7 +11,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
@@ -132,15 +137,49 @@ OrvTaskRow *OrvPlanCard::ensureRow(const QString &taskID)
     return row;
 }
 
-OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &environment) const
+// The colours of one update's rows, read from the environment once rather than per row: a month
+// card may hold thousands of rows, and a category's colour is parsed from its text.
+struct OrvPlanCard::Tints
+{
+    explicit Tints(const Environment &environment)
+        : repeat(Style::repeatNumberTint(environment.preferences, environment.dark))
+    {
+        OrvTask probe;
+        probe.legacyReminderID = QString();
+        anniversary = Style::tint(probe, environment.calendars, environment.preferences, environment.accent);
+        accent = environment.accent;
+        for (const NativeCalendar &calendar : environment.calendars) {
+            if (!byCalendar.contains(calendar.id)) // the first of a repeated id wins, as in Style::tint
+                byCalendar.insert(calendar.id, calendar.tint());
+        }
+    }
+
+    QColor of(const OrvTask &task) const
+    {
+        if (Style::isAnniversary(task))
+            return anniversary;
+        if (task.calendarID)
+            return byCalendar.value(*task.calendarID, accent);
+        return accent;
+    }
+
+    QColor repeat;
+    QColor anniversary;
+    QColor accent;
+    QHash<QString, QColor> byCalendar;
+};
+
+OrvTaskRow::Look OrvPlanCard::lookFor(const OrvTask &task, const Environment &environment, const Tints &tints) const
 {
     OrvTaskRow::Look look;
-    look.tint = Style::tint(task, environment.calendars, environment.preferences, environment.accent);
-    look.repeatTint = Style::repeatNumberTint(environment.preferences, environment.dark);
+    look.tint = tints.of(task);
+    look.repeatTint = tints.repeat;
     look.dark = environment.dark;
     look.menuEnabled = !environment.busy;
-    if (const auto found = environment.pendingTitles.constFind(task.id); found != environment.pendingTitles.cend())
-        look.pendingTitle = *found;
+    if (!environment.pendingTitles.isEmpty()) {
+        if (const auto found = environment.pendingTitles.constFind(task.id); found != environment.pendingTitles.cend())
+            look.pendingTitle = *found;
+    }
     return look;
 }
 
@@ -184,8 +223,10 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
     m_day = content.day;
 
     // Items, reused by id with their rows.
+    const Tints tints(environment);
     QHash<QString, std::shared_ptr<Item>> spare;
     spare.swap(m_itemsByKey);
+    m_itemsByKey.reserve(content.items.size());
     QList<std::shared_ptr<Item>> items;
     items.reserve(content.items.size());
     QHash<QString, int> repeats;
@@ -201,7 +242,7 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
         }
         item->task = task;
         item->number = ++number;
-        item->look = lookFor(task, environment);
+        item->look = lookFor(task, environment, tints);
         item->title.set(item->look.pendingTitle.value_or(task.title), OrvTaskRow::titleFont(task.done));
         if (item->row)
             item->row->setTask(task, item->number, item->look);
@@ -277,6 +318,8 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
 
 void OrvPlanCard::setFillsPairedHeight(bool fills)
 {
+    if (fills == m_fillsPairedHeight)
+        return;
     m_fillsPairedHeight = fills;
     relayout();
 }
@@ -477,16 +520,40 @@ void OrvPlanCard::applyVisibleArea()
     const std::optional<QRect> area = m_visibleAreaSource ? std::optional<QRect>(m_visibleAreaSource()) : std::nullopt;
     const int top = area ? area->top() - visibleMargin : 0;
     const int bottom = area ? area->bottom() + visibleMargin : 0;
+    // Rows in view are made at once; those of the margin around it wait until the card has
+    // painted, so that a card's first frame does not wait for rows it does not show.
+    bool marginWaits = false;
     for (const auto &item : std::as_const(m_items)) {
         const bool near = !area || (item->top + item->height > top && item->top <= bottom);
         OrvTaskRow *row = item->row;
         if (!near && (!row || row->titleEditor() || row == m_currentRow || row->isHidden()))
             continue;
-        if (!row)
+        if (!row) {
+            const bool inView = !area || (item->top + item->height > area->top() && item->top <= area->bottom());
+            if (!inView && !m_makingMargin) {
+                marginWaits = true;
+                continue;
+            }
             row = makeRow(*item);
+        }
         if (near == row->isHidden())
             row->setVisible(near);
     }
+    m_marginWaits = marginWaits;
+}
+
+void OrvPlanCard::makeMarginRowsAfterPaint()
+{
+    // Armed from a paint, so that the rows come after the frame that did not need them.
+    if (!m_marginWaits || m_marginQueued)
+        return;
+    m_marginQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_marginQueued = false;
+        m_makingMargin = true;
+        applyVisibleArea();
+        m_makingMargin = false;
+    });
 }
 
 void OrvPlanCard::resizeEvent(QResizeEvent *event)
@@ -520,16 +587,67 @@ QRect OrvPlanCard::captionRect() const
                  titleRowHeight());
 }
 
-void OrvPlanCard::paintEvent(QPaintEvent *)
+void OrvPlanCard::paintOutline(QPainter &painter, const QRectF &outline, const QRect &exposed) const
+{
+    // Stroking the rounded outline of a long card costs as much as its whole height: the straight
+    // edges are filled as the one-pixel bands that a one-pixel pen on the half-pixel outline
+    // covers, and the corners stroked only where they are painted.
+    const QColor color = quaternary(this);
+    const qreal radius = cornerRadius;
+    // Whole-pixel bands cut to the painted part. Qt hands a fill of more than about a hundred
+    // rows to its thread pool, which costs far more than a one-pixel edge: the side edges are
+    // filled in short pieces.
+    constexpr int piece = 64;
+    const int top = std::max(int(std::ceil(outline.top() + radius)), exposed.top());
+    const int bottom = std::min(int(std::floor(outline.bottom() - radius)), exposed.bottom() + 1); // exclusive
+    for (const int x : {int(outline.left()), int(outline.right())}) {
+        for (int y = top; y < bottom; y += piece)
+            painter.fillRect(QRect(x, y, 1, std::min(piece, bottom - y)), color);
+    }
+    const int left = int(std::ceil(outline.left() + radius));
+    const int right = int(std::floor(outline.right() - radius)); // exclusive
+    for (const int y : {int(outline.top()), int(outline.bottom())}) {
+        if (const QRect band = QRect(left, y, right - left, 1) & exposed; !band.isEmpty())
+            painter.fillRect(band, color);
+    }
+
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    const QSizeF corner(2 * radius, 2 * radius);
+    const struct
+    {
+        QPointF topLeft;
+        int startDegrees;
+    } corners[] = {{outline.topLeft(), 90},
+                   {QPointF(outline.right() - corner.width(), outline.top()), 0},
+                   {QPointF(outline.left(), outline.bottom() - corner.height()), 180},
+                   {QPointF(outline.right() - corner.width(), outline.bottom() - corner.height()), 270}};
+    for (const auto &[topLeft, startDegrees] : corners) {
+        const QRectF box(topLeft, corner);
+        if (box.toAlignedRect().adjusted(-1, -1, 1, 1).intersects(exposed))
+            painter.drawArc(box, startDegrees * 16, 90 * 16);
+    }
+}
+
+void OrvPlanCard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    // The card: the background style in a rounded rectangle, stroked inside its edge.
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(quaternary(this), 1));
+    // The card: the background style in a rounded rectangle, stroked inside its edge. A long card
+    // is drawn only over the part being painted (and a corner's height beyond it, so that a cut
+    // edge never shows): the whole outline of thousands of rows would be filled and stroked for
+    // nothing.
+    const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRect exposed = event->rect();
+    const qreal beyond = cornerRadius + 2;
+    QRectF fill = outline;
+    fill.setTop(std::max(fill.top(), exposed.top() - beyond));
+    fill.setBottom(std::min(fill.bottom(), exposed.bottom() + 1 + beyond));
+    painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.drawRoundedRect(fill, cornerRadius, cornerRadius);
+    paintOutline(painter, outline, exposed);
 
     // The title row: the title, the day caption on the daily card; the add button is a child.
     const int inner = qMax(0, width() - 2 * horizontalPadding);
@@ -546,4 +664,5 @@ void OrvPlanCard::paintEvent(QPaintEvent *)
     const QColor line = Style::dividerColor(this);
     for (int y : std::as_const(m_dividers))
         painter.fillRect(QRect(horizontalPadding, y, inner, 1), line);
+    makeMarginRowsAfterPaint();
 }

@@ -41,6 +41,7 @@
 class NativeInteractivePlainButtonStyle;
 class OrvQueuedTaskRow;
 class QLabel;
+class QPainter;
 
 class OrvPlanCard final : public QWidget
 {
@@ -102,7 +103,9 @@ public:
 
     // Where the card is in view, in card coordinates, asked whenever rows are placed: items far
     // outside it get no row widget yet, and rows far outside it are hidden (never one holding a
-    // title editor). Without a source every item has its row.
+    // title editor). Items in view get their rows at once, those near it once the card has
+    // painted.
+    // Without a source every item has its row.
     void setVisibleAreaSource(std::function<QRect()> source);
     // Asks the source again (the view scrolled).
     void updateVisibleRows();
@@ -171,6 +174,7 @@ private:
     int layoutFor(int width, bool place) const;
     void relayout();
     void applyVisibleArea();
+    void makeMarginRowsAfterPaint();
     // Parents a daily-card part supplied by another part of the screen.
     void adoptPart(QPointer<QWidget> &slot, QWidget *part);
     // One item of the card: what its row shows, its place, and its widget once made.
@@ -195,8 +199,10 @@ private:
     void rowKey(OrvPlanRow *row, PlanRowKey key);
     void wireRow(OrvPlanRow *row);
     void retire(QWidget *row);
-    OrvTaskRow::Look lookFor(const OrvTask &task, const Environment &environment) const;
+    struct Tints;
+    OrvTaskRow::Look lookFor(const OrvTask &task, const Environment &environment, const Tints &tints) const;
     int titleRowHeight() const;
+    void paintOutline(QPainter &painter, const QRectF &outline, const QRect &exposed) const;
 
     const PlanScope m_scope;
     bool m_fillsPairedHeight = false;
@@ -216,6 +222,9 @@ private:
     int m_currentIndex = 0;
     QPointer<OrvPlanRow> m_currentRow;
     int m_placedWidth = -1;
+    bool m_marginWaits = false;
+    bool m_marginQueued = false;
+    bool m_makingMargin = false;
 
     NativeInteractivePlainButtonStyle *m_addButton = nullptr;
     QLabel *m_emptyLabel = nullptr;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <list>
 #include <cmath>
 #include <optional>
 
@@ -181,10 +182,11 @@ void paintNumber(QPainter *painter, const QRectF &column, qreal lineCentre, cons
 
 void WrappedText::set(const QString &text, const QFont &font)
 {
-    if (text == m_text && font == m_font)
+    if (m_font && text == m_text && font == *m_font)
         return;
     m_text = text;
     m_font = font;
+    m_measures = nullptr;
     m_layout.reset();
     m_layoutWidth = -1;
     m_advance = -1;
@@ -196,7 +198,7 @@ const QTextLayout &WrappedText::layout(int width) const
     width = qMax(1, width);
     if (m_layout && m_layoutWidth == width)
         return *m_layout;
-    m_layout = std::make_unique<QTextLayout>(m_text, m_font);
+    m_layout = std::make_unique<QTextLayout>(m_text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout->setTextOption(option);
@@ -225,6 +227,8 @@ bool isSimple(char16_t c)
         || (c >= 0xac00 && c < 0xd7a4) || (c >= 0xff00 && c < 0xfff0);
 }
 
+} // namespace
+
 // Per-character advances and the line height of the rows' fonts, measured once. Striking out
 // does not change them, so both title fonts share one entry.
 struct FontMeasures
@@ -234,9 +238,12 @@ struct FontMeasures
     QHash<char16_t, qreal> advances;
 };
 
+namespace {
+
 FontMeasures &measuresOf(const QFont &font)
 {
-    static QList<FontMeasures> known;
+    // Entries stay where they are: texts keep pointers to theirs.
+    static std::list<FontMeasures> known;
     for (FontMeasures &measures : known) {
         const QFont &held = measures.font;
         if (held.pixelSize() == font.pixelSize() && held.weight() == font.weight()
@@ -244,7 +251,7 @@ FontMeasures &measuresOf(const QFont &font)
             && held.stretch() == font.stretch())
             return measures;
     }
-    FontMeasures &added = known.emplaceBack();
+    FontMeasures &added = known.emplace_back();
     added.font = font;
     added.lineHeight = QFontMetricsF(font).height();
     return added;
@@ -274,18 +281,26 @@ qreal simpleAdvance(const QString &text, FontMeasures &measures)
 
 } // namespace
 
+const QFont &WrappedText::font() const
+{
+    static const QFont unset;
+    return m_font ? *m_font : unset;
+}
+
 int WrappedText::height(int width) const
 {
     width = qMax(1, width);
     if (m_heightWidth == width)
         return m_height;
-    FontMeasures &measures = measuresOf(m_font);
+    if (!m_measures)
+        m_measures = &measuresOf(font());
+    FontMeasures &measures = *m_measures;
     if (m_advance < 0) {
         const qreal estimate = simpleAdvance(m_text, measures);
         if (m_text.contains(u'\n'))
             m_advance = qreal(INT_MAX); // a line break always wraps
         else
-            m_advance = estimate >= 0 ? estimate : QFontMetricsF(m_font).horizontalAdvance(m_text);
+            m_advance = estimate >= 0 ? estimate : QFontMetricsF(font()).horizontalAdvance(m_text);
     }
     if (m_advance <= width) {
         m_height = int(std::ceil(measures.lineHeight));

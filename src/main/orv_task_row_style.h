@@ -85,6 +85,8 @@ void paintNumber(QPainter *painter, const QRectF &column, qreal lineCentre, cons
 // A text wrapped at word boundaries (or anywhere inside a word too long for a line), laid out
 // once per width and kept until the text or the font changes. A text that fits on one line is
 // measured without a layout; the layout is made when the text is first drawn.
+struct FontMeasures;
+
 class WrappedText
 {
 public:
@@ -94,8 +96,12 @@ public:
     int height(int width) const;
 
 private:
+    const QFont &font() const;
+
     QString m_text;
-    QFont m_font;
+    // None until set: a default QFont copies the application's font, and a card makes thousands.
+    std::optional<QFont> m_font;
+    mutable FontMeasures *m_measures = nullptr; // of m_font, found at the first measuring
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable int m_layoutWidth = -1;
     mutable int m_layoutHeight = 0;

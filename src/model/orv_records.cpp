@@ -82,7 +82,14 @@ bool OrvTask::operator==(const OrvTask &other) const
 
 bool OrvTask::isGeneratedAnniversary() const
 {
-    return id.contains(QLatin1Char('-') + day + QLatin1String("-a"));
+    // The id holds "-<day>-a"; searched for in place, since the rows of every plan card and
+    // calendar cell ask this of each item.
+    const QStringView text(id);
+    for (qsizetype at = text.indexOf(day, 1); at > 0; at = text.indexOf(day, at + 1)) {
+        if (text.at(at - 1) == QLatin1Char('-') && text.sliced(at + day.size()).startsWith(QLatin1String("-a")))
+            return true;
+    }
+    return false;
 }
 
 QColor NativeCalendar::tint(QStringView from)

@@ -13,6 +13,9 @@ private Q_SLOTS:
 
     void addTask_data();
     void addTask();
+    void addCostIndependentOfAccountSize_data();
+    void addCostIndependentOfAccountSize();
+    void newIdsSkipIdsTakenOutside();
     void taskVersions();
     void taskIdAsOneSegment();
     void taskSettings();
@@ -72,6 +75,63 @@ void TestLocalServiceTasks::addTask()
     for (const QString &key : body.keys())
         QCOMPARE(task.value(key), body.value(key));
     QCOMPARE(taskById(task.value("id").toString()), task);
+}
+
+void TestLocalServiceTasks::addCostIndependentOfAccountSize_data()
+{
+    QTest::addColumn<int>("seeded");
+    QTest::newRow("100 tasks") << 100;
+    QTest::newRow("50,000 tasks") << 50000;
+}
+
+// Filling a large account one add at a time must not read the whole account per add: the task
+// ids are read once, at the first add, and never again while only adds follow.
+void TestLocalServiceTasks::addCostIndependentOfAccountSize()
+{
+    QFETCH(int, seeded);
+    alice().tasks.reserve(seeded + 64);
+    for (int i = 0; i < seeded; ++i)
+        alice().tasks.append(QJsonObject{{"id", "s" + QString::number(i)}, {"day", "2025-03-08"}, {"title", "旧"},
+                                         {"done", false}, {"version", 1}, {"scope", "daily"}});
+    const QString token = aliceToken();
+    QSet<QString> ids;
+    for (int i = 0; i < 20; ++i) {
+        const Result added = post(QStringLiteral("v1/tasks"),
+                                  {{"day", "2025-03-08"}, {"title", "新 " + QString::number(i)}, {"scope", "daily"}},
+                                  token);
+        QCOMPARE(added.status, 200);
+        ids.insert(added.json().value("task").toObject().value("id").toString());
+    }
+    QCOMPARE(ids.size(), 20);
+    QCOMPARE(alice().tasks.size(), seeded + 20);
+    QCOMPARE(alice().taskIdIndex.reads, qint64(seeded));
+}
+
+// Ids taken by tasks that arrived in any way other than an add (seeded from outside, or left
+// after a removal) are never handed out again.
+void TestLocalServiceTasks::newIdsSkipIdsTakenOutside()
+{
+    const QString token = aliceToken();
+    auto add = [&](const QString &title) {
+        const Result added =
+            post(QStringLiteral("v1/tasks"), {{"day", "2025-03-08"}, {"title", title}, {"scope", "daily"}}, token);
+        return added.json().value("task").toObject().value("id").toString();
+    };
+    seedTask("t1", "2025-03-08", "daily");
+    QCOMPARE(add("a"), QString("t2"));
+    // The next two numbers are taken from outside after the index was made.
+    seedTask("t3", "2025-03-08", "daily");
+    seedTask("t4", "2025-03-08", "daily");
+    QCOMPARE(add("b"), QString("t5"));
+    // A removal followed by an outside seed leaves the list as long as the index knew it.
+    QCOMPARE(send("DELETE", encoded("t2"), R"({"version":1})", token).status, 200);
+    seedTask("t6", "2025-03-08", "daily");
+    QCOMPARE(add("c"), QString("t7"));
+    // The list replaced as a whole.
+    const QJsonObject kept = seedTask("t8", "2025-03-08", "daily");
+    alice().tasks = {kept};
+    QCOMPARE(add("d"), QString("t9"));
+    QCOMPARE(alice().tasks.size(), 2);
 }
 
 void TestLocalServiceTasks::taskVersions()

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void accessibility();
     void expansionGrowsBusyRows();
     void narrowCellsElideTheMonth();
+    void drawnLinesFollowTheScreen();
     void weekdayHeaderFollowsTheColumns_data();
     void weekdayHeaderFollowsTheColumns();
     void keysMoveTheFocusedDay_data();
@@ -252,6 +254,51 @@ void TestMonthCalendarView::narrowCellsElideTheMonth()
     for (int x = int(thursday.left()) + 12; x < int(thursday.left()) + 40; ++x)
         own += image.pixel(x, int(thursday.top()) + 25) != background.rgb() ? 1 : 0;
     QVERIFY(own > 0);
+}
+
+// Scrolling through a year of busy days keeps no more drawn lines than two of the fullest
+// frames hold, however many different lines went by; chips and icons stay one per tint.
+void TestMonthCalendarView::drawnLinesFollowTheScreen()
+{
+    ViewFixture f;
+    QList<WeekID> rows;
+    const QDate first(2024, 1, 1);
+    for (int week = 0; week < 52; ++week) {
+        const QDate monday = first.addDays(7 * week);
+        rows.append(CalendarWeeks::weekOf(monday));
+        for (int day = 0; day < 7; ++day)
+            f.days.fill(monday.addDays(day), 5);
+    }
+    // Titles differ from day to day, so every cell draws lines of its own.
+    for (auto it = f.days.rows.begin(); it != f.days.rows.end(); ++it) {
+        for (OrvTask &task : *it)
+            task.title += u" · "_s + dayKey(it.key());
+    }
+    f.view->setRows(rows);
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QImage image(f.view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar *bar = f.view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 10 * f.view->visibleHeight());
+    int largest = 0;
+    for (int offset = 0; offset <= bar->maximum(); offset += 40) {
+        bar->setValue(offset);
+        QPainter painter(&image);
+        f.view->viewport()->render(&painter);
+        largest = std::max(largest, f.view->cacheUse().lines);
+    }
+    const int perFrame = f.view->linesPerFrame();
+    // Each cell draws its number, its lunar caption and five items.
+    QVERIFY2(perFrame >= 7 * 7, qPrintable(QString::number(perFrame)));
+    QVERIFY2(largest <= 2 * perFrame, qPrintable(u"%1 lines kept, %2 per frame"_s.arg(largest).arg(perFrame)));
+    const OrvMonthCalendarView::CacheUse use = f.view->cacheUse();
+    QCOMPARE(use.chips, 1); // one untinted chip width
+    QCOMPARE(use.icons, 1);
+    QVERIFY(use.bytes > 0);
+
+    // Another size starts counting anew.
+    f.view->resize(600, 600);
+    QCOMPARE(f.view->cacheUse().lines, 0);
+    QCOMPARE(f.view->linesPerFrame(), 0);
 }
 
 QTEST_MAIN(TestMonthCalendarView)

@@ -339,8 +339,10 @@ void TestPlanCards::longCardsMakeRowsNearTheView()
     QCoreApplication::processEvents();
 
     QCOMPARE(card->items().size(), 500);
-    QVERIFY(card->itemRows().size() < 60);
     QVERIFY(card->rowFor(u"t1"_s) && card->rowFor(u"t1"_s)->isVisible());
+    // Rows just below the view follow once the card has painted.
+    QTRY_VERIFY(card->rowFor(u"t20"_s));
+    QVERIFY(card->itemRows().size() < 60);
     QVERIFY(!card->rowFor(u"t400"_s));
     // Rows are placed by the items' heights, made or not: row 400 sits where 399 rows end.
     QCOMPARE(card->heightForWidth(420), 20 + OrvPlanCard::addButtonSize.height() + 10 + 1 + 500 * 40);
