@@ -116,7 +116,7 @@ LocalService::LocalService(Limits limits, QObject *parent)
               received.body = request.body();
               receive(received, socket);
           },
-          [this](const LocalHttpServer::Head &head) { return admit(head); }, limits.idle, this))
+          [this](const LocalHttpServer::Head &head) { return admit(head); }, limits.idle, limits.head, this))
 {
     static const bool quiet = [] {
         previousLogFilter = QLoggingCategory::installFilter(quietHttpServerLog);
