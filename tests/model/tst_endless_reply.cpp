@@ -21,7 +21,8 @@
 #endif
 #endif
 #ifdef ORV_UNDER_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of the bytes handed out and not yet freed (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
