@@ -169,10 +169,7 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     };
     // A request that carries a body (even an empty one) has its bound dropped by Qt 6.4 unless it
     // is set again once the request runs: as soon as it connects, and again at each later step.
-    const auto bound = [sent] {
-        sent->setReadBufferSize(readChunkBytes - 1);
-        sent->setReadBufferSize(readChunkBytes);
-    };
+    const auto bound = [sent] { sent->setReadBufferSize(readChunkBytes); };
     QObject::connect(sent, &QNetworkReply::socketStartedConnecting, sent, bound);
     QObject::connect(sent, &QNetworkReply::requestSent, sent, bound);
     QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [cutoff, sent, limit, bound] {
