@@ -63,8 +63,9 @@ void refuse(QTcpSocket *socket, const QByteArray &reply)
 
 } // namespace
 
-GatedTcpServer::GatedTcpServer(LocalHttpServer::Gate gate, std::chrono::milliseconds idleTimeout, QObject *parent)
-    : QTcpServer(parent), m_gate(std::move(gate)), m_idleTimeout(idleTimeout)
+GatedTcpServer::GatedTcpServer(LocalHttpServer::Gate gate, std::chrono::milliseconds idleTimeout,
+                               std::chrono::milliseconds headTimeout, QObject *parent)
+    : QTcpServer(parent), m_gate(std::move(gate)), m_idleTimeout(idleTimeout), m_headTimeout(headTimeout)
 {
     // Keep a margin of handles below the process limit, so that accepting never runs into it.
     rlimit limit{};
@@ -117,12 +118,18 @@ void GatedTcpServer::incomingConnection(qintptr descriptor)
     });
     idle->start(m_idleTimeout);
 
-    auto *waiting = new QObject(socket); // the head watch; deleting it disconnects it
-    connect(socket, &QTcpSocket::readyRead, waiting, [this, socket, waiting] { inspect(socket, waiting); });
-    inspect(socket, waiting);
+    // The head watch and its clock, which runs from the head's first byte; deleting the watch
+    // disconnects it and stops the clock.
+    auto *waiting = new QObject(socket);
+    auto *headClock = new QTimer(waiting);
+    headClock->setSingleShot(true);
+    connect(headClock, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    connect(socket, &QTcpSocket::readyRead, waiting,
+            [this, socket, waiting, headClock] { inspect(socket, waiting, headClock); });
+    inspect(socket, waiting, headClock);
 }
 
-void GatedTcpServer::inspect(QTcpSocket *socket, QObject *waiting)
+void GatedTcpServer::inspect(QTcpSocket *socket, QObject *waiting, QTimer *headClock)
 {
     const QByteArray peeked = socket->peek(LocalHttpServer::maxHeadBytes);
     const qsizetype end = peeked.indexOf("\r\n\r\n");
@@ -130,6 +137,8 @@ void GatedTcpServer::inspect(QTcpSocket *socket, QObject *waiting)
         if (peeked.size() >= LocalHttpServer::maxHeadBytes) {
             delete waiting;
             refuse(socket, plainReply(431, "Request Header Fields Too Large"));
+        } else if (!peeked.isEmpty() && !headClock->isActive()) {
+            headClock->start(m_headTimeout);
         }
         return;
     }

@@ -5,14 +5,16 @@
 #include <QHttpServerRequest>
 #include <QTcpSocket>
 
-LocalHttpServer::LocalHttpServer(Handler handler, Gate gate, std::chrono::milliseconds idleTimeout, QObject *parent)
-    : QAbstractHttpServer(parent), m_handler(std::move(handler)), m_gate(std::move(gate)), m_idleTimeout(idleTimeout)
+LocalHttpServer::LocalHttpServer(Handler handler, Gate gate, std::chrono::milliseconds idleTimeout,
+                                 std::chrono::milliseconds headTimeout, QObject *parent)
+    : QAbstractHttpServer(parent), m_handler(std::move(handler)), m_gate(std::move(gate)), m_idleTimeout(idleTimeout),
+      m_headTimeout(headTimeout)
 {
 }
 
 quint16 LocalHttpServer::listenGated(const QHostAddress &address, quint16 port)
 {
-    auto *server = new GatedTcpServer(m_gate, m_idleTimeout, this);
+    auto *server = new GatedTcpServer(m_gate, m_idleTimeout, m_headTimeout, this);
     if (!server->listen(address, port)) {
         delete server;
         return 0;

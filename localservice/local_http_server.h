@@ -5,7 +5,8 @@
 //
 // In front of Qt's request reader stands a gate that sees each request's head first: the service
 // may refuse a request there (a body over its limit, a missing token) before a byte of its body is
-// read. Connections that stay silent for the idle time-out are closed; new connections wait while
+// read. Connections that stay silent for the idle time-out, or take longer than the head time-out
+// from the first byte of a head to its end, are closed; new connections wait while
 // the process is short of file handles instead of failing over and over.
 
 #include <QAbstractHttpServer>
@@ -44,7 +45,8 @@ public:
     // How long accepting pauses after the process ran out of file handles.
     static constexpr std::chrono::milliseconds acceptRetry{500};
 
-    LocalHttpServer(Handler handler, Gate gate, std::chrono::milliseconds idleTimeout, QObject *parent = nullptr);
+    LocalHttpServer(Handler handler, Gate gate, std::chrono::milliseconds idleTimeout,
+                    std::chrono::milliseconds headTimeout, QObject *parent = nullptr);
 
     // Listens on the address; the port, or 0 when listening failed.
     quint16 listenGated(const QHostAddress &address, quint16 port);
@@ -57,4 +59,5 @@ private:
     Handler m_handler;
     Gate m_gate;
     std::chrono::milliseconds m_idleTimeout;
+    std::chrono::milliseconds m_headTimeout;
 };

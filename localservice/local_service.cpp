@@ -6,6 +6,7 @@
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -85,6 +86,32 @@ void quietHttpServerLog(QLoggingCategory *category)
         category->setEnabled(QtDebugMsg, false);
 }
 
+// Whatever category the logging rules switch on, no message shows a credential: the value after
+// "Authorization" (with or without its scheme) and after "Bearer" is masked before any handler
+// writes the message.
+QtMessageHandler previousMessageHandler = nullptr;
+
+QString withCredentialsMasked(const QString &message)
+{
+    if (!message.contains(QLatin1String("authorization"), Qt::CaseInsensitive)
+        && !message.contains(QLatin1String("bearer"), Qt::CaseInsensitive))
+        return message;
+    static const QRegularExpression afterName(
+        QStringLiteral(R"((authorization["']?\s*[:=,]?\s*["']?)(?:[A-Za-z][\w-]*\s+)?[^\s"',;)}\]]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression afterScheme(QStringLiteral(R"((bearer\s+)(?!\*\*\*)[^\s"',;)}\]]+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString masked = message;
+    masked.replace(afterName, QStringLiteral("\\1***"));
+    masked.replace(afterScheme, QStringLiteral("\\1***"));
+    return masked;
+}
+
+void maskCredentials(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    previousMessageHandler(type, context, withCredentialsMasked(message));
+}
+
 } // namespace
 
 QJsonObject LocalService::Request::json() const
@@ -116,10 +143,11 @@ LocalService::LocalService(Limits limits, QObject *parent)
               received.body = request.body();
               receive(received, socket);
           },
-          [this](const LocalHttpServer::Head &head) { return admit(head); }, limits.idle, this))
+          [this](const LocalHttpServer::Head &head) { return admit(head); }, limits.idle, limits.head, this))
 {
     static const bool quiet = [] {
         previousLogFilter = QLoggingCategory::installFilter(quietHttpServerLog);
+        previousMessageHandler = qInstallMessageHandler(maskCredentials);
         return true;
     }();
     Q_UNUSED(quiet);

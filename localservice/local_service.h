@@ -110,12 +110,16 @@ public:
     static constexpr qint64 backupByteLimit = 10 * 1024 * 1024;
     // A connection that sends nothing for this long is closed.
     static constexpr std::chrono::milliseconds idleTimeout{30000};
+    // A request head not complete this long after its first byte closes the connection: a head
+    // trickled in byte by byte would otherwise keep the idle time-out from ever firing.
+    static constexpr std::chrono::milliseconds headTimeout{10000};
 
     // Tests pass smaller limits and a shorter idle time-out.
     struct Limits
     {
         qint64 requestBytes = requestByteLimit;
         std::chrono::milliseconds idle = idleTimeout;
+        std::chrono::milliseconds head = headTimeout;
     };
 
     explicit LocalService(QObject *parent = nullptr);

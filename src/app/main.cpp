@@ -105,6 +105,9 @@ int main(int argc, char **argv)
     // Anniversary reminders fall due while the app runs in the background, too.
     LocalNotificationDelivery::startInApp(&app);
 
+    // Quitting does not wait for the model: an operation still awaiting the service then (a reload,
+    // the desktop widget's sync) is abandoned with its coroutine frames, which the process's exit
+    // reclaims; resuming them would run on the views and the model being torn down.
     OrvModel model;
     NativeMacTextFocusDelegate delegate;
     delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory());

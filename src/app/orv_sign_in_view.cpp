@@ -148,7 +148,12 @@ OrvSignInView::OrvSignInView(SignInFlow *flow, QWidget *parent, std::chrono::mil
     refresh();
 }
 
-OrvSignInView::~OrvSignInView() = default;
+OrvSignInView::~OrvSignInView()
+{
+    // The fields go before QObject forgets this view's connections, and a window that closes on
+    // the way moves the focus: the application's focus change must not reach this view then.
+    disconnect(qApp, &QApplication::focusChanged, this, &OrvSignInView::focusChanged);
+}
 
 // Texts
 

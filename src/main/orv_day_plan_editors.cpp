@@ -34,6 +34,10 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
     for (PlanScope scope : PlanScope::allCases()) {
         DayPlanField *field = makeInlineField(scope);
         m_inlineFields.insert(int(scope.value()), field);
+        // The card holds its field, hidden, while no entry row shows it, as it does once a row
+        // gives it back: a field never opened goes with its card.
+        field->setParent(home->card(scope));
+        field->hide();
         home->card(scope)->setInlineField(field);
         // Rows made later (as they come near the view) get their hint when first shown.
         home->card(scope)->installEventFilter(this);

@@ -60,7 +60,7 @@ OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *d
     m_geometry = MonthCalendarGeometry(MonthCalendarGeometry::collapsedHeight(compactCalendarLimit), {});
     m_geometry.setProgress(m_clock->progress());
 
-    connect(m_clock, &DesktopExpansionClock::progressChanged, this, [this] {
+    m_clockFollow = connect(m_clock, &DesktopExpansionClock::progressChanged, this, [this] {
         syncGeometry();
         viewport()->update();
     });
@@ -79,7 +79,12 @@ OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *d
     armMidnightRepaint();
 }
 
-OrvMonthCalendarView::~OrvMonthCalendarView() = default;
+OrvMonthCalendarView::~OrvMonthCalendarView()
+{
+    // Whoever follows this view's `destroyed` may finish an expansion and move the clock after
+    // this view's members are gone; the clock must not reach them then.
+    disconnect(m_clockFollow);
+}
 
 void OrvMonthCalendarView::buildHeader()
 {

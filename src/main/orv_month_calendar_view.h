@@ -222,6 +222,7 @@ private:
     OrvModel *const m_model;
     MonthCalendarDays *const m_days;
     DesktopExpansionClock *const m_clock;
+    QMetaObject::Connection m_clockFollow;
     std::unique_ptr<MonthCalendarDays> m_ownedDays;
 
     QList<WeekID> m_rows;

@@ -112,6 +112,8 @@ OrvScheduleHeader::~OrvScheduleHeader()
 {
     if (m_picker) {
         m_closingPicker = true;
+        m_picker->removeEventFilter(this);
+        m_pickerFiltered = nullptr;
         delete m_picker;
     }
 }
@@ -295,6 +297,7 @@ void OrvScheduleHeader::refreshPicker()
         m_picker = new OrvMonthPicker(m_context, ScheduleHeaderActions::yearOf(month),
                                       ScheduleHeaderActions::monthOf(month), m_title);
         m_picker->installEventFilter(this);
+        m_pickerFiltered = m_picker;
         connect(m_picker, &OrvMonthPicker::anchorPressed, this, [this, actions] {
             m_context.header->setDesktopPickerYear(ScheduleHeaderActions::yearOf(actions->displayedMonth(m_calendar)));
         });
@@ -303,6 +306,9 @@ void OrvScheduleHeader::refreshPicker()
         m_picker->setCurrent(ScheduleHeaderActions::yearOf(month), ScheduleHeaderActions::monthOf(month));
     } else if (m_picker) {
         m_closingPicker = true;
+        // The picker deletes itself once closed; no event of its destruction may reach the filter.
+        m_picker->removeEventFilter(this);
+        m_pickerFiltered = nullptr;
         m_picker->close();
         m_closingPicker = false;
         m_picker = nullptr;
@@ -329,9 +335,11 @@ bool OrvScheduleHeader::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-    } else if (watched == m_picker && event->type() == QEvent::Hide && !m_closingPicker) {
+    } else if (watched == m_pickerFiltered && event->type() == QEvent::Hide && !m_closingPicker) {
         // Closed by a click outside (or a chosen month): only the face in front may close it.
-        m_picker->removeEventFilter(this);
+        // Compared as a plain object: a picker on its way out is no OrvMonthPicker any more.
+        watched->removeEventFilter(this);
+        m_pickerFiltered = nullptr;
         m_picker = nullptr;
         ScheduleHeaderActions::of(m_context)->pickerDismissed(m_calendar);
     }

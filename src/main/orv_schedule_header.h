@@ -95,6 +95,7 @@ private:
     QLineEdit *m_search = nullptr;
     OrvSyncChip *m_chip = nullptr;
     QPointer<OrvMonthPicker> m_picker;
+    QObject *m_pickerFiltered = nullptr; // the picker this header's event filter watches
     bool m_closingPicker = false;
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -129,6 +129,8 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     QNetworkReply *sent = nullptr;
     if (verb == "GET" && !body)
         sent = m_network->get(request);
+    else if (verb == "POST")
+        sent = m_network->post(request, body.value_or(QByteArray()));
     else
         sent = m_network->sendCustomRequest(request, verb, body.value_or(QByteArray()));
     // The reply goes with the frame; its slots below must not outlive it either.
@@ -146,20 +148,42 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
         sent->abort();
     });
     deadline->start(rawJSON ? m_timeouts.uploadDeadline : m_timeouts.deadline);
-    // The announced size is checked before any of the body is read, the received size as it
-    // streams in: an endless body is cut at the limit.
-    const auto checkSize = [cutoff, sent, limit](qint64 received) {
+    // The announced size is checked before any of the body is read. The body itself is taken out
+    // of the reply as it arrives and counted here: Qt holds at most readChunkBytes of it, however far
+    // the main thread falls behind, and an endless body is cut at the limit.
+    sent->setReadBufferSize(readChunkBytes);
+    const auto received = std::make_shared<QByteArray>();
+    const auto takeBody = [cutoff, sent, limit, received] {
+        if (cutoff->tooLarge)
+            return;
+        const qint64 available = sent->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (received->size() + available > limit) {
+            cutoff->tooLarge = true;
+            *received = QByteArray();
+            sent->abort();
+            return;
+        }
+        received->append(sent->read(available));
+    };
+    // A request that carries a body (even an empty one) has its bound dropped by Qt 6.4 unless it
+    // is set again once the request runs: as soon as it connects, and again at each later step.
+    const auto bound = [sent] { sent->setReadBufferSize(readChunkBytes); };
+    QObject::connect(sent, &QNetworkReply::socketStartedConnecting, sent, bound);
+    QObject::connect(sent, &QNetworkReply::requestSent, sent, bound);
+    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [cutoff, sent, limit, bound] {
+        bound();
         const QVariant announced = sent->header(QNetworkRequest::ContentLengthHeader);
-        if (cutoff->tooLarge || (received <= limit && (!announced.isValid() || announced.toLongLong() <= limit)))
+        if (cutoff->tooLarge || !announced.isValid() || announced.toLongLong() <= limit)
             return;
         cutoff->tooLarge = true;
         sent->abort();
-    };
-    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [checkSize] { checkSize(0); });
-    QObject::connect(sent, &QNetworkReply::downloadProgress, sent,
-                     [checkSize](qint64 received, qint64) { checkSize(received); });
+    });
+    QObject::connect(sent, &QNetworkReply::readyRead, sent, takeBody);
 
     co_await reply.get();
+    takeBody(); // what arrived together with the end
 
     if (cutoff->deadlinePassed)
         throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("the reply did not finish in time"));
@@ -177,7 +201,7 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     // body (it could not be decompressed, say), and what was read of it is no reply.
     if (success && reply->error() != QNetworkReply::NoError)
         throw TransportError(reply->error(), reply->errorString());
-    QByteArray replyBody = reply->readAll();
+    QByteArray replyBody = std::move(*received);
     if (success)
         co_return replyBody;
     throw OrvError(status, failureDetail(replyBody));

@@ -38,6 +38,8 @@ public:
 
     // The largest reply body read: a snapshot of 20,000 tasks is about 4 MB.
     static constexpr qint64 maxReplyBytes = 64 * 1024 * 1024;
+    // The most of a reply body that Qt buffers before this client has taken it.
+    static constexpr qint64 readChunkBytes = 256 * 1024;
 
     // The service base URL fixed at build time.
     static QUrl defaultBaseUrl();
@@ -84,7 +86,9 @@ template <typename T>
 QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body) const
 {
     // The worker's result arrives even after this client (and the model awaiting it) is gone;
-    // resuming then would run the caller on freed memory, so such a request never resumes.
+    // resuming then would run the caller on freed memory, so such a request never resumes: its
+    // coroutine chain stays suspended, and its frames are left for good (only at quit or in a
+    // client thrown away mid-request).
     const std::weak_ptr<QNetworkAccessManager> client = m_network;
     using Outcome = std::variant<std::monostate, T, std::string>;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such a capturing lambda

@@ -178,10 +178,14 @@ void TestTextFocusDelegate::escapeInAnEditableWidgetEndsEditing()
 void TestTextFocusDelegate::notificationComesBeforeTheFocusMoves()
 {
     bool fieldHadFocus = false;
-    connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this,
-            [&] { fieldHadFocus = m_main->field->hasFocus(); });
+    // The centre lives as long as the process: the connection must end with this test, whose
+    // local it writes to.
+    const QMetaObject::Connection watch =
+        connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this,
+                [&] { fieldHadFocus = m_main->field->hasFocus(); });
     m_main->field->setFocus();
     QTest::keyClick(m_main->field, Qt::Key_Escape);
+    disconnect(watch);
     QVERIFY(fieldHadFocus);
     QVERIFY(!m_main->field->hasFocus());
     QCOMPARE(QString(NativeMacTextFocusDelegate::didEscapeInputName), QString("ORVDidEscapeInput"));

@@ -12,6 +12,17 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// What the process prints, caught as "<category> <message>" lines while `captured` is set.
+namespace serviceLog {
+inline QStringList *captured = nullptr;
+
+inline void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (captured)
+        captured->append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message);
+}
+} // namespace serviceLog
+
 struct ServiceResult
 {
     int status = 0;                                     // 0 when no HTTP reply arrived

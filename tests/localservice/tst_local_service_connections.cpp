@@ -13,6 +13,7 @@ namespace {
 
 constexpr qint64 testByteLimit = 1024;
 constexpr std::chrono::milliseconds testIdle{300};
+constexpr std::chrono::milliseconds testHead{900};
 
 // Sends the bytes on a fresh connection and returns all that came back once the service closed
 // it (or the time ran out).
@@ -42,14 +43,6 @@ QByteArray head(const QByteArray &method, const QByteArray &path, qint64 length,
     return out;
 }
 
-QList<QString> *capturedLog = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    if (capturedLog)
-        capturedLog->append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message);
-}
-
 } // namespace
 
 class TestLocalServiceConnections : public LocalServiceTestBase
@@ -62,7 +55,7 @@ class TestLocalServiceConnections : public LocalServiceTestBase
 private Q_SLOTS:
     void init()
     {
-        limited = std::make_unique<LocalService>(LocalService::Limits{testByteLimit, testIdle});
+        limited = std::make_unique<LocalService>(LocalService::Limits{testByteLimit, testIdle, testHead});
         QVERIFY(limited->listen());
         limited->createAccount(QStringLiteral("alice"), QStringLiteral("secret-123"), QStringLiteral("13800001111"));
         token = limited->issueToken(QStringLiteral("alice"));
@@ -161,18 +154,65 @@ private Q_SLOTS:
         QCOMPARE(collect(reply).status, 200);
     }
 
+    // A head trickled in, each byte well within the idle time-out, still has to be complete within
+    // the head time-out of its first byte; one sent in a few pieces within it is answered.
+    void limitsTheTimeToSendAHead_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("trickled past the head time-out") << 1000 << 150 << false;
+        QTest::newRow("a few pieces within it") << 3 << 150 << true;
+    }
+
+    void limitsTheTimeToSendAHead()
+    {
+        QFETCH(int, pieces);
+        QFETCH(int, pauseMs);
+        QFETCH(bool, answered);
+        const QByteArray request = head("GET", "v1/tasks", 0, token.toUtf8());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, limited->port());
+        QVERIFY(socket.waitForConnected(2000));
+        const qsizetype pieceSize = std::max<qsizetype>(1, (request.size() + pieces - 1) / pieces);
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray reply;
+        for (qsizetype sent = 0; sent < request.size() && socket.state() == QAbstractSocket::ConnectedState;
+             sent += pieceSize) {
+            socket.write(request.mid(sent, pieceSize));
+            socket.flush();
+            QTest::qWait(pauseMs);
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            reply += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, 5000));
+        const qint64 closedAfter = clock.elapsed();
+        reply += socket.readAll();
+        if (answered) {
+            QVERIFY2(reply.startsWith("HTTP/1.1 200 "), reply.left(100).constData());
+            QCOMPARE(limited->requests().size(), 1);
+        } else {
+            QVERIFY2(reply.isEmpty(), reply.left(100).constData());
+            QVERIFY(limited->requests().isEmpty());
+            QVERIFY2(closedAfter >= testHead.count() - 50 && closedAfter < testHead.count() + 3000,
+                     qPrintable(QString::number(closedAfter)));
+        }
+    }
+
     // Qt's HTTP server would write each request with its headers to its debug category, which
     // stays off even when all debug output is asked for.
     void neverLogsTheToken()
     {
         QList<QString> log;
-        capturedLog = &log;
+        serviceLog::captured = &log;
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const QtMessageHandler previous = qInstallMessageHandler(serviceLog::capture);
         const Result result = send("GET", QStringLiteral("v1/tasks"), {}, token);
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
-        capturedLog = nullptr;
+        serviceLog::captured = nullptr;
         QCOMPARE(result.status, 200);
         for (const QString &line : std::as_const(log)) {
             QVERIFY2(!line.contains(QLatin1String("authorization"), Qt::CaseInsensitive), qPrintable(line));

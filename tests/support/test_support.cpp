@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <algorithm>
 
 namespace orvtest {
 
@@ -38,6 +41,20 @@ LocalService::Reply droppedReply()
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool waitUntilSettled(const OrvModel &model, int timeoutMs)
+{
+    const auto idle = [&model] { return !model.busy() && !model.requestInFlight(); };
+    QElapsedTimer clock;
+    clock.start();
+    while (QTest::qWaitFor(idle, int(std::max<qint64>(0, timeoutMs - clock.elapsed())))) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (idle())
+            return true;
+    }
+    return false;
 }
 
 int countRequests(const LocalService &service, const QByteArray &method, const QString &path)

@@ -59,6 +59,11 @@ LocalService::Reply droppedReply();
 // Waits (up to `timeoutMs`) until `condition` holds; false on time-out.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
+// Waits until the model has no operation running and no request in flight, and still has none once
+// the events that were due have run (an operation that ended may start the next one); false on
+// time-out.
+bool waitUntilSettled(const OrvModel &model, int timeoutMs = 5000);
+
 // Waits until the service has received `count` requests matching method and path.
 bool waitForRequests(const LocalService &service, const QByteArray &method, const QString &path, int count = 1,
                      int timeoutMs = 5000);

@@ -31,6 +31,15 @@ struct BoardFixture
     {
         alice = fixture.service.findAccount(orvtest::ServiceFixture::account);
     }
+    ~BoardFixture() { settle(); }
+
+    // Lets every request still on its way finish. A request in flight when the model goes never
+    // completes, and the coroutines awaiting it stay suspended for good.
+    void settle()
+    {
+        fixture.service.releaseHeld();
+        orvtest::waitUntilSettled(*fixture.model);
+    }
 
     // Seeds alice's plans: one of the month, one of the next month, one of the week, three of the
     // day (done and hidden, of an unknown category, of a known one), one of tomorrow, and an
@@ -98,6 +107,8 @@ struct BoardOnScreen
         view->resize(350, 800);
         view->show();
     }
+    // The board's operations end before the board does.
+    ~BoardOnScreen() { f.settle(); }
 
     BoardFixture f;
     DesktopWidgetBoard *board = nullptr; // owned by the view
