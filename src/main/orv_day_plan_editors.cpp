@@ -157,7 +157,7 @@ void OrvDayPlanEditors::placeTitleEditor()
     if (m_titleEditor && (!row || m_titleEditor->property("taskID").toString() != id)) {
         DayPlanField *old = m_titleEditor;
         m_titleEditor = nullptr;
-        const bool hadKeyboard = old->hasFocus() || QApplication::focusWidget() == NativeMacTextFocusDelegate::focusSink(old);
+        const bool hadKeyboard = old->hasFocus() || QApplication::focusWidget() == NativeTextFocusFilter::focusSink(old);
         if (old->hasFocus())
             NativeTextFocusFilter::endEditing(old);
         if (auto *holder = qobject_cast<OrvTaskRow *>(old->parentWidget()); holder && holder->titleEditor() == old)
