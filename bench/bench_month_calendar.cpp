@@ -3,12 +3,12 @@
 // scroll through all 37 months of the window frame by frame (40 px a frame), reporting the
 // slowest frame.
 
-#include "main/calendar_navigation.h"
-#include "main/calendar_nav_state.h"
-#include "main/calendar_viewport.h"
-#include "main/item_action_state.h"
-#include "main/main_screen_state.h"
-#include "main/orv_month_calendar_view.h"
+#include "main/calendar/calendar_navigation.h"
+#include "main/state/calendar_nav_state.h"
+#include "main/schedule/calendar_viewport.h"
+#include "main/state/item_action_state.h"
+#include "main/state/main_screen_state.h"
+#include "main/calendar/orv_month_calendar_view.h"
 #include "model/day_keys.h"
 #include "model/orv_model.h"
 

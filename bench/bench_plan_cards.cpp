@@ -3,9 +3,9 @@
 // new snapshot, the index rebuilt, every row handed its item again, the changed one redrawn).
 // The first build includes showing the day plan offscreen and its first paint (the rows in view).
 
-#include "main/main_screen_state.h"
-#include "main/orv_home_schedule.h"
-#include "main/screen_navigation.h"
+#include "main/state/main_screen_state.h"
+#include "main/day_plan/orv_home_schedule.h"
+#include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
 
 #include "bench_main.h"

@@ -1,8 +1,8 @@
 // One keystroke of the header search over 20,000 tasks and 2,000 summaries: the matching alone
 // and the results panel rebuilt with it, for a query that matches little and for one that hits
 // the caps (100 tasks, 50 summaries). Titles are mostly Chinese, some Latin with accents.
-#include "main/native_schedule_search.h"
-#include "main/schedule_search.h"
+#include "main/header/native_schedule_search.h"
+#include "main/header/schedule_search.h"
 
 #include "bench_main.h"
 

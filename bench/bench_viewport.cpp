@@ -1,6 +1,6 @@
 // The main screen's side store: rebuilding the scheduled-task index after a 20,000-task
 // snapshot, and the rows of the 42 cells of a month grid from a cold and from a warm day cache.
-#include "main/calendar_viewport.h"
+#include "main/schedule/calendar_viewport.h"
 #include "model/day_keys.h"
 #include "model/orv_model.h"
 #include "model/schedule_month_grid.h"

@@ -1,7 +1,7 @@
 #include "main/main_screen_view.h"
 
-#include "main/main_screen_slots.h"
-#include "main/main_screen_state.h"
+#include "main/state/main_screen_slots.h"
+#include "main/state/main_screen_state.h"
 #include "platform/native_appearance.h"
 
 #include <QApplication>

@@ -24,7 +24,7 @@
 //   calendar, "月历", "首页"), the focus moves to the entry of the face in front (markFaceEntry:
 //   the calendar's days, the day plan's date strip) instead of wherever Qt's Tab chain leads.
 
-#include "main/main_screen_context.h"
+#include "main/state/main_screen_context.h"
 
 #include <QColor>
 #include <QPointer>

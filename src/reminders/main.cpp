@@ -1,9 +1,9 @@
 // orv-reminders: shows the anniversary reminders that are due while the app is closed, then
 // ends. A systemd user timer starts it daily at 09:00 and at login; it opens no window.
 
-#include "platform/local_notification_center.h"
-#include "platform/local_notification_delivery.h"
-#include "platform/local_notification_sender.h"
+#include "notifications/local_notification_center.h"
+#include "notifications/local_notification_delivery.h"
+#include "notifications/local_notification_sender.h"
 
 #include <QCoreApplication>
 #include <QTimer>

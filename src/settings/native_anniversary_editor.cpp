@@ -1,9 +1,9 @@
 #include "settings/native_anniversary_editor.h"
 
-#include "app/native_account_style.h"
-#include "app/native_mac_compact_editor.h"
+#include "controls/native_account_style.h"
+#include "controls/native_mac_compact_editor.h"
 #include "settings/native_editor_save.h"
-#include "app/native_pointer_feedback.h"
+#include "controls/native_pointer_feedback.h"
 #include "model/native_anniversary_dates.h"
 #include "settings/native_settings_text.h"
 

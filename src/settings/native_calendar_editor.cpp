@@ -1,7 +1,7 @@
 #include "settings/native_calendar_editor.h"
 
-#include "app/native_account_style.h"
-#include "app/native_mac_compact_editor.h"
+#include "controls/native_account_style.h"
+#include "controls/native_mac_compact_editor.h"
 #include "settings/native_editor_save.h"
 #include "settings/native_hex_color_field.h"
 #include "settings/native_settings_text.h"

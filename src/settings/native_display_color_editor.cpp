@@ -1,6 +1,6 @@
 #include "settings/native_display_color_editor.h"
 
-#include "app/native_mac_compact_editor.h"
+#include "controls/native_mac_compact_editor.h"
 #include "settings/native_editor_save.h"
 #include "settings/native_hex_color_field.h"
 

@@ -1,7 +1,7 @@
 #include "settings/native_hex_color_field.h"
 
-#include "app/native_account_style.h"
-#include "app/native_pointer_feedback.h"
+#include "controls/native_account_style.h"
+#include "controls/native_pointer_feedback.h"
 #include "model/orv_records.h"
 #include "settings/native_settings_symbols.h"
 

@@ -1,8 +1,8 @@
 #include "settings/native_reminder_scheduler.h"
 
 #include "model/native_anniversary_dates.h"
-#include "platform/local_notification_center.h"
-#include "platform/local_notification_request.h"
+#include "notifications/local_notification_center.h"
+#include "notifications/local_notification_request.h"
 
 #include <QtConcurrent>
 

@@ -18,11 +18,11 @@
 // "defaultBadge:<id>", "calendarMenuButton:<id>", "addCalendarButton", "anniversariesEmpty",
 // "anniversaryRow:<id>", "panelMessage".
 
-#include "app/coalesced_refresh.h"
-#include "app/native_schedule_panel.h"
+#include "controls/coalesced_refresh.h"
+#include "settings/native_schedule_panel.h"
 #include "model/orv_records.h"
-#include "settings/native_settings_alert.h"
-#include "settings/native_settings_sheet.h"
+#include "controls/native_settings_alert.h"
+#include "controls/native_settings_sheet.h"
 #include "settings/native_upcoming_anniversaries.h"
 
 #include <QCoroTask>

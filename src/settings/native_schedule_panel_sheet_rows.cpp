@@ -2,10 +2,10 @@
 
 #include "settings/native_schedule_panel_sheet.h"
 
-#include "app/native_account_panel.h"
-#include "app/native_account_style.h"
-#include "app/native_interactive_plain_button_style.h"
-#include "app/native_pointer_feedback.h"
+#include "controls/native_account_panel.h"
+#include "controls/native_account_style.h"
+#include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
 #include "settings/native_schedule_panel_actions.h"
 #include "settings/native_settings_symbols.h"

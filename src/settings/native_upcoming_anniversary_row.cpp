@@ -1,6 +1,6 @@
 #include "settings/native_upcoming_anniversary_row.h"
 
-#include "app/native_account_style.h"
+#include "controls/native_account_style.h"
 #include "settings/native_settings_symbols.h"
 
 #include <QContextMenuEvent>

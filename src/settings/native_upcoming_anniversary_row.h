@@ -8,8 +8,8 @@
 // Object names: "anniversaryTitle", "anniversaryDateLabel", "anniversaryNextDate",
 // "anniversaryDaysLeft".
 
-#include "app/native_interactive_plain_button_style.h"
-#include "app/native_pointer_feedback.h"
+#include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_pointer_feedback.h"
 #include "settings/native_upcoming_anniversaries.h"
 
 #include <QColor>

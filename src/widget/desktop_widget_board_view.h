@@ -25,7 +25,7 @@
 // a row's menu "rowMenu"; the confirmation "deleteConfirmation"; the anniversary editor's dialog
 // "anniversaryEditor".
 
-#include "app/coalesced_refresh.h"
+#include "controls/coalesced_refresh.h"
 #include "widget/desktop_widget_board.h"
 #include "widget/desktop_widget_row.h"
 

@@ -3,8 +3,8 @@
 
 #include "widget/desktop_widget_board_view.h"
 
-#include "app/native_interactive_plain_button_style.h"
-#include "app/native_pointer_feedback.h"
+#include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_pointer_feedback.h"
 #include "widget/desktop_widget_board_style.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "widget/desktop_widget_confirmation.h"
 
-#include "app/native_alert_message.h"
+#include "controls/native_alert_message.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

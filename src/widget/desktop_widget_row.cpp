@@ -1,6 +1,6 @@
 #include "widget/desktop_widget_row.h"
 
-#include "app/native_pointer_feedback.h"
+#include "controls/native_pointer_feedback.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

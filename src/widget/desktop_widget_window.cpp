@@ -1,6 +1,6 @@
 #include "widget/desktop_widget_window.h"
 
-#include "app/native_text_focus_filter.h"
+#include "controls/native_text_focus_filter.h"
 #include "widget/desktop_widget_x11_state.h"
 #include "widget/native_desktop_widget.h"
 

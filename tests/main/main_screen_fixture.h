@@ -5,9 +5,9 @@
 // through `alice()` before calling signIn(). RootShell is the whole app instead: the real root view
 // signed in through a saved token.
 
-#include "app/native_mac_text_focus_delegate.h"
-#include "app/orv_root.h"
-#include "main/main_screen_state.h"
+#include "shell/native_mac_text_focus_delegate.h"
+#include "shell/orv_root.h"
+#include "main/state/main_screen_state.h"
 #include "platform/scene_phase.h"
 #include "support/test_support.h"
 

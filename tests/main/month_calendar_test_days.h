@@ -3,7 +3,7 @@
 // Day rows for the month calendar suites: rows set by the test, lunar captions from the lunar
 // calendar.
 
-#include "main/month_calendar_days.h"
+#include "main/calendar/month_calendar_days.h"
 #include "model/day_keys.h"
 
 #include <QHash>

@@ -3,17 +3,17 @@
 // the strip is one Tab stop whose Left and Right change the day, and search results are walked and
 // opened from the search field.
 
-#include "app/native_interactive_plain_button_style.h"
-#include "main/calendar_nav_state.h"
+#include "controls/native_interactive_plain_button_style.h"
+#include "main/state/calendar_nav_state.h"
 #include "main/main_screen_fixture.h"
-#include "main/native_schedule_search.h"
-#include "main/orv_date_strip.h"
-#include "main/orv_date_tile.h"
-#include "main/orv_month_calendar_view.h"
-#include "main/orv_schedule_header.h"
-#include "main/orv_search_overlay.h"
-#include "main/screen_navigation.h"
-#include "main/search_state.h"
+#include "main/header/native_schedule_search.h"
+#include "main/day_plan/orv_date_strip.h"
+#include "main/day_plan/orv_date_tile.h"
+#include "main/calendar/orv_month_calendar_view.h"
+#include "main/header/orv_schedule_header.h"
+#include "main/header/orv_search_overlay.h"
+#include "main/state/screen_navigation.h"
+#include "main/state/search_state.h"
 
 #include <QApplication>
 #include <QLineEdit>

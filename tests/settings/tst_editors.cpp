@@ -1,7 +1,7 @@
 // The colour field and the three editors of the schedule settings, driven through their widgets
 // with a save action that records what it was given.
 
-#include "app/native_mac_compact_editor.h"
+#include "controls/native_mac_compact_editor.h"
 #include "settings/native_anniversary_editor.h"
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"

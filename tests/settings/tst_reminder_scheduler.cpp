@@ -1,7 +1,7 @@
 // The anniversary reminder scheduler against the local notification centre over a store in a
 // temporary folder, with a fixed clock in Asia/Shanghai.
 
-#include "platform/local_notification_center.h"
+#include "notifications/local_notification_center.h"
 #include "settings/native_reminder_scheduler.h"
 #include "test_support.h"
 

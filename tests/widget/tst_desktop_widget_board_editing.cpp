@@ -3,7 +3,7 @@
 // names, a long title readable whole), generated anniversary rows, the one change at a time, and
 // the editors on screen.
 
-#include "app/native_notification_center.h"
+#include "controls/native_notification_center.h"
 #include "board_test_fixture.h"
 #include "message_reach.h"
 #include "model/orv_model.h"

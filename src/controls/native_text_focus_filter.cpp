@@ -1,0 +1,209 @@
+#include "controls/native_text_focus_filter.h"
+
+#include "controls/native_notification_center.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QThread>
+
+const QString NativeTextFocusFilter::mainWindowIdentifier = QStringLiteral("schedule");
+
+NativeTextFocusFilter::NativeTextFocusFilter(QObject *parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("nativeMacTextFocusDelegate"));
+}
+
+NativeTextFocusFilter::~NativeTextFocusFilter()
+{
+    remove();
+}
+
+void NativeTextFocusFilter::install()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (m_installed || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installEventFilter(this);
+    m_installed = true;
+}
+
+void NativeTextFocusFilter::remove()
+{
+    if (!m_installed)
+        return;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    m_installed = false;
+}
+
+QWidget *NativeTextFocusFilter::editingWidget(QWidget *focus)
+{
+    if (!focus)
+        return nullptr;
+    if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        // The line edit of a spin box or a combo box edits its owner.
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(line->parentWidget()))
+            return editingWidget(spin);
+        if (auto *combo = qobject_cast<QComboBox *>(line->parentWidget()))
+            return editingWidget(combo);
+        return line->isReadOnly() ? nullptr : line;
+    }
+    if (auto *text = qobject_cast<QTextEdit *>(focus))
+        return text->isReadOnly() ? nullptr : text;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return plain->isReadOnly() ? nullptr : plain;
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus))
+        return spin->isReadOnly() ? nullptr : spin;
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        return combo->isEditable() ? combo : nullptr;
+    return nullptr;
+}
+
+QWidget *NativeTextFocusFilter::focusSink(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget *window = widget->window();
+    QWidget *sink = window;
+    if (auto *main = qobject_cast<QMainWindow *>(window); main && main->centralWidget())
+        sink = main->centralWidget();
+    if (!(sink->focusPolicy() & Qt::ClickFocus))
+        sink->setFocusPolicy(Qt::FocusPolicy(sink->focusPolicy() | Qt::ClickFocus));
+    return sink;
+}
+
+bool NativeTextFocusFilter::endEditing(QWidget *widget)
+{
+    QWidget *sink = focusSink(widget);
+    if (!sink)
+        return false;
+    sink->setFocus(Qt::OtherFocusReason);
+    return sink->window()->focusWidget() == sink;
+}
+
+NativeTextFocusFilter::Editing NativeTextFocusFilter::currentEditing()
+{
+    Editing editing;
+    editing.focus = QApplication::focusWidget();
+    editing.window = editing.focus ? editing.focus->window() : QApplication::activeWindow();
+    if (!editing.window || qobject_cast<QFileDialog *>(editing.window))
+        return {};
+    editing.editor = editingWidget(editing.focus);
+    return editing;
+}
+
+bool NativeTextFocusFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+        return handleKey(watched, static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (watched->isWidgetType())
+            handleMousePress(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event));
+        return false;
+    case QEvent::InputMethod:
+        if (watched->isWidgetType())
+            trackComposition(static_cast<QWidget *>(watched), static_cast<QInputMethodEvent *>(event));
+        return false;
+    case QEvent::FocusIn:
+        if (watched->isWidgetType()) {
+            if (QWidget *editor = editingWidget(static_cast<QWidget *>(watched)))
+                m_lastEditor = editor;
+        }
+        return false;
+    case QEvent::FocusOut:
+        if (watched == m_composing)
+            m_composing = nullptr;
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool NativeTextFocusFilter::escapeApplies(QObject *watched, const QKeyEvent *event,
+                                               const Editing &editing) const
+{
+    // Key events reach the filter once for the window and once per widget they
+    // travel through; the rule runs once, for the focus widget.
+    return editing.editor && watched == editing.focus && event->key() == Qt::Key_Escape
+        && !(m_composing && m_composing == editing.focus);
+}
+
+bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    const Editing editing = currentEditing();
+    if (!escapeApplies(watched, event, editing))
+        return false;
+
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claim the key, so that an Escape shortcut does not fire and the
+        // press arrives here as a key press.
+        event->accept();
+        return true;
+    }
+
+    emit NativeNotificationCenter::defaultCenter()->didEscapeInput();
+    if (!endEditing(editing.window))
+        return false;
+    event->accept();
+    return true;
+}
+
+void NativeTextFocusFilter::handleMousePress(QWidget *watched, const QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+        return;
+    const Editing editing = currentEditing();
+    QWidget *clickedWindow = watched->window();
+
+    if (editing.editor) {
+        if (clickedWindow == editing.window) {
+            const QPoint point = editing.editor->mapFromGlobal(event->globalPosition().toPoint());
+            if (editing.editor->rect().contains(point))
+                return;
+        }
+        endEditing(editing.window);
+        return;
+    }
+
+    // The window that was being edited may have lost its activation to the
+    // clicked window just before the press arrived; the field there still
+    // holds its window's focus and is ended all the same.
+    QWidget *last = m_lastEditor;
+    if (!last || !editing.window || last->window() == clickedWindow || last->window() == editing.window)
+        return;
+    if (!last->isVisible() || editingWidget(last->window()->focusWidget()) != last)
+        return;
+    endEditing(last);
+}
+
+void NativeTextFocusFilter::trackComposition(QWidget *watched, const QInputMethodEvent *event)
+{
+    if (!event->preeditString().isEmpty())
+        m_composing = watched;
+    else if (watched == m_composing)
+        m_composing = nullptr;
+}
+
+QWidget *NativeTextFocusFilter::mainWindow()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->objectName() == mainWindowIdentifier)
+            return window;
+    }
+    return nullptr;
+}

@@ -1,0 +1,190 @@
+#include "main/actions/legacy_backup_import.h"
+
+#include "main/state/backup_import_state.h"
+#include "main/actions/dialog_outcome.h"
+#include "main/state/profile_reset_hooks.h"
+#include "model/orv_model.h"
+
+#include <QFileDialog>
+
+using namespace Qt::StringLiterals;
+
+LegacyBackupImport::LegacyBackupImport(const MainScreenContext &context, QWidget *screen, Options options)
+    : QObject(screen), m_context(context), m_screen(screen), m_options(std::move(options))
+{
+    if (!m_options.chooseFile)
+        m_options.chooseFile = &LegacyBackupImport::fileDialog;
+    if (!m_options.read)
+        m_options.read = &LegacyMigrationPreview::readBackupAsync;
+    connect(m_context.backupImport, &StateGroup::changed, this, &LegacyBackupImport::stateChanged);
+    m_context.profileResetHooks->add(this, [this] {
+        // Whatever was picked or is being read belonged to the account that went.
+        ++m_generation;
+        if (m_screen) {
+            if (auto *dialog = m_screen->findChild<QFileDialog *>(u"legacyBackupFileDialog"_s))
+                dialog->reject();
+        }
+        stateChanged();
+    });
+    stateChanged();
+}
+
+QString LegacyBackupImport::confirmTitle(const QString &account)
+{
+    return u"导入到 "_s + account + u"？"_s;
+}
+
+QCoro::Task<std::optional<QString>> LegacyBackupImport::fileDialog(QWidget *parent)
+{
+    // A child of the screen, so that losing the profile finds and closes it.
+    auto *dialog = new QFileDialog(parent);
+    dialog->setObjectName(u"legacyBackupFileDialog"_s);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setMimeTypeFilters({u"application/json"_s});
+    co_return co_await DialogOutcome::chooseFile(dialog);
+}
+
+void LegacyBackupImport::stateChanged()
+{
+    const BackupImportState &state = *m_context.backupImport;
+    if (state.pickingLegacyBackup() && !m_picking)
+        pick();
+
+    const std::optional<LegacyMigrationPreview> &preview = state.legacyPreview();
+    if (m_sheet && (!preview || m_sheet->preview() != *preview))
+        closeSheet();
+    if (preview && !m_sheet)
+        showSheet();
+
+    if (m_alert && (!state.confirmingImport() || !m_sheet))
+        closeAlert();
+    if (state.confirmingImport() && !m_alert && m_sheet)
+        showAlert();
+}
+
+QCoro::Task<> LegacyBackupImport::pick()
+{
+    m_picking = true;
+    QPointer<LegacyBackupImport> self = this;
+    const quint64 generation = m_generation;
+    const ChooseFile choose = m_options.chooseFile;
+    const std::optional<QString> file = co_await choose(m_screen);
+    if (!self)
+        co_return;
+    m_picking = false;
+    m_context.backupImport->setPickingLegacyBackup(false);
+    if (!file || generation != m_generation)
+        co_return;
+    co_await readBackup(*file);
+}
+
+QCoro::Task<> LegacyBackupImport::readBackup(QString file)
+{
+    QPointer<LegacyBackupImport> self = this;
+    QPointer<OrvModel> model = m_context.model;
+    const quint64 generation = m_generation;
+    const std::optional<OrvProfile> reader = model->profile();
+
+    const Read read = m_options.read;
+    std::optional<LegacyMigrationPreview::Backup> backup;
+    QString failure;
+    try {
+        backup = co_await read(file);
+    } catch (const LegacyMigrationPreview::Failure &error) {
+        failure = error.errorDescription();
+    } catch (...) {
+        failure = unreadableText;
+    }
+    if (!self || !model)
+        co_return;
+    // A backup read for one account never reaches another.
+    if (generation != m_generation || !reader || !model->profile() || model->profile()->account != reader->account)
+        co_return;
+    if (!backup) {
+        model->setMessage(failure.isEmpty() ? unreadableText : failure);
+        co_return;
+    }
+    // The preview shows the model's message as the import's own: one left from before (a saved
+    // picture, an earlier failure) must not appear in it.
+    model->setMessage(std::nullopt);
+    m_context.backupImport->setLegacyBytes(backup->bytes);
+    m_context.backupImport->setLegacyPreview(backup->preview);
+}
+
+QCoro::Task<> LegacyBackupImport::upload()
+{
+    const std::optional<QByteArray> &held = m_context.backupImport->legacyBytes();
+    if (!held)
+        co_return;
+    const QByteArray bytes = *held;
+    QPointer<LegacyBackupImport> self = this;
+    QPointer<OrvModel> model = m_context.model;
+    const quint64 generation = m_generation;
+    const bool ok = co_await model->importLegacy(bytes);
+    if (!self || !model || !ok || generation != m_generation)
+        co_return;
+    clearPreview();
+    co_await model->prepareMonth(m_context.headerMonthKey());
+}
+
+void LegacyBackupImport::clearPreview()
+{
+    BackupImportState &state = *m_context.backupImport;
+    state.setLegacyPreview(std::nullopt);
+    state.setLegacyBytes(std::nullopt);
+    state.setConfirmingImport(false);
+}
+
+void LegacyBackupImport::showSheet()
+{
+    auto *sheet = new OrvLegacyPreviewSheet(*m_context.backupImport->legacyPreview(), m_context.model,
+                                            m_screen ? m_screen->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    connect(sheet, &OrvLegacyPreviewSheet::closeRequested, this, &LegacyBackupImport::clearPreview);
+    connect(sheet, &OrvLegacyPreviewSheet::importRequested, this,
+            [this] { m_context.backupImport->setConfirmingImport(true); });
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_sheet != sheet)
+            return;
+        m_sheet = nullptr;
+        // However the sheet closed, the preview and its bytes go with it.
+        clearPreview();
+    });
+    sheet->open();
+}
+
+void LegacyBackupImport::closeSheet()
+{
+    OrvLegacyPreviewSheet *sheet = m_sheet;
+    m_sheet = nullptr;
+    if (sheet)
+        sheet->dismiss();
+}
+
+void LegacyBackupImport::showAlert()
+{
+    const QString account = m_context.model->profile() ? m_context.model->profile()->account : QString();
+    auto *alert = new NativeSettingsAlert(confirmTitle(account), confirmMessage, u"确认导入"_s,
+                                          NativeSettingsAlert::ConfirmRole::plain, u"取消"_s, m_sheet);
+    m_alert = alert;
+    connect(alert, &QDialog::finished, this, [this, alert](int result) {
+        if (m_alert != alert)
+            return;
+        m_alert = nullptr;
+        m_context.backupImport->setConfirmingImport(false);
+        if (result == QDialog::Accepted)
+            upload();
+    });
+    alert->open();
+}
+
+void LegacyBackupImport::closeAlert()
+{
+    NativeSettingsAlert *alert = m_alert;
+    m_alert = nullptr;
+    if (alert)
+        alert->reject();
+}

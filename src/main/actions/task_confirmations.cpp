@@ -1,0 +1,98 @@
+#include "main/actions/task_confirmations.h"
+
+#include "main/state/item_action_state.h"
+#include "model/orv_model.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+TaskConfirmations::TaskConfirmations(const MainScreenContext &context, QWidget *screen)
+    : QObject(screen), m_context(context), m_screen(screen)
+{
+    connect(m_context.itemActions, &StateGroup::changed, this, &TaskConfirmations::stateChanged);
+    stateChanged();
+}
+
+void TaskConfirmations::stateChanged()
+{
+    const ItemActionState &state = *m_context.itemActions;
+    // An alert shows exactly its field's item: a change of item replaces it, none closes it.
+    if (m_deleteAlert && state.deletingTask() != m_deleteShown) {
+        NativeSettingsAlert *old = m_deleteAlert;
+        m_deleteAlert = nullptr;
+        old->reject();
+    }
+    if (m_stopAlert && state.stoppingRecurrence() != m_stopShown) {
+        NativeSettingsAlert *old = m_stopAlert;
+        m_stopAlert = nullptr;
+        old->reject();
+    }
+    if (state.deletingTask() && !m_deleteAlert) {
+        m_deleteShown = state.deletingTask();
+        m_deleteAlert = present(*m_deleteShown, true);
+    }
+    if (state.stoppingRecurrence() && !m_stopAlert) {
+        m_stopShown = state.stoppingRecurrence();
+        m_stopAlert = present(*m_stopShown, false);
+    }
+}
+
+NativeSettingsAlert *TaskConfirmations::present(const OrvTask &task, bool deleting)
+{
+    QWidget *parent = m_screen ? m_screen->window() : nullptr;
+    // The item's title is shown as typed.
+    auto *alert = deleting ? new NativeSettingsAlert(u"删除事项？"_s, task.title, u"删除"_s,
+                                                     NativeSettingsAlert::ConfirmRole::destructive, u"取消"_s, parent)
+                           : new NativeSettingsAlert(u"取消这次之后的循环？"_s, stopMessage, u"取消循环"_s,
+                                                     NativeSettingsAlert::ConfirmRole::destructive, u"保留循环"_s,
+                                                     parent);
+    alert->setObjectName(deleting ? u"deleteTaskAlert"_s : u"stopRecurrenceAlert"_s);
+    connect(alert, &QDialog::finished, this, [this, alert, task, deleting](int result) {
+        QPointer<NativeSettingsAlert> &slot = deleting ? m_deleteAlert : m_stopAlert;
+        if (slot != alert)
+            return; // replaced or closed from the state: the field is already right
+        slot = nullptr;
+        if (deleting)
+            m_context.itemActions->setDeletingTask(std::nullopt);
+        else
+            m_context.itemActions->setStoppingRecurrence(std::nullopt);
+        if (result != QDialog::Accepted)
+            return;
+        if (deleting)
+            deleteTask(task);
+        else
+            stopRecurrence(task);
+    });
+    alert->open();
+    return alert;
+}
+
+QCoro::Task<> TaskConfirmations::deleteTask(OrvTask task)
+{
+    ItemActionState *state = m_context.itemActions;
+    if (!state->insertPendingDeletion(task.id))
+        co_return;
+    QPointer<OrvModel> model = m_context.model;
+    QPointer<ItemActionState> guard = state;
+    bool ok = false;
+    if (task.isGeneratedAnniversary()) {
+        QJsonObject deleted;
+        deleted.insert(u"deleted"_s, true);
+        ok = co_await model->changeAnniversaryOccurrence(task, deleted);
+    } else {
+        ok = co_await model->deleteTask(task);
+    }
+    if (guard)
+        guard->removePendingDeletion(task.id);
+    if (!ok && model && model->profile() && model->message().value_or(QString()).isEmpty())
+        model->setMessage(restoredText);
+}
+
+QCoro::Task<> TaskConfirmations::stopRecurrence(OrvTask task)
+{
+    // The month on screen now, before any waiting.
+    const QString month = m_context.headerMonthKey();
+    QPointer<OrvModel> model = m_context.model;
+    co_await model->saveSettings(task, task.hidden.value_or(false), task.calendarID, std::nullopt, month, true);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// The month picker (OrvRoot::desktopMonthPicker) under the schedule header's title: a year row
+// (previous year, the years 1900 to 2100, next year), a divider and the twelve months in four
+// rows of three. The year controls change only the picker's year; choosing a month moves the face
+// in front there and closes the picker. The month the header displays is highlighted while the
+// picker shows its year; a displayed year outside 1900 to 2100 leaves the year list without a
+// selection.
+//
+// A Qt::Popup window: a click outside closes it (anchorPressed() when the click lands on the
+// title it hangs from, so that the click does not open it again).
+
+#include "main/state/main_screen_context.h"
+
+#include <QFrame>
+#include <QList>
+
+class QComboBox;
+class NativeInteractivePlainButtonStyle;
+class QPushButton;
+
+class OrvMonthPicker final : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int fixedWidth = 236;
+
+    // `currentYear` and `currentMonth`: what the header displays.
+    OrvMonthPicker(const MainScreenContext &context, int currentYear, int currentMonth, QWidget *anchor);
+
+    // The displayed month may move while the picker is open (the calendar scrolls).
+    void setCurrent(int currentYear, int currentMonth);
+
+    // Shows the picker under its anchor, centred on it.
+    void popUp();
+
+    QComboBox *yearMenu() const { return m_yearMenu; }
+    QPushButton *monthCell(int month) const { return m_cells.value(month - 1); }
+
+Q_SIGNALS:
+    // A press outside the picker landed on its anchor.
+    void anchorPressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    const MainScreenContext m_context;
+    QWidget *const m_anchor;
+    int m_currentYear;
+    int m_currentMonth;
+    NativeInteractivePlainButtonStyle *m_previousYear = nullptr;
+    NativeInteractivePlainButtonStyle *m_nextYear = nullptr;
+    QComboBox *m_yearMenu = nullptr;
+    QList<QPushButton *> m_cells;
+};

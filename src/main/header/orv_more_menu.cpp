@@ -1,0 +1,374 @@
+#include "main/header/orv_more_menu.h"
+
+#include "account/native_account_settings.h"
+#include "controls/native_account_style.h"
+#include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_pointer_feedback.h"
+#include "main/state/backup_import_state.h"
+#include "main/state/header_state.h"
+#include "main/actions/plan_picture.h"
+#include "main/state/plan_picture_state.h"
+#include "main/state/screen_navigation.h"
+#include "model/orv_model.h"
+#include "platform/native_appearance.h"
+#include "settings/native_schedule_panel_sheet.h"
+#include "widget/native_desktop_widget_controller.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int menuSpacing = 2;
+constexpr int menuPadding = 8;
+constexpr int rowMinHeight = 31;
+constexpr int rowSidePadding = 9;
+constexpr int rowFontSize = 13;
+
+enum Route { menuRoute = 0, calendarsRoute = 1, anniversariesRoute = 2, accountRoute = 3 };
+
+} // namespace
+
+// MARK: Switch
+
+OrvMoreSwitch::OrvMoreSwitch(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize OrvMoreSwitch::sizeHint() const
+{
+    return {26, 15}; // the mini switch
+}
+
+void OrvMoreSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = track.height() / 2;
+    const QColor off = NativeAppearance::isDark() ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 40);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? palette().color(QPalette::Highlight) : off);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 2;
+    const qreal x = isChecked() ? track.right() - 1 - knob : track.left() + 1;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 1, knob, knob));
+}
+
+// MARK: Popover
+
+OrvMorePopover::OrvMorePopover(const MainScreenContext &context, QWidget *anchor)
+    : QWidget(anchor, Qt::Tool | Qt::FramelessWindowHint)
+    , m_context(context)
+    , m_anchor(anchor)
+    , m_mainWindow(anchor ? anchor->window() : nullptr)
+{
+    setObjectName(u"morePopover"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setAutoFillBackground(true);
+
+    connect(m_context.header, &StateGroup::changed, this, &OrvMorePopover::stateChanged);
+    connect(m_context.planPicture, &StateGroup::changed, this, [this] {
+        if (QAbstractButton *capture = menuItem(u"截图"_s))
+            capture->setEnabled(!m_context.planPicture->savingCapture());
+    });
+    if (m_context.desktopWidget) {
+        connect(m_context.desktopWidget, &NativeDesktopWidgetController::isEnabledChanged, this, [this](bool enabled) {
+            if (auto *toggle = findChild<OrvMoreSwitch *>(u"desktopWidgetSwitch"_s))
+                toggle->setChecked(enabled);
+        });
+    }
+    qApp->installEventFilter(this);
+    // Another application (or the desktop) taking the keyboard closes the popover, as a click
+    // outside it does; not while one of its own dialogs is open, which the user is still using.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible() && !hasOpenDialog())
+            close();
+    });
+    stateChanged();
+}
+
+OrvMorePopover::~OrvMorePopover() = default;
+
+QAbstractButton *OrvMorePopover::menuItem(const QString &title) const
+{
+    if (m_route != menuRoute || !m_content)
+        return nullptr;
+    return m_content->findChild<QAbstractButton *>(u"moreItem:"_s + title);
+}
+
+void OrvMorePopover::close()
+{
+    m_context.header->setDesktopMoreOpen(false);
+}
+
+void OrvMorePopover::stateChanged()
+{
+    HeaderState &header = *m_context.header;
+    const bool open = header.desktopMoreOpen() && m_anchor && m_context.model->profile();
+    if (!open) {
+        if (m_wasOpen) {
+            m_wasOpen = false;
+            // However it closed, the next opening starts with the menu.
+            header.setSchedulePanel(std::nullopt);
+            header.setManagingInformation(false);
+        }
+        hide();
+        if (m_content) {
+            m_content->hide();
+            m_content->deleteLater(); // a save it started may still be finishing
+            m_content = nullptr;
+            m_route = -1;
+        }
+        if (header.desktopMoreOpen() && !m_context.model->profile())
+            header.setDesktopMoreOpen(false);
+        return;
+    }
+    m_wasOpen = true;
+    rebuildContent();
+    place();
+    if (!isVisible()) {
+        show();
+        raise();
+    }
+}
+
+void OrvMorePopover::rebuildContent()
+{
+    const HeaderState &header = *m_context.header;
+    int route = menuRoute;
+    if (const std::optional<NativeSchedulePanel> &panel = header.schedulePanel())
+        route = *panel == NativeSchedulePanel::calendars ? calendarsRoute : anniversariesRoute;
+    else if (header.managingInformation())
+        route = accountRoute;
+    if (route == m_route && m_content)
+        return;
+
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_route = route;
+    QWidget *content = nullptr;
+    QSize size;
+    switch (route) {
+    case calendarsRoute:
+    case anniversariesRoute: {
+        auto *panel = new NativeSchedulePanelSheet(route == calendarsRoute ? NativeSchedulePanel::calendars
+                                                                           : NativeSchedulePanel::anniversaries,
+                                                   m_context.model, this);
+        panel->setObjectName(u"moreSchedulePanel"_s);
+        connect(panel, &NativeSchedulePanelSheet::dismissRequested, this, &OrvMorePopover::close);
+        content = panel;
+        size = panelSize;
+        break;
+    }
+    case accountRoute: {
+        auto *account = new NativeAccountSettings(m_context.model, this);
+        account->setObjectName(u"moreAccountSettings"_s);
+        connect(account, &NativeAccountSettings::dismissRequested, this, &OrvMorePopover::close);
+        content = account;
+        size = accountSize;
+        break;
+    }
+    default:
+        content = buildMenu();
+        size = QSize(menuWidth, content->sizeHint().height());
+        break;
+    }
+    m_content = content;
+    content->setFixedSize(size);
+    layout()->addWidget(content);
+    setFixedSize(size);
+    content->show();
+}
+
+NativeInteractivePlainButtonStyle *OrvMorePopover::menuItem(const QString &title, QWidget *parent)
+{
+    auto *item = new NativeInteractivePlainButtonStyle(parent);
+    item->setObjectName(u"moreItem:"_s + title);
+    item->setAccessibleName(title);
+    QLabel *label =
+        NativeAccountStyle::plainLabel(title, NativeAccountStyle::sizedFont(font(), rowFontSize), item);
+    label->setContentsMargins(rowSidePadding, 0, rowSidePadding, 0);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    label->setMinimumHeight(rowMinHeight);
+    item->setLabel(label);
+    item->setMinimumHeight(rowMinHeight);
+    item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return item;
+}
+
+QWidget *OrvMorePopover::buildMenu()
+{
+    auto *menu = new QWidget(this);
+    menu->setObjectName(u"moreMenu"_s);
+    auto *column = new QVBoxLayout(menu);
+    column->setContentsMargins(menuPadding, menuPadding, menuPadding, menuPadding);
+    column->setSpacing(menuSpacing);
+
+    NativeInteractivePlainButtonStyle *capture = menuItem(u"截图"_s, menu);
+    capture->setEnabled(!m_context.planPicture->savingCapture());
+    connect(capture, &QAbstractButton::clicked, this, [this] {
+        if (m_context.planPicture->savingCapture())
+            return;
+        close();
+        PlanPicture::of(m_context, m_mainWindow)->saveCapture();
+    });
+    column->addWidget(capture);
+
+    const QList<std::pair<QString, std::function<void()>>> routes = {
+        {u"纪念日"_s, [this] { m_context.header->setSchedulePanel(NativeSchedulePanel::anniversaries); }},
+        {u"日程设置"_s, [this] { m_context.header->setSchedulePanel(NativeSchedulePanel::calendars); }},
+        {u"信息管理"_s, [this] { m_context.header->setManagingInformation(true); }},
+        {u"导入旧版备份…"_s,
+         [this] {
+             close();
+             m_context.backupImport->setPickingLegacyBackup(true);
+         }},
+    };
+    for (const auto &[title, action] : routes) {
+        NativeInteractivePlainButtonStyle *item = menuItem(title, menu);
+        // Queued: a route replaces the menu, and the row that was clicked with it.
+        connect(item, &QAbstractButton::clicked, this, action, Qt::QueuedConnection);
+        column->addWidget(item);
+    }
+
+    auto *switchRow = new QWidget(menu);
+    auto *row = new QHBoxLayout(switchRow);
+    row->setContentsMargins(rowSidePadding, 0, rowSidePadding, 0);
+    row->addWidget(NativeAccountStyle::plainLabel(u"显示桌面挂件"_s,
+                                                  NativeAccountStyle::sizedFont(font(), rowFontSize), switchRow));
+    row->addStretch(1);
+    auto *toggle = new OrvMoreSwitch(switchRow);
+    toggle->setObjectName(u"desktopWidgetSwitch"_s);
+    toggle->setAccessibleName(u"显示桌面挂件"_s);
+    toggle->setChecked(m_context.desktopWidget && m_context.desktopWidget->isEnabled());
+    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
+        if (m_context.desktopWidget && m_context.desktopWidget->isEnabled() != on)
+            m_context.desktopWidget->setEnabled(on);
+    });
+    row->addWidget(toggle);
+    switchRow->setMinimumHeight(rowMinHeight);
+    column->addWidget(switchRow);
+
+    // A hairline in the text colour, faint.
+    auto *divider = new QWidget(menu);
+    divider->setFixedHeight(1);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, NativeAccountStyle::primary(menu, 0.12));
+    divider->setPalette(dividerPalette);
+    divider->setAutoFillBackground(true);
+    column->addSpacing(3);
+    column->addWidget(divider);
+    column->addSpacing(3);
+
+    NativeInteractivePlainButtonStyle *signOutItem = menuItem(u"退出账号"_s, menu);
+    connect(signOutItem, &QAbstractButton::clicked, this, [this] {
+        close();
+        signOut();
+    });
+    column->addWidget(signOutItem);
+    return menu;
+}
+
+QCoro::Task<> OrvMorePopover::signOut()
+{
+    const MainScreenContext context = m_context; // the state outlives the popover
+    QPointer<OrvModel> model = context.model;
+    // logOut() holds the gate itself: wrapped in another gate it would always be refused.
+    co_await model->logOut();
+    if (!model || model->profile())
+        co_return;
+    context.clearHomeDrafts();
+    context.navigation->setShowCalendar(false);
+}
+
+void OrvMorePopover::place()
+{
+    if (!m_anchor)
+        return;
+    const QPoint below = m_anchor->mapToGlobal(QPoint(m_anchor->width() / 2, m_anchor->height() + anchorGap));
+    QPoint topLeft(below.x() - width() / 2, below.y());
+    if (QScreen *screen = m_anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    }
+    move(topLeft);
+}
+
+bool OrvMorePopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isVisible())
+        return false;
+    if (watched == m_mainWindow && event->type() == QEvent::Hide) {
+        close();
+        return false;
+    }
+    // A dialog of the popover (an editor sheet, an alert) that closes gives the keyboard back to
+    // the popover, not to the main window, so that Escape still closes it.
+    if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
+        auto *closing = static_cast<QWidget *>(watched);
+        if (closing->isWindow() && closing->parentWidget() && closing->parentWidget()->window() == this)
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && !QApplication::activeModalWidget())
+                    activateWindow();
+            });
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QWidget *>(watched)->window() == this) {
+        close();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *target = static_cast<QWidget *>(watched);
+        // A click elsewhere in the main window, while none of the popover's dialogs is open; the
+        // "更多" button toggles the popover itself. A click in another window of the app (the
+        // desktop widget) closes it too, unless the popover has a dialog open.
+        const bool onAnchor = m_anchor && (target == m_anchor || m_anchor->isAncestorOf(target));
+        QWidget *window = target->window();
+        if (onAnchor || ownedWindow(window))
+            return false;
+        if (window == m_mainWindow ? !QApplication::activeModalWidget() : !hasOpenDialog())
+            close();
+    }
+    return false;
+}
+
+bool OrvMorePopover::ownedWindow(const QWidget *window) const
+{
+    for (const QWidget *widget = window; widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return true;
+    }
+    return false;
+}
+
+bool OrvMorePopover::hasOpenDialog() const
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [this](const QWidget *window) {
+        return window != this && window->isVisible() && ownedWindow(window);
+    });
+}

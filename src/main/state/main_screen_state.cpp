@@ -1,0 +1,235 @@
+#include "main/state/main_screen_state.h"
+
+#include "model/cancellable_sleep.h"
+#include "model/day_keys.h"
+#include "model/orv_model.h"
+
+MainScreenState::MainScreenState(OrvModel *model, QObject *parent)
+    : MainScreenState(model, Options{}, parent)
+{
+}
+
+MainScreenState::MainScreenState(OrvModel *model, Options options, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_monthLoadDelay(options.monthLoadDelay)
+    , m_navigation(new ScreenNavigation(this))
+    , m_dayPlanEdit(new DayPlanEditState(this))
+    , m_itemActions(new ItemActionState(this))
+    , m_summary(new SummaryState(this))
+    , m_backupImport(new BackupImportState(this))
+    , m_calendarNav(new CalendarNavState(this))
+    , m_header(new HeaderState(this))
+    , m_search(new SearchState(this))
+    , m_syncChip(new SyncChipState(this))
+    , m_planPicture(new PlanPictureState(this))
+    , m_focus(new MainScreenFocus(m_dayPlanEdit, m_search, this))
+    , m_viewport(model, std::move(options.viewport))
+    , m_profileAbsent(!model->profile().has_value())
+{
+    // The rules, in their order.
+    connect(m_dayPlanEdit, &DayPlanEditState::focusedInlineChanged, this, &MainScreenState::focusedInlineChanged);
+    connect(m_navigation, &ScreenNavigation::dayChanged, this, &MainScreenState::dayChanged);
+    connect(m_navigation, &ScreenNavigation::showCalendarChanged, this, &MainScreenState::showCalendarChanged);
+    connect(m_model, &OrvModel::profileChanged, this, &MainScreenState::profileChanged);
+
+    m_headerMonth = headerMonth();
+    connect(m_navigation, &StateGroup::changed, this, &MainScreenState::headerMonthMayHaveMoved);
+    connect(m_calendarNav, &StateGroup::changed, this, &MainScreenState::headerMonthMayHaveMoved);
+}
+
+MainScreenState::~MainScreenState()
+{
+    setMonthLoaderActive(false);
+}
+
+MainScreenContext MainScreenState::context()
+{
+    MainScreenContext context;
+    context.model = m_model;
+    context.screen = this;
+    context.navigation = m_navigation;
+    context.dayPlanEdit = m_dayPlanEdit;
+    context.itemActions = m_itemActions;
+    context.summary = m_summary;
+    context.backupImport = m_backupImport;
+    context.calendarNav = m_calendarNav;
+    context.header = m_header;
+    context.search = m_search;
+    context.syncChip = m_syncChip;
+    context.planPicture = m_planPicture;
+    context.viewport = &m_viewport;
+    context.operations = &m_operations;
+    context.focus = m_focus;
+    context.profileResetHooks = &m_profileResetHooks;
+    context.screenSlots = &m_slots;
+    return context;
+}
+
+// MARK: Shared reads
+
+QDate MainScreenState::headerMonth() const
+{
+    if (!m_navigation->showCalendar())
+        return monthStart(m_navigation->selectedDate());
+    if (const std::optional<CalendarWeekID> &row = m_calendarNav->visibleCalendarRow())
+        return CalendarWeeks::headingMonth(*row);
+    // Always a month's 1st, so that its key names a month.
+    return monthStart(m_calendarNav->calendarWindowCenter());
+}
+
+QString MainScreenState::headerMonthKey() const
+{
+    return dayKey(headerMonth());
+}
+
+QString MainScreenState::period(PlanScope scope) const
+{
+    return periodKey(scope, m_navigation->selectedDate());
+}
+
+CachedCalendarDay MainScreenState::cachedCalendarDay(QDate day)
+{
+    return m_viewport.cachedCalendarDay(day, m_itemActions->pendingTaskDeletions());
+}
+
+CachedCalendarDay MainScreenState::cachedCalendarDay(const QDateTime &day)
+{
+    return m_viewport.cachedCalendarDay(day, m_itemActions->pendingTaskDeletions());
+}
+
+// MARK: Resets
+
+void MainScreenState::clearHomeDrafts()
+{
+    const bool nested = m_clearingDrafts;
+    m_clearingDrafts = true;
+    m_dayPlanEdit->setInlineTarget(std::nullopt);
+    m_dayPlanEdit->setInlineText(QString());
+    m_dayPlanEdit->setInlineQueue({});
+    m_dayPlanEdit->setFocusedInline(std::nullopt);
+    m_dayPlanEdit->setEditingExistingTask(std::nullopt);
+    m_dayPlanEdit->setExistingTitle(QString());
+    m_dayPlanEdit->setPendingTaskTitles({});
+    m_dayPlanEdit->setFailedTaskTitles({});
+    m_itemActions->setPendingTaskDeletions({});
+    m_summary->cancelSummarySaveTasks();
+    m_summary->setSummaryDrafts({});
+    m_summary->setSummaryConflictDay(std::nullopt);
+    m_clearingDrafts = nested;
+}
+
+// MARK: Change rules
+
+void MainScreenState::focusedInlineChanged(const std::optional<QString> &old, const std::optional<QString> &now)
+{
+    if (m_clearingDrafts || !old || (now && *now == *old))
+        return;
+    const QString oldKey = *old; // the signal's argument may go with the next assignment
+    if (const std::optional<InlineTarget> &target = m_dayPlanEdit->inlineTarget(); target && target->focusKey() == oldKey)
+        m_operations.runCommitInline(false);
+    if (const std::optional<OrvTask> &editing = m_dayPlanEdit->editingExistingTask();
+        editing && titleEditorFocusKey(editing->id) == oldKey)
+        m_operations.runCommitExistingTask();
+}
+
+void MainScreenState::dayChanged()
+{
+    m_operations.runCommitInline(false);
+    m_operations.runCommitExistingTask();
+}
+
+void MainScreenState::showCalendarChanged(bool show)
+{
+    if (show) {
+        m_operations.runCommitInline(false);
+        m_operations.runCommitExistingTask();
+        return;
+    }
+    m_header->setDesktopMonthOpen(false);
+    m_viewport.activeJump.reset();
+    m_viewport.pendingExpansion = false;
+    m_viewport.cancelHeaderUpdate();
+    m_operations.runFinishDesktopExpansion();
+}
+
+void MainScreenState::profileChanged()
+{
+    const bool absent = !m_model->profile().has_value();
+    if (absent == m_profileAbsent)
+        return;
+    m_profileAbsent = absent;
+    if (absent)
+        resetForLostProfile();
+}
+
+void MainScreenState::resetForLostProfile()
+{
+    m_search->setSearching(false);
+    clearHomeDrafts();
+    m_navigation->setShowCalendar(false);
+    m_calendarNav->setDesktopCalendarLoaded(false);
+
+    // What belongs to the account that went: its confirmations, its backup, its popovers.
+    m_itemActions->setDeletingTask(std::nullopt);
+    m_itemActions->setStoppingRecurrence(std::nullopt);
+    m_backupImport->setPickingLegacyBackup(false);
+    m_backupImport->setLegacyPreview(std::nullopt);
+    m_backupImport->setLegacyBytes(std::nullopt);
+    m_backupImport->setConfirmingImport(false);
+    m_header->setSchedulePanel(std::nullopt);
+    m_header->setManagingInformation(false);
+    m_header->setDesktopMoreOpen(false);
+    m_header->setDesktopMonthOpen(false);
+
+    m_profileResetHooks.run();
+    Q_EMIT profileLost();
+}
+
+// MARK: Month loader
+
+void MainScreenState::headerMonthMayHaveMoved()
+{
+    const QDate month = headerMonth();
+    if (month == m_headerMonth)
+        return;
+    m_headerMonth = month;
+    if (isMonthLoaderActive())
+        restartMonthLoader();
+    Q_EMIT headerMonthChanged(month);
+}
+
+void MainScreenState::setMonthLoaderActive(bool active)
+{
+    if (active == isMonthLoaderActive())
+        return;
+    if (active) {
+        m_headerMonth = headerMonth();
+        restartMonthLoader();
+        return;
+    }
+    m_loaderStop->request_stop();
+    m_loaderStop.reset();
+}
+
+void MainScreenState::restartMonthLoader()
+{
+    if (m_loaderStop)
+        m_loaderStop->request_stop();
+    m_loaderStop.emplace();
+    loadMonth(m_loaderStop->get_token());
+}
+
+QCoro::Task<> MainScreenState::loadMonth(std::stop_token stop)
+{
+    // Every run is stopped before the state goes, and `stop` outlives it.
+    QPointer<MainScreenState> self = this;
+    const bool slept = co_await orv::sleepFor(m_monthLoadDelay, stop);
+    if (!slept || !self)
+        co_return;
+    const QString month = headerMonthKey();
+    QPointer<OrvModel> model = m_model;
+    if (!model)
+        co_return;
+    co_await model->prepareMonth(month, stop);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Which day the main screen shows and which face is in front: the selected day of the day plan
+// and whether the month calendar is shown instead of the day plan.
+//
+// `day` is a moment, not a civil day: "今日" selects now and a date tile selects midnight, and the
+// main screen's change rules run whenever the moment changes. Day-level readers use
+// selectedDate().
+
+#include "main/state/state_group.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+
+class ScreenNavigation final : public StateGroup
+{
+    Q_OBJECT
+public:
+    using StateGroup::StateGroup;
+
+    // The selected day: the daily card, the period keys of all three cards, the date strip and
+    // the home header month. The current moment at creation.
+    const QDateTime &day() const { return m_day; }
+    // Its civil day in the system's time zone.
+    QDate selectedDate() const { return m_day.toLocalTime().date(); }
+    void setDay(QDateTime day)
+    {
+        const QDateTime old = m_day;
+        if (!mainscreen::assign(m_day, std::move(day)))
+            return;
+        Q_EMIT dayChanged(old, m_day);
+        Q_EMIT changed();
+    }
+
+    // The month calendar is shown instead of the day plan. Initially false.
+    bool showCalendar() const { return m_showCalendar; }
+    void setShowCalendar(bool show)
+    {
+        if (!mainscreen::assign(m_showCalendar, show))
+            return;
+        Q_EMIT showCalendarChanged(show);
+        Q_EMIT changed();
+    }
+
+Q_SIGNALS:
+    void dayChanged(const QDateTime &old, const QDateTime &now);
+    void showCalendarChanged(bool show);
+
+private:
+    QDateTime m_day = QDateTime::currentDateTime();
+    bool m_showCalendar = false;
+};

@@ -1,0 +1,165 @@
+#include "notifications/local_notification_center.h"
+
+#include "notifications/local_notification_sender.h"
+
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <atomic>
+
+#include <QCoroFuture>
+
+LocalNotificationCenter *LocalNotificationCenter::shared()
+{
+    static auto *const centre =
+        new LocalNotificationCenter(std::make_shared<LocalNotificationStore>());
+    return centre;
+}
+
+LocalNotificationCenter::LocalNotificationCenter(std::shared_ptr<LocalNotificationStore> store,
+                                                 ServiceProbe probe, QObject *parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_probe(std::move(probe))
+{
+    // One thread: the file work runs in the order it was asked for.
+    m_worker.setMaxThreadCount(1);
+    if (!m_probe)
+        m_sender = new LocalNotificationSender(QDBusConnection::sessionBus(), this);
+}
+
+LocalNotificationCenter::~LocalNotificationCenter()
+{
+    m_worker.waitForDone();
+}
+
+bool LocalNotificationCenter::isAllowed(NotificationAuthorization status)
+{
+    return status == NotificationAuthorization::Authorized
+        || status == NotificationAuthorization::Provisional;
+}
+
+QCoro::Task<bool> LocalNotificationCenter::requestAuthorization()
+{
+    const NotificationAuthorization status = co_await authorizationStatus();
+    co_return isAllowed(status);
+}
+
+QCoro::Task<NotificationAuthorization> LocalNotificationCenter::authorizationStatus()
+{
+    bool answers = false;
+    if (m_probe)
+        answers = co_await m_probe();
+    else
+        answers = co_await m_sender->serviceAnswers();
+    co_return answers ? NotificationAuthorization::Authorized : NotificationAuthorization::Denied;
+}
+
+QCoro::Task<QList<LocalNotificationRequest>> LocalNotificationCenter::pendingRequests()
+{
+    const std::shared_ptr<LocalNotificationStore> store = m_store;
+    QFuture<QList<LocalNotificationRequest>> reading =
+        QtConcurrent::run(&m_worker, [store] { return store->read(); });
+    const QList<LocalNotificationRequest> requests = co_await reading;
+    co_return requests;
+}
+
+QCoro::Task<bool> LocalNotificationCenter::change(
+    std::function<bool(QList<LocalNotificationRequest> &)> edit)
+{
+    const std::shared_ptr<LocalNotificationStore> store = m_store;
+    QPointer<LocalNotificationCenter> self(this);
+    auto changed = std::make_shared<std::atomic<bool>>(false);
+    QFuture<bool> writing = QtConcurrent::run(&m_worker, [store, edit, changed] {
+        return store->update([&](QList<LocalNotificationRequest> &requests) {
+            *changed = edit(requests);
+            return changed->load();
+        });
+    });
+    const bool written = co_await writing;
+    if (self && written && *changed)
+        Q_EMIT self->pendingChanged();
+    co_return written;
+}
+
+void LocalNotificationCenter::removePendingRequests(const QStringList &identifiers)
+{
+    // The file work is queued before this returns; the task finishes on its own.
+    removeInOrder(identifiers);
+}
+
+QCoro::Task<> LocalNotificationCenter::removeInOrder(QStringList identifiers)
+{
+    if (identifiers.isEmpty())
+        co_return;
+    std::function<bool(QList<LocalNotificationRequest> &)> edit =
+        [identifiers](QList<LocalNotificationRequest> &requests) {
+            return requests.removeIf([&](const LocalNotificationRequest &request) {
+                return identifiers.contains(request.identifier);
+            }) > 0;
+        };
+    co_await change(std::move(edit));
+}
+
+QCoro::Task<bool> LocalNotificationCenter::add(LocalNotificationRequest request)
+{
+    std::function<bool(QList<LocalNotificationRequest> &)> edit =
+        [request](QList<LocalNotificationRequest> &requests) {
+            requests.removeIf([&](const LocalNotificationRequest &pending) {
+                return pending.identifier == request.identifier;
+            });
+            requests.append(request);
+            return true;
+        };
+    const bool added = co_await change(std::move(edit));
+    co_return added;
+}
+
+QCoro::Task<QList<LocalNotificationRequest>> LocalNotificationCenter::takeDue(QDateTime now,
+                                                                              QTimeZone zone)
+{
+    auto due = std::make_shared<QList<LocalNotificationRequest>>();
+    std::function<bool(QList<LocalNotificationRequest> &)> edit =
+        [due, now, zone](QList<LocalNotificationRequest> &requests) {
+            const QDate today = now.toTimeZone(zone).date();
+            const qsizetype taken = requests.removeIf([&](const LocalNotificationRequest &request) {
+                const QDateTime moment = request.trigger.moment(zone);
+                if (moment.isValid() && moment > now)
+                    return false;
+                // An unreadable trigger and a reminder of an earlier day go unseen.
+                if (moment.isValid() && moment.toTimeZone(zone).date() == today)
+                    due->append(request);
+                return true;
+            });
+            return taken > 0;
+        };
+    const bool written = co_await change(std::move(edit));
+    // Only what left the file may be shown: another process sees the same file.
+    QList<LocalNotificationRequest> result;
+    if (written)
+        result = *due;
+    co_return result;
+}
+
+QCoro::Task<bool> LocalNotificationCenter::restore(QList<LocalNotificationRequest> requests)
+{
+    if (requests.isEmpty())
+        co_return true;
+    std::function<bool(QList<LocalNotificationRequest> &)> edit =
+        [requests](QList<LocalNotificationRequest> &pending) {
+            bool changed = false;
+            for (const LocalNotificationRequest &request : requests) {
+                const bool present = std::any_of(pending.cbegin(), pending.cend(),
+                                                 [&](const LocalNotificationRequest &other) {
+                                                     return other.identifier == request.identifier;
+                                                 });
+                if (!present) {
+                    pending.append(request);
+                    changed = true;
+                }
+            }
+            return changed;
+        };
+    const bool restored = co_await change(std::move(edit));
+    co_return restored;
+}

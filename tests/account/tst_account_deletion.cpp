@@ -1,0 +1,200 @@
+#include "account_test_fixture.h"
+
+#include "account/native_account_deletion.h"
+#include "account/native_account_settings.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+using accounttest::Fixture;
+
+namespace {
+
+using Screen = accounttest::Shown<NativeAccountDeletion>;
+
+const QString passwordField = u"deletionPasswordField"_s;
+const QString deleteButton = u"deleteAccountButton"_s;
+const QString deletePath = u"v1/schedule/account/delete"_s;
+
+// A deletion screen for alice that counts the runs of its action.
+struct Deletion
+{
+    Fixture f;
+    int deletedRuns = 0;
+    Screen screen;
+
+    explicit Deletion(const QString &account = Fixture::account)
+        : screen(std::make_unique<NativeAccountDeletion>(f.model.get(), account, [this] { ++deletedRuns; }))
+    {
+    }
+
+    QMessageBox *openAlert()
+    {
+        screen.click(deleteButton);
+        QMessageBox *alert = screen.view->confirmationAlert();
+        if (alert && !QTest::qWaitForWindowExposed(alert))
+            qWarning("the alert was not shown");
+        return alert;
+    }
+};
+
+} // namespace
+
+class TestAccountDeletion : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void buttonNeedsAPasswordAndTheSameAccount();
+    void alertTextsAndKeys();
+    void wrongPasswordKeepsTheSession();
+    void successSignsOut();
+    void formIsDisabledWhileDeleting();
+    void successThroughAccountSettingsClosesThem();
+};
+
+void TestAccountDeletion::buttonNeedsAPasswordAndTheSameAccount()
+{
+    Deletion d;
+    QCOMPARE(d.screen.edit(passwordField)->placeholderText(), u"当前密码"_s);
+    QCOMPARE(d.screen.edit(passwordField)->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.screen.text(u"deletionWarning"_s),
+             u"删除后，账号、服务器中的事项、日历和纪念日都会被删除，所有设备将退出登录。此操作无法撤销。"_s);
+    QCOMPARE(d.screen.button(u"deletionBackButton"_s)->toolTip(), u"返回信息管理"_s);
+    QVERIFY(!d.screen.enabled(deleteButton));
+    d.screen.type(passwordField, u"   "_s);
+    QVERIFY(d.screen.enabled(deleteButton));
+
+    Deletion other(u"bob"_s);
+    other.screen.type(passwordField, Fixture::password);
+    QVERIFY(!other.screen.enabled(deleteButton));
+
+    // The session ends while the screen is shown.
+    orvtest::await(d.f.model->logOut());
+    QVERIFY(!d.f.model->profile());
+    QVERIFY(!d.screen.enabled(deleteButton));
+}
+
+void TestAccountDeletion::alertTextsAndKeys()
+{
+    Deletion d;
+    d.screen.type(passwordField, u"typed"_s);
+
+    QPointer<QMessageBox> alert = d.openAlert();
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), u"永久删除此账号？"_s);
+    QCOMPARE(alert->informativeText(), u"账号和服务器中的日程数据将立即删除。"_s);
+    QCOMPARE(alert->textFormat(), Qt::PlainText);
+    auto *cancel = alert->findChild<QPushButton *>(u"deletionAlertCancel"_s);
+    auto *confirm = alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s);
+    QCOMPARE(cancel->text(), u"取消"_s);
+    QCOMPARE(confirm->text(), u"永久删除"_s);
+    QCOMPARE(alert->defaultButton(), cancel);
+    QCOMPARE(alert->escapeButton(), static_cast<QAbstractButton *>(cancel));
+
+    QTest::keyClick(alert, Qt::Key_Return);
+    QTRY_VERIFY(!alert);
+
+    // Return with the destructive button focused still cancels, and so does Enter.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        alert = d.openAlert();
+        QVERIFY(alert);
+        confirm = alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s);
+        confirm->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(confirm, key);
+        QTRY_VERIFY(!alert);
+        QVERIFY(!d.screen.view->deleting());
+    }
+
+    alert = d.openAlert();
+    QVERIFY(alert);
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QTRY_VERIFY(!alert);
+
+    QTest::qWait(20);
+    QVERIFY(d.f.service.requests().isEmpty());
+    QCOMPARE(d.screen.edit(passwordField)->text(), u"typed"_s);
+    QVERIFY(d.f.model->profile());
+}
+
+void TestAccountDeletion::wrongPasswordKeepsTheSession()
+{
+    Deletion d;
+    const QString token = *d.f.store->token;
+    d.screen.type(passwordField, u"wrong-password"_s);
+    QMessageBox *alert = d.openAlert();
+    QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
+    QVERIFY(d.f.waitForRequestsTo(deletePath));
+    QTRY_VERIFY(!d.screen.view->deleting());
+
+    QCOMPARE(d.f.requestsTo(deletePath).first().json(), QJsonObject({{u"currentPassword"_s, u"wrong-password"_s}}));
+    QCOMPARE(d.deletedRuns, 0);
+    QVERIFY(d.f.model->profile());
+    QCOMPARE(d.f.store->token, std::optional<QString>(token));
+    QVERIFY(d.screen.edit(passwordField)->text().isEmpty());
+    QVERIFY(d.screen.enabled(u"deletionForm"_s));
+    QVERIFY(d.screen.shown(u"deletionMessageLabel"_s));
+    QCOMPARE(d.screen.text(u"deletionMessageLabel"_s), u"当前密码不正确。"_s);
+}
+
+void TestAccountDeletion::successSignsOut()
+{
+    Deletion d;
+    d.screen.type(passwordField, Fixture::password);
+    QMessageBox *alert = d.openAlert();
+    QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
+    QTRY_COMPARE(d.deletedRuns, 1);
+
+    QCOMPARE(d.f.requestsTo(deletePath).size(), 1);
+    QVERIFY(!d.f.model->profile());
+    QCOMPARE(d.f.store->token, std::nullopt);
+    QCOMPARE(d.f.model->message(), std::optional<QString>(u"账号已删除。"_s));
+    QVERIFY(!d.f.service.findAccount(Fixture::account));
+    QTRY_VERIFY(!d.screen.view->deleting());
+    QCOMPARE(d.deletedRuns, 1);
+}
+
+void TestAccountDeletion::formIsDisabledWhileDeleting()
+{
+    Deletion d;
+    d.f.service.scriptNext("POST", deletePath, orvtest::heldReply());
+    d.screen.type(passwordField, Fixture::password);
+    QMessageBox *alert = d.openAlert();
+    QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
+    QVERIFY(d.f.waitForRequestsTo(deletePath));
+
+    QVERIFY(d.screen.view->deleting());
+    QVERIFY(!d.screen.enabled(u"deletionForm"_s));
+    QVERIFY(!d.screen.edit(passwordField)->isEnabled());
+    QVERIFY(!d.screen.enabled(deleteButton));
+    QVERIFY(!d.screen.enabled(u"deletionBackButton"_s));
+    // The password left the field before the request went out.
+    QVERIFY(d.screen.edit(passwordField)->text().isEmpty());
+
+    d.f.service.releaseHeld();
+    QTRY_COMPARE(d.deletedRuns, 1);
+}
+
+void TestAccountDeletion::successThroughAccountSettingsClosesThem()
+{
+    Fixture f;
+    accounttest::Shown<NativeAccountSettings> settings(std::make_unique<NativeAccountSettings>(f.model.get()));
+    QSignalSpy dismissed(settings.view.get(), &NativeAccountSettings::dismissRequested);
+    settings.click(u"openAccountDeletionButton"_s);
+    auto *deletion = qobject_cast<NativeAccountDeletion *>(settings.view->currentScreen());
+    QVERIFY(deletion);
+    deletion->findChild<QLineEdit *>(passwordField)->setText(Fixture::password);
+    QTest::mouseClick(deletion->findChild<QAbstractButton *>(deleteButton), Qt::LeftButton);
+    QMessageBox *alert = deletion->confirmationAlert();
+    QVERIFY(alert);
+    QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
+    QTRY_COMPARE(dismissed.count(), 1);
+    QVERIFY(!f.model->profile());
+    QTest::qWait(20);
+    QCOMPARE(dismissed.count(), 1);
+}
+
+QTEST_MAIN(TestAccountDeletion)
+#include "tst_account_deletion.moc"

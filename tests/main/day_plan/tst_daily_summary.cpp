@@ -1,0 +1,210 @@
+// The daily summary's drafts and delayed saves against the local service: one request per pause,
+// typing on while a save runs, a draft kept when the service refuses, "重试保存" and the
+// overwrite question after another device's change, the length limit and the reset.
+
+#include "main/day_plan/daily_summary_editor.h"
+#include "main/day_plan/day_plan_editing.h"
+#include "main/state/main_screen_state.h"
+#include "main/state/screen_navigation.h"
+#include "main/state/summary_state.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using orvtest::countRequests;
+using orvtest::requestsTo;
+using orvtest::waitForRequests;
+using orvtest::waitUntil;
+
+namespace {
+
+constexpr std::chrono::milliseconds delay{120};
+const QString summaryPath = u"v1/schedule/summary"_s;
+const QString day = u"2026-04-01"_s;
+
+struct Summaries : orvtest::ServiceFixture
+{
+    explicit Summaries(QList<QJsonObject> stored = {}) : orvtest::ServiceFixture(orvtest::quickTiming())
+    {
+        service.findAccount(account)->summaries = std::move(stored);
+        signIn();
+        state = std::make_unique<MainScreenState>(model.get());
+        state->navigation()->setDay(QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
+        editor = DayPlanEditing::of(state->context(), {delay})->summary();
+        summary = state->summary();
+    }
+
+    ~Summaries()
+    {
+        waitUntil([this] { return summary->summarySaveTasks().isEmpty(); }, 3000);
+    }
+
+    std::optional<SummaryDraft> draft() const
+    {
+        const auto found = summary->summaryDrafts().constFind(day);
+        return found != summary->summaryDrafts().cend() ? std::optional<SummaryDraft>(*found) : std::nullopt;
+    }
+
+    bool settled() const { return summary->summarySaveTasks().isEmpty(); }
+
+    QList<QJsonObject> sent() const
+    {
+        QList<QJsonObject> bodies;
+        for (const LocalService::Request &request : requestsTo(service, summaryPath))
+            bodies << request.json();
+        return bodies;
+    }
+
+    std::unique_ptr<MainScreenState> state;
+    DailySummaryEditor *editor = nullptr;
+    SummaryState *summary = nullptr;
+};
+
+QJsonObject stored(const QString &text, qint64 version)
+{
+    return {{"id", day}, {"text", text}, {"version", version}};
+}
+
+} // namespace
+
+class TestDailySummary : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneRequestPerPause();
+    void typingOnWhileASaveRuns();
+    void refusedSaves_data();
+    void refusedSaves();
+    void overLimitChangeIsNotTaken();
+    void clearingTheDraftsCancelsTheSaves();
+};
+
+void TestDailySummary::oneRequestPerPause()
+{
+    Summaries s;
+    QCOMPARE(s.editor->text(day), QString());
+    QElapsedTimer sinceLast;
+    for (const QString &text : {u"今"_s, u"今天"_s, u"今天很好"_s}) {
+        QVERIFY(s.editor->write(day, text));
+        sinceLast.start();
+        QTest::qWait(int(delay.count() / 3));
+    }
+    QCOMPARE(s.draft(), std::optional<SummaryDraft>(SummaryDraft{u"今天很好"_s, 0}));
+    QCOMPARE(s.editor->text(day), u"今天很好"_s);
+    QVERIFY(!s.editor->offersRetry(day));
+    QVERIFY(waitForRequests(s.service, "POST", summaryPath));
+    QVERIFY(sinceLast.elapsed() >= delay.count());
+    QVERIFY(waitUntil([&] { return s.settled(); }));
+    QCOMPARE(s.sent(), (QList<QJsonObject>{QJsonObject{{"id", day}, {"text", u"今天很好"_s}, {"version", 0}}}));
+    QCOMPARE(s.draft(), std::nullopt);
+    QCOMPARE(s.editor->currentSummary()->version, 1);
+    QCOMPARE(s.editor->text(day), u"今天很好"_s);
+
+    // An emptied summary is saved like any other text, on the stored version.
+    QVERIFY(s.editor->write(day, QString()));
+    QVERIFY(waitUntil([&] { return s.settled(); }));
+    QCOMPARE(s.sent().last(), (QJsonObject{{"id", day}, {"text", ""}, {"version", 1}}));
+}
+
+void TestDailySummary::typingOnWhileASaveRuns()
+{
+    Summaries s({stored(u"旧"_s, 3)});
+    s.service.scriptNext("POST", summaryPath, orvtest::heldReply());
+    QVERIFY(s.editor->write(day, u"一"_s));
+    QVERIFY(waitForRequests(s.service, "POST", summaryPath));
+    QVERIFY(s.editor->write(day, u"一二"_s));
+    QCOMPARE(s.draft()->version, 3);
+    s.service.releaseHeld();
+
+    // The first save succeeded with the older text: the draft stays, on the new version.
+    QVERIFY(waitUntil([&] { return s.editor->storedSummary(day)->version == 4; }));
+    QCOMPARE(s.draft(), std::optional<SummaryDraft>(SummaryDraft{u"一二"_s, 4}));
+    QVERIFY(waitUntil([&] { return s.settled(); }));
+    QCOMPARE(s.sent().size(), 2);
+    QCOMPARE(s.sent().last(), (QJsonObject{{"id", day}, {"text", u"一二"_s}, {"version", 4}}));
+    QCOMPARE(s.draft(), std::nullopt);
+}
+
+void TestDailySummary::refusedSaves_data()
+{
+    QTest::addColumn<bool>("conflict");  // another device saved first (HTTP 409), else the connection drops
+    QTest::addColumn<bool>("useMine");   // the answer to the overwrite question
+
+    QTest::newRow("no connection: retry saves directly") << false << false;
+    QTest::newRow("409: cancel keeps the draft") << true << false;
+    QTest::newRow("409: use mine saves on the stored version") << true << true;
+}
+
+void TestDailySummary::refusedSaves()
+{
+    QFETCH(bool, conflict);
+    QFETCH(bool, useMine);
+    Summaries s({stored(u"原来"_s, 1)});
+    if (conflict)
+        s.service.findAccount(s.account)->summaries = {stored(u"另一台设备"_s, 2)};
+    else
+        s.service.scriptNext("POST", summaryPath, orvtest::droppedReply());
+
+    QVERIFY(s.editor->write(day, u"我的"_s));
+    QVERIFY(waitUntil([&] { return s.settled(); }));
+    QCOMPARE(s.draft(), std::optional<SummaryDraft>(SummaryDraft{u"我的"_s, 1}));
+    QVERIFY(s.editor->offersRetry(day));
+    QVERIFY(s.model->message().has_value());
+    QCOMPARE(s.editor->storedSummary(day)->version, conflict ? 2 : 1);
+    QCOMPARE(s.editor->text(day), u"我的"_s);
+
+    s.editor->retry(day);
+    if (!conflict) {
+        QCOMPARE(s.summary->summaryConflictDay(), std::nullopt);
+        QVERIFY(waitUntil([&] { return s.settled(); }));
+        QCOMPARE(s.draft(), std::nullopt);
+        QCOMPARE(s.sent().last().value(u"version"_s).toInteger(), 1);
+        return;
+    }
+    QCOMPARE(s.summary->summaryConflictDay(), std::optional<QString>(day));
+    QVERIFY(s.settled());
+    s.summary->setSummaryConflictDay(std::nullopt);
+    if (!useMine) {
+        QTest::qWait(int(delay.count() * 2));
+        QCOMPARE(s.sent().size(), 1);
+        QVERIFY(s.editor->offersRetry(day));
+        QCOMPARE(s.draft()->version, 1);
+        return;
+    }
+    s.editor->overwrite(day);
+    QCOMPARE(s.draft()->version, 2);
+    QVERIFY(waitUntil([&] { return s.settled(); }));
+    QCOMPARE(s.sent().last(), (QJsonObject{{"id", day}, {"text", u"我的"_s}, {"version", 2}}));
+    QCOMPARE(s.draft(), std::nullopt);
+    QCOMPARE(s.editor->storedSummary(day)->text, u"我的"_s);
+}
+
+void TestDailySummary::overLimitChangeIsNotTaken()
+{
+    Summaries s({stored(u"原来"_s, 1)});
+    QVERIFY(!s.editor->write(day, QString(3001, u'字')));
+    QCOMPARE(s.model->message(), std::optional<QString>(DailySummaryEditor::overLimitMessage()));
+    QCOMPARE(s.draft(), std::nullopt);
+    QCOMPARE(s.editor->text(day), u"原来"_s);
+    QVERIFY(s.settled());
+    QVERIFY(s.editor->write(day, QString(3000, u'字')));
+}
+
+void TestDailySummary::clearingTheDraftsCancelsTheSaves()
+{
+    Summaries s;
+    QVERIFY(s.editor->write(day, u"草稿"_s));
+    QVERIFY(s.editor->write(u"2026-04-02"_s, u"明天"_s));
+    QCOMPARE(s.summary->summarySaveTasks().size(), 2);
+    s.state->clearHomeDrafts();
+    QVERIFY(s.summary->summaryDrafts().isEmpty());
+    QVERIFY(s.settled());
+    QTest::qWait(int(delay.count() * 2));
+    QCOMPARE(countRequests(s.service, "POST", summaryPath), 0);
+}
+
+QTEST_MAIN(TestDailySummary)
+#include "tst_daily_summary.moc"

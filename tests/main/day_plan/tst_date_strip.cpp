@@ -1,0 +1,283 @@
+// The date strip: its tiles, badges and selection for a month, and the strip on the daily card
+// (tile clicks, centring, wheel scrolling) against the local service.
+
+#include "main/day_plan/date_strip_days.h"
+#include "main/state/main_screen_state.h"
+#include "main/day_plan/orv_date_strip.h"
+#include "main/day_plan/orv_date_tile.h"
+#include "main/day_plan/orv_task_row_style.h"
+#include "main/state/screen_navigation.h"
+#include "test_support.h"
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CachedCalendarDay rows(int total, int remaining)
+{
+    QList<OrvTask> items;
+    for (int i = 0; i < total; ++i) {
+        OrvTask task;
+        task.id = u"t%1"_s.arg(i);
+        task.done = i >= remaining;
+        items.append(task);
+    }
+    return CachedCalendarDay::fromRows(items);
+}
+
+QJsonObject daily(const QString &id, const QString &day, bool done)
+{
+    return {{"id", id}, {"day", day}, {"title", id}, {"done", done}, {"version", 1}, {"scope", "daily"}};
+}
+
+} // namespace
+
+class TestDateStrip : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void monthTiles_data();
+    void monthTiles();
+    void badges_data();
+    void badges();
+    void stripOnTheService();
+    void wheelScrollsTheStrip();
+    void selectedTileStaysCentred_data();
+    void selectedTileStaysCentred();
+    void ordinaryDayRing();
+};
+
+void TestDateStrip::monthTiles_data()
+{
+    QTest::addColumn<QDate>("selected");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("firstWeekday");
+
+    QTest::newRow("leap February") << QDate(2028, 2, 14) << QDate(2028, 2, 14) << 29 << u"周二"_s;
+    QTest::newRow("February") << QDate(2026, 2, 1) << QDate(2026, 3, 1) << 28 << u"周日"_s;
+    QTest::newRow("31 days") << QDate(2026, 3, 31) << QDate(2026, 3, 5) << 31 << u"周日"_s;
+    QTest::newRow("30 days") << QDate(2026, 4, 15) << QDate(2026, 4, 15) << 30 << u"周三"_s;
+}
+
+void TestDateStrip::monthTiles()
+{
+    QFETCH(QDate, selected);
+    QFETCH(QDate, today);
+    QFETCH(int, count);
+    QFETCH(QString, firstWeekday);
+
+    QList<QDate> asked;
+    const QList<DateStripDay> days = DateStripDays::month(selected, today, [&](QDate day) {
+        asked.append(day);
+        return day.day() == 3 ? rows(3, 1) : CachedCalendarDay();
+    });
+    QCOMPARE(days.size(), count);
+    QCOMPARE(asked.size(), count);
+    QCOMPARE(days.first().date, QDate(selected.year(), selected.month(), 1));
+    QCOMPARE(days.first().weekdayName(), firstWeekday);
+    for (const DateStripDay &day : days) {
+        QCOMPARE(day.selected, day.date == selected);
+        QCOMPARE(day.today, day.date == today);
+        QCOMPARE(day.total, day.date.day() == 3 ? 3 : 0);
+    }
+}
+
+void TestDateStrip::badges_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("remaining");
+    QTest::addColumn<bool>("badge");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<bool>("red");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("one open") << 3 << 1 << true << 1 << 17 << 9 << true << u"1 项未完成"_s;
+    QTest::newRow("all done") << 3 << 0 << true << 3 << 17 << 9 << false << u"3 项，全部完成"_s;
+    QTest::newRow("none") << 0 << 0 << false << 0 << 17 << 9 << false << u"无事项"_s;
+    QTest::newRow("12 open") << 12 << 12 << true << 12 << 17 << 8 << true << u"12 项未完成"_s;
+    QTest::newRow("120 open") << 130 << 120 << true << 120 << 19 << 8 << true << u"120 项未完成"_s;
+}
+
+void TestDateStrip::badges()
+{
+    QFETCH(int, total);
+    QFETCH(int, remaining);
+    QFETCH(bool, badge);
+    QFETCH(int, number);
+    QFETCH(int, diameter);
+    QFETCH(int, fontSize);
+    QFETCH(bool, red);
+    QFETCH(QString, value);
+
+    DateStripDay day{QDate(2026, 4, 1), false, false, total, remaining};
+    QCOMPARE(day.hasBadge(), badge);
+    QCOMPARE(day.accessibleValue(), value);
+    QCOMPARE(DateStripDays::badgeNumber(total, remaining), number);
+    QCOMPARE(DateStripDays::badgeDiameter(number), diameter);
+    QCOMPARE(DateStripDays::badgeFontSize(number), fontSize);
+    QCOMPARE(DateStripDays::badgeFill(remaining).rgb(),
+             red ? QColor(224, 51, 43).rgb() : QColor(97, 102, 110).rgb());
+
+    OrvDateTile tile;
+    tile.setDay(day);
+    QCOMPARE(tile.badge()->isVisibleTo(&tile), badge);
+    QCOMPARE(tile.badge()->width(), diameter);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&tile)->text(QAccessible::Value), value);
+    // The badge sits 2 right of and 4 above the frame's top trailing corner.
+    QCOMPARE(tile.badge()->geometry().right(), OrvDateTile::frameRect().right() + 2);
+    QCOMPARE(tile.badge()->y(), OrvDateTile::frameRect().top() - 4);
+}
+
+void TestDateStrip::stripOnTheService()
+{
+    orvtest::ServiceFixture fixture(orvtest::quickTiming());
+    fixture.service.findAccount(fixture.account)->tasks = {
+        daily(u"a"_s, u"2026-04-05"_s, false), daily(u"b"_s, u"2026-04-05"_s, true),
+        daily(u"c"_s, u"2026-04-06"_s, true),
+        QJsonObject{{"id", "m"}, {"day", "2026-04-01"}, {"title", "月"}, {"done", false}, {"version", 1}, {"scope", "month"}}};
+    fixture.signIn();
+    MainScreenState state(fixture.model.get());
+    state.navigation()->setDay(QDateTime(QDate(2026, 4, 5), QTime(10, 0)));
+    OrvDateStrip strip(state.context());
+    strip.resize(300, strip.sizeHint().height());
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QTest::qWait(10);
+
+    QCOMPARE(strip.tiles().size(), 30);
+    QCOMPARE(strip.tileFor(QDate(2026, 4, 5))->day().remaining, 1);
+    auto accessible = [&](int day) { return QAccessible::queryAccessibleInterface(strip.tileFor(QDate(2026, 4, day))); };
+    QCOMPARE(accessible(5)->text(QAccessible::Value), u"1 项未完成"_s);
+    QCOMPARE(accessible(6)->text(QAccessible::Value), u"1 项，全部完成"_s);
+    // Month items are not counted.
+    QCOMPARE(accessible(1)->text(QAccessible::Value), u"无事项"_s);
+    QVERIFY(accessible(5)->state().selected);
+    QVERIFY(!accessible(6)->state().selected);
+    QVERIFY(strip.tileFor(QDate(2026, 4, 5))->isChecked());
+    QCOMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)));
+
+    // A tile click selects its day; within the month the strip slides there.
+    OrvDateTile *twentieth = strip.tileFor(QDate(2026, 4, 20));
+    QTest::mouseClick(twentieth, Qt::LeftButton, {}, OrvDateTile::frameRect().center());
+    QCOMPARE(state.navigation()->selectedDate(), QDate(2026, 4, 20));
+    QCOMPARE(state.navigation()->day().time(), QTime(0, 0));
+    strip.refreshNow();
+    QVERIFY(strip.isSliding());
+    QVERIFY(twentieth->isChecked());
+    QVERIFY(!strip.tileFor(QDate(2026, 4, 5))->isChecked());
+    QTRY_VERIFY(!strip.isSliding());
+    QCOMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 20)));
+
+    // Another month replaces the tiles and jumps without sliding.
+    state.navigation()->setDay(QDateTime(QDate(2026, 5, 30), QTime(0, 0)));
+    strip.refreshNow();
+    QCOMPARE(strip.tiles().size(), 31);
+    QVERIFY(!strip.isSliding());
+    QCOMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 5, 30)));
+    QCOMPARE(strip.horizontalScrollBar()->value(), strip.horizontalScrollBar()->maximum());
+}
+
+void TestDateStrip::wheelScrollsTheStrip()
+{
+    orvtest::ServiceFixture fixture(orvtest::quickTiming());
+    fixture.signIn();
+    MainScreenState state(fixture.model.get());
+    state.navigation()->setDay(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
+    OrvDateStrip strip(state.context());
+    strip.resize(300, strip.sizeHint().height());
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QTest::qWait(10);
+    QScrollBar *bar = strip.horizontalScrollBar();
+    const int start = bar->value();
+    const QPointF centre(150, 20);
+
+    auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(centre, strip.mapToGlobal(centre), QPoint(), angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip.viewport(), &event);
+        return event.isAccepted();
+    };
+    QVERIFY(!wheel(QPoint(0, -120), Qt::NoModifier));
+    QCOMPARE(bar->value(), start);
+    QVERIFY(wheel(QPoint(-120, 0), Qt::NoModifier));
+    QVERIFY(bar->value() > start);
+    const int afterHorizontal = bar->value();
+    QVERIFY(wheel(QPoint(0, 120), Qt::ShiftModifier));
+    QVERIFY(bar->value() < afterHorizontal);
+}
+
+void TestDateStrip::selectedTileStaysCentred_data()
+{
+    QTest::addColumn<QList<QDate>>("visits");
+
+    // Header arrows then "今日": the tiles of another month come and go.
+    QTest::newRow("next month and back") << QList<QDate>{QDate(2026, 5, 1), QDate(2026, 4, 15)};
+    QTest::newRow("previous month") << QList<QDate>{QDate(2026, 3, 17)};
+    QTest::newRow("within the month") << QList<QDate>{QDate(2026, 4, 18)};
+    QTest::newRow("first shown") << QList<QDate>{};
+}
+
+// The selected tile stands in the middle of the strip when the strip is first shown and after
+// every change of day, also across months.
+void TestDateStrip::selectedTileStaysCentred()
+{
+    QFETCH(QList<QDate>, visits);
+    orvtest::ServiceFixture fixture(orvtest::quickTiming());
+    fixture.signIn();
+    MainScreenState state(fixture.model.get());
+    state.navigation()->setDay(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
+    // The strip is made inside a window that is shown later, as the daily card makes it.
+    QWidget window;
+    auto *strip = new OrvDateStrip(state.context(), &window);
+    strip->setGeometry(0, 0, 320, strip->sizeHint().height());
+    window.resize(320, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto offCentre = [&] {
+        const QDate selected = state.navigation()->selectedDate();
+        OrvDateTile *tile = strip->tileFor(selected);
+        if (!tile || strip->isSliding())
+            return 1000;
+        const int centre = tile->mapTo(strip->viewport(), OrvDateTile::frameRect().center()).x();
+        return std::abs(centre - strip->viewport()->width() / 2);
+    };
+    const int tile = OrvDateTile::frameSize.width() + OrvDateStrip::tileSpacing;
+    QTRY_VERIFY2(offCentre() <= tile, qPrintable(QString::number(offCentre())));
+    for (const QDate &day : visits) {
+        state.navigation()->setDay(day.startOfDay());
+        QTRY_VERIFY(strip->tileFor(day) && strip->tileFor(day)->isChecked());
+        if (day.day() == 1)
+            continue; // the 1st can only stand at the strip's start
+        QTRY_VERIFY2(offCentre() <= tile, qPrintable(day.toString(Qt::ISODate) + u' ' + QString::number(offCentre())));
+    }
+}
+
+// An ordinary day's ring is the secondary colour at 23 % of its own opacity, not at 23 % outright.
+void TestDateStrip::ordinaryDayRing()
+{
+    OrvDateTile tile;
+    tile.setDay(DateStripDay{QDate(2026, 4, 8), false, false, 0, 0});
+    tile.resize(tile.sizeHint());
+    const QImage image = tile.grab().toImage();
+    const QColor background = tile.palette().color(QPalette::Window);
+    const QColor text = tile.palette().color(QPalette::WindowText);
+    // The middle of the frame's leading edge, where the 1-pixel ring is one column.
+    const QColor ring = image.pixelColor(0, OrvDateTile::frameRect().center().y());
+    const qreal shown = std::abs(ring.redF() - background.redF()) / std::abs(text.redF() - background.redF());
+    const qreal expected = OrvTaskRowStyle::secondaryColor(&tile).alphaF() * 0.23;
+    QVERIFY2(std::abs(shown - expected) < 0.03, qPrintable(QString::number(shown)));
+}
+
+QTEST_MAIN(TestDateStrip)
+#include "tst_date_strip.moc"

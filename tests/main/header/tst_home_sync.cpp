@@ -1,0 +1,216 @@
+// The header's sync action and its status chip against the local service, with short holds: the
+// phases of a success and a failure, presses while the chip is up, a wait for idleness that is
+// cancelled, a sync that ends the session, the calendar in front, reduce motion, and what the chip
+// shows in each phase.
+
+#include "main/header/home_sync.h"
+#include "main/state/main_screen_state.h"
+#include "main/header/orv_sync_chip.h"
+#include "platform/native_appearance.h"
+#include "support/test_support.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using orvtest::ServiceFixture;
+
+const QString tasksPath = QStringLiteral("v1/tasks");
+
+struct Screen
+{
+    explicit Screen(HomeSync::Options options = shortOptions())
+    {
+        fixture.signIn();
+        state = std::make_unique<MainScreenState>(fixture.model.get());
+        context = state->context();
+        sync = new HomeSync(context, options);
+        // Every state the chip goes through, in order. At the end the phase goes before the
+        // retracting flag, so that the chip never shows again on its way out.
+        QObject::connect(context.syncChip, &StateGroup::changed, [this] {
+            static const char *names[] = {"syncing", "success", "failure"};
+            const std::optional<HomeSyncPhase> p = phase();
+            QString state = p ? QString::fromLatin1(names[int(*p)]) : QStringLiteral("idle");
+            if (retracting())
+                state += QStringLiteral(" retracting");
+            if (states.isEmpty() || states.last() != state)
+                states.append(state);
+        });
+    }
+
+    ~Screen()
+    {
+        state.reset();
+        orvtest::waitUntil([this] { return !fixture.model->requestInFlight() && !fixture.model->busy(); });
+    }
+
+    static HomeSync::Options shortOptions()
+    {
+        HomeSync::Options options;
+        options.successHold = 200ms;
+        options.failureHold = 400ms;
+        options.retractDuration = 40ms;
+        return options;
+    }
+
+    std::optional<HomeSyncPhase> phase() const { return context.syncChip->homeSyncPhase(); }
+    bool retracting() const { return context.syncChip->homeSyncRetracting(); }
+    int reloads() const { return orvtest::countRequests(fixture.service, "GET", tasksPath); }
+
+    ServiceFixture fixture;
+    std::unique_ptr<MainScreenState> state;
+    MainScreenContext context;
+    HomeSync *sync = nullptr;
+    QStringList states;
+};
+
+} // namespace
+
+class TestHomeSync : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { NativeAppearance::setReduceMotionForTesting(std::nullopt); }
+
+    void successHoldsThenRetracts()
+    {
+        Screen screen;
+        screen.fixture.service.scriptNext("GET", tasksPath, orvtest::heldReply());
+        screen.sync->start();
+        QCOMPARE(screen.phase(), HomeSyncPhase::syncing);
+        QVERIFY(orvtest::waitForRequests(screen.fixture.service, "GET", tasksPath));
+
+        // Presses while the sync runs send nothing more.
+        screen.sync->start();
+        screen.sync->start();
+        screen.fixture.service.releaseHeld();
+        QTRY_COMPARE(screen.phase(), HomeSyncPhase::success);
+        QVERIFY(!screen.retracting());
+        QVERIFY(screen.context.syncChip->syncFeedbackTask().has_value());
+
+        // A press during the hold does nothing either.
+        screen.sync->start();
+        QTRY_COMPARE(screen.phase(), std::nullopt);
+        QVERIFY(!screen.retracting());
+        QCOMPARE(screen.states, (QStringList{"syncing", "success", "success retracting", "idle retracting", "idle"}));
+        QCOMPARE(screen.reloads(), 1);
+        QVERIFY(!screen.fixture.model->message().has_value());
+
+        // Once the chip has gone, a press syncs again.
+        screen.sync->start();
+        QTRY_COMPARE(screen.reloads(), 2);
+        QTRY_COMPARE(screen.phase(), HomeSyncPhase::success);
+    }
+
+    void failureShowsOnlyInTheChip()
+    {
+        Screen screen;
+        screen.fixture.service.scriptNext("GET", tasksPath, orvtest::failureReply(500, QStringLiteral("坏了")));
+        QElapsedTimer clock;
+        clock.start();
+        screen.sync->start();
+        qint64 failedAt = -1;
+        qint64 retractedAt = -1;
+        QObject::connect(screen.context.syncChip, &StateGroup::changed, [&] {
+            if (failedAt < 0 && screen.phase() == HomeSyncPhase::failure)
+                failedAt = clock.elapsed();
+            if (retractedAt < 0 && screen.retracting())
+                retractedAt = clock.elapsed();
+        });
+        QTRY_COMPARE(screen.phase(), HomeSyncPhase::failure);
+        QTRY_COMPARE(screen.phase(), std::nullopt);
+        QCOMPARE(screen.states, (QStringList{"syncing", "failure", "failure retracting", "idle retracting", "idle"}));
+        // The failure is held longer than a success.
+        QVERIFY2(retractedAt - failedAt >= 350, qPrintable(QString::number(retractedAt - failedAt)));
+        QVERIFY(!screen.fixture.model->message().has_value());
+        QVERIFY(screen.fixture.model->profile().has_value());
+    }
+
+    void cancelledWaitFailsWithoutRequest()
+    {
+        Screen screen;
+        // Another operation holds the model: the sync waits for idleness.
+        screen.fixture.service.scriptNext("GET", tasksPath, orvtest::heldReply());
+        OrvModel *model = screen.fixture.model.get();
+        [](OrvModel *m) -> QCoro::Task<> { co_await m->refresh(false); }(model);
+        QVERIFY(orvtest::waitForRequests(screen.fixture.service, "GET", tasksPath));
+        screen.sync->start();
+        QTest::qWait(60);
+        QCOMPARE(screen.phase(), HomeSyncPhase::syncing);
+        screen.sync->cancelWaits();
+        QTRY_COMPARE(screen.phase(), HomeSyncPhase::failure);
+        screen.fixture.service.releaseHeld();
+        QTRY_VERIFY(!model->busy());
+        QTest::qWait(50);
+        QCOMPARE(screen.reloads(), 1);
+    }
+
+    void endedSessionRemovesTheChip()
+    {
+        Screen screen;
+        screen.fixture.service.scriptNext("GET", tasksPath, orvtest::failureReply(401, QStringLiteral("登录已失效")));
+        screen.sync->start();
+        QTRY_VERIFY(!screen.fixture.model->profile().has_value());
+        QTRY_COMPARE(screen.phase(), std::nullopt);
+        QVERIFY(!screen.context.syncChip->syncFeedbackTask().has_value());
+    }
+
+    void calendarInFrontDoesNothing()
+    {
+        Screen screen;
+        screen.context.navigation->setShowCalendar(true);
+        screen.sync->start();
+        QCOMPARE(screen.phase(), std::nullopt);
+        QTest::qWait(50);
+        QCOMPARE(screen.reloads(), 0);
+    }
+
+    void reduceMotionRetractsAtOnce()
+    {
+        NativeAppearance::setReduceMotionForTesting(true);
+        HomeSync::Options options = Screen::shortOptions();
+        options.retractDuration = 10s;
+        Screen screen(options);
+        screen.sync->start();
+        QTRY_COMPARE(screen.phase(), HomeSyncPhase::success);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.phase(), std::nullopt, 2000);
+        QVERIFY(!screen.retracting());
+    }
+
+    void chipShowsEachPhase()
+    {
+        NativeAppearance::setReduceMotionForTesting(true);
+        Screen screen;
+        QWidget bar;
+        bar.resize(600, 55);
+        OrvSyncChip chip(screen.context, &bar);
+        bar.show();
+        QVERIFY(!chip.isPresent());
+        QVERIFY(!chip.isVisible());
+
+        screen.fixture.service.scriptNext("GET", tasksPath, orvtest::heldReply());
+        screen.sync->start();
+        QVERIFY(chip.isPresent());
+        QVERIFY(chip.isVisible());
+        QCOMPARE(chip.text(), QStringLiteral("同步中…"));
+        QVERIFY(orvtest::waitForRequests(screen.fixture.service, "GET", tasksPath));
+        screen.fixture.service.releaseHeld();
+        QTRY_COMPARE(chip.text(), QStringLiteral("同步成功"));
+        QTRY_VERIFY(!chip.isPresent());
+        QVERIFY(!chip.isVisible());
+
+        screen.fixture.service.scriptNext("GET", tasksPath, orvtest::failureReply(503, QString()));
+        screen.sync->start();
+        QTRY_COMPARE(chip.text(), QStringLiteral("同步失败，请重试"));
+        QVERIFY(chip.isVisible());
+        QVERIFY(chip.findChild<QLabel *>(QStringLiteral("syncChipIcon"))->isVisible());
+        QTRY_VERIFY(!chip.isVisible());
+    }
+};
+
+QTEST_MAIN(TestHomeSync)
+#include "tst_home_sync.moc"

@@ -1,0 +1,133 @@
+// The "更多" popover under a real window manager (openbox on a private Xvfb display): another
+// application taking the keyboard closes it, as a click on the desktop or in that application
+// does; it stays while one of its own dialogs is open.
+
+#include "main/state/header_state.h"
+#include "main/header/orv_more_menu.h"
+#include "main_screen_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+using namespace orvtest;
+
+namespace {
+
+// A window of another client on the same display, which can take the keyboard from the app.
+class OtherApplication
+{
+public:
+    OtherApplication() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 900, 500, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    ~OtherApplication() { xcb_disconnect(m_connection); }
+
+    bool connected() const { return !xcb_connection_has_error(m_connection); }
+
+    // Takes the keyboard once the window is on screen.
+    bool takeFocus()
+    {
+        const bool viewable = waitUntil([this] {
+            xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr);
+            const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            return shown;
+        });
+        if (!viewable)
+            return false;
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return true;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = 0;
+};
+
+struct More : MainScreenFixture
+{
+    More()
+    {
+        signIn();
+        anchor = new QPushButton(u"更多"_s, window.get());
+        anchor->setGeometry(700, 10, 60, 30);
+        popover = new OrvMorePopover(context, anchor);
+    }
+
+    bool open() { return context.header->desktopMoreOpen(); }
+
+    // Opens the popover over the active main window.
+    void show()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        context.header->setDesktopMoreOpen(true);
+        QVERIFY(popover->isVisible());
+    }
+
+    QPushButton *anchor = nullptr;
+    OrvMorePopover *popover = nullptr;
+};
+
+} // namespace
+
+class TestX11MoreMenu : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != u"xcb"_s)
+            QSKIP("needs the xcb platform (scripts/with-xserver)");
+    }
+
+    void closesWhenTheApplicationLosesTheKeyboard()
+    {
+        More f;
+        f.show();
+        OtherApplication other;
+        QVERIFY(other.connected());
+        QVERIFY(other.takeFocus());
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+        QTRY_VERIFY(!f.open());
+        QVERIFY(!f.popover->isVisible());
+    }
+
+    void staysWhileOneOfItsDialogsIsOpen()
+    {
+        More f;
+        f.show();
+        f.context.header->setManagingInformation(true);
+        QCoreApplication::processEvents();
+        auto *dialog = new QDialog(f.popover->content());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        OtherApplication other;
+        QVERIFY(other.takeFocus());
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+        QTest::qWait(50);
+        QVERIFY(f.open());
+        QVERIFY(f.context.header->managingInformation());
+        dialog->close();
+    }
+};
+
+QTEST_MAIN(TestX11MoreMenu)
+#include "tst_x11_more_menu.moc"

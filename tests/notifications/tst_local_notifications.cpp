@@ -1,0 +1,432 @@
+// The local notification layer without a desktop: the store file, delivery with a recording
+// sender and a settable clock, the systemd units, and the wall-clock rules of triggers.
+
+#include "notifications/local_notification_center.h"
+#include "notifications/local_notification_delivery.h"
+#include "notifications/local_notification_sender.h"
+#include "notifications/local_notification_store.h"
+#include "notifications/local_notification_timer_units.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QTimeZone kShanghai("Asia/Shanghai");
+// The mode bits of a file (leaving out Qt's bits for the current user).
+constexpr QFileDevice::Permissions kOwnerGroupOther = QFileDevice::Permissions(0x7077);
+
+LocalNotificationRequest request(const QString &identifier, LocalNotificationTrigger trigger,
+                                 const QString &body = QStringLiteral("生日"))
+{
+    LocalNotificationRequest r;
+    r.identifier = identifier;
+    r.title = QStringLiteral("岚序手账 · 纪念日提醒");
+    r.body = body;
+    r.trigger = trigger;
+    return r;
+}
+
+// Records what it is asked to show; fails while `working` is false.
+class RecordingSender : public LocalNotificationSender
+{
+public:
+    RecordingSender()
+        : LocalNotificationSender(QDBusConnection(QStringLiteral("orv-test-no-bus")))
+    {
+    }
+    QCoro::Task<bool> send(LocalNotificationRequest request) override
+    {
+        if (!working)
+            co_return false;
+        sent.append(request.identifier);
+        co_return true;
+    }
+    bool working = true;
+    QStringList sent;
+};
+
+// A store, its centre and a delivery with a recording sender and a clock the test sets.
+struct DeliveryFixture
+{
+    explicit DeliveryFixture(const QString &path, QDateTime start = {}, QTimeZone zone = kShanghai)
+        : now(std::move(start))
+        , zone(std::move(zone))
+    {
+        store = std::make_shared<LocalNotificationStore>(path);
+        centre = std::make_unique<LocalNotificationCenter>(store, [] { return answer(); });
+        LocalNotificationDelivery::Options options;
+        options.now = [this] { return now; };
+        options.zone = [this] { return this->zone; };
+        options.heartbeatMs = 20;
+        options.retryMs = 50;
+        delivery = std::make_unique<LocalNotificationDelivery>(centre.get(), &sender, options);
+    }
+
+    static QCoro::Task<bool> answer() { co_return true; }
+
+    void seed(const QList<LocalNotificationRequest> &requests)
+    {
+        QVERIFY(store->update([&](QList<LocalNotificationRequest> &pending) {
+            pending = requests;
+            return true;
+        }));
+    }
+
+    QStringList pendingIdentifiers() const
+    {
+        QStringList identifiers;
+        for (const LocalNotificationRequest &r : store->read())
+            identifiers.append(r.identifier);
+        return identifiers;
+    }
+
+    QDateTime now;
+    QTimeZone zone;
+    std::shared_ptr<LocalNotificationStore> store;
+    std::unique_ptr<LocalNotificationCenter> centre;
+    RecordingSender sender;
+    std::unique_ptr<LocalNotificationDelivery> delivery;
+};
+
+// A store whose requests each carry the same generation number, padded to a size whose write
+// takes a while.
+QList<LocalNotificationRequest> generation(int number)
+{
+    QList<LocalNotificationRequest> requests;
+    const QString padding(2000, QLatin1Char('x'));
+    for (int i = 0; i < 200; ++i)
+        requests.append(request(QStringLiteral("r%1").arg(i), {2026, 3, 10, 9, 0},
+                                QStringLiteral("%1|%2").arg(number).arg(padding)));
+    return requests;
+}
+
+// The child process of interruptedWritesLeaveOldOrNewContent: rewrites the store forever.
+int writeForever(const QString &path)
+{
+    LocalNotificationStore store(path);
+    for (int number = 1;; ++number) {
+        store.update([&](QList<LocalNotificationRequest> &requests) {
+            requests = generation(number);
+            return true;
+        });
+        if (number == 1) {
+            QFile out;
+            out.open(stdout, QIODevice::WriteOnly);
+            out.write("ready\n");
+            out.flush();
+        }
+    }
+}
+
+} // namespace
+
+class TestLocalNotifications : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storeKeepsRequestsPrivatelyAcrossReopening()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("data/pending.json"));
+        DeliveryFixture f(path);
+        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("a"), {2026, 3, 10, 9, 0}))));
+        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("b"), {2026, 3, 11, 9, 0}))));
+        // The same identifier replaces the pending request.
+        QVERIFY(orvtest::await(
+            f.centre->add(request(QStringLiteral("a"), {2026, 4, 1, 9, 0}, QStringLiteral("新")))));
+
+        const QList<LocalNotificationRequest> reopened = LocalNotificationStore(path).read();
+        QCOMPARE(reopened.size(), 2);
+        QCOMPARE(reopened.at(0).identifier, QStringLiteral("b"));
+        QCOMPARE(reopened.at(1), request(QStringLiteral("a"), {2026, 4, 1, 9, 0}, QStringLiteral("新")));
+
+        QCOMPARE(QFile::permissions(path) & kOwnerGroupOther,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(folder.filePath(QStringLiteral("data"))) & kOwnerGroupOther,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        f.centre->removePendingRequests({QStringLiteral("b"), QStringLiteral("unknown")});
+        QCOMPARE(orvtest::await(f.centre->pendingRequests()).size(), 1);
+        QCOMPARE(f.pendingIdentifiers(), QStringList{QStringLiteral("a")});
+    }
+
+    void unreadableStoreCountsAsEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray good = R"({"identifier":"ok","title":"t","body":"b","sound":true,)"
+                                R"("trigger":{"year":2026,"month":3,"day":10,"hour":9,"minute":0}})";
+        QTest::newRow("torn") << QByteArray(R"({"format":1,"requests":[)") << QStringList{};
+        QTest::newRow("other format") << QByteArray(R"({"format":2,"requests":[)" + good + "]}")
+                                      << QStringList{};
+        QTest::newRow("too large")
+            << QByteArray(R"({"format":1,"requests":[)" + good + "]}")
+                   + QByteArray(LocalNotificationStore::kMaximumFileSize, ' ')
+            << QStringList{};
+        QTest::newRow("one damaged request is skipped")
+            << QByteArray(R"({"format":1,"requests":[{"identifier":"bad","trigger":{}},)" + good + "]}")
+            << QStringList{QStringLiteral("ok")};
+    }
+
+    void unreadableStoreCountsAsEmpty()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pending.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        DeliveryFixture f(path);
+        QCOMPARE(f.pendingIdentifiers(), expected);
+    }
+
+    void interruptedWritesLeaveOldOrNewContent()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pending.json"));
+        for (int round = 0; round < 6; ++round) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {QStringLiteral("--write-forever"), path});
+            QVERIFY(writer.waitForReadyRead(10000));
+            QTest::qSleep(QRandomGenerator::global()->bounded(1, 40));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(5000));
+
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            const QJsonArray requests = document.object().value(QLatin1String("requests")).toArray();
+            QCOMPARE(requests.size(), 200);
+            const QString generationOfFirst =
+                requests.first().toObject().value(QLatin1String("body")).toString().section(u'|', 0, 0);
+            for (const QJsonValue &r : requests)
+                QCOMPARE(r.toObject().value(QLatin1String("body")).toString().section(u'|', 0, 0),
+                         generationOfFirst);
+            QCOMPARE(QFile::permissions(path) & kOwnerGroupOther,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+
+    void dueRequestsAreShownOnceOnTheirDay_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("kept");
+        // The trigger is 10 March 2026, 09:00.
+        const auto shanghai = [](int day, int hour, int minute) {
+            return QDateTime(QDate(2026, 3, day), QTime(hour, minute), kShanghai);
+        };
+        QTest::newRow("due") << shanghai(10, 9, 0) << QByteArray("Asia/Shanghai") << true << false;
+        QTest::newRow("earlier the same day") << shanghai(10, 21, 0) << QByteArray("Asia/Shanghai") << true << false;
+        QTest::newRow("not yet") << shanghai(10, 8, 59) << QByteArray("Asia/Shanghai") << false << true;
+        QTest::newRow("a day late") << shanghai(11, 8, 0) << QByteArray("Asia/Shanghai") << false << false;
+        // The components are read in the zone current when they are checked.
+        const QDateTime utc(QDate(2026, 3, 10), QTime(1, 30), Qt::UTC);
+        QTest::newRow("09:30 in Shanghai") << utc << QByteArray("Asia/Shanghai") << true << false;
+        QTest::newRow("01:30 in London") << utc << QByteArray("Europe/London") << false << true;
+    }
+
+    void dueRequestsAreShownOnceOnTheirDay()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, shown);
+        QFETCH(bool, kept);
+        QTemporaryDir folder;
+        DeliveryFixture f(folder.filePath(QStringLiteral("pending.json")), now, QTimeZone(zone));
+        f.seed({request(QStringLiteral("due"), {2026, 3, 10, 9, 0}),
+                request(QStringLiteral("later"), {2026, 3, 12, 9, 0})});
+
+        QCOMPARE(orvtest::await(f.delivery->deliverDue()), shown ? 1 : 0);
+        QCOMPARE(orvtest::await(f.delivery->deliverDue()), 0);
+        QCOMPARE(f.sender.sent, shown ? QStringList{QStringLiteral("due")} : QStringList{});
+        QCOMPARE(f.pendingIdentifiers().contains(QStringLiteral("due")), kept);
+        QVERIFY(f.pendingIdentifiers().contains(QStringLiteral("later")));
+    }
+
+    void twoDeliverersShowARequestOnce()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pending.json"));
+        const QDateTime now(QDate(2026, 3, 10), QTime(9, 0), kShanghai);
+        DeliveryFixture app(path, now);
+        DeliveryFixture other(path, now);
+        QList<LocalNotificationRequest> requests;
+        for (int i = 0; i < 20; ++i)
+            requests.append(request(QStringLiteral("r%1").arg(i), {2026, 3, 10, 9, 0}));
+        app.seed(requests);
+
+        std::optional<int> first;
+        std::optional<int> second;
+        auto run = [](QCoro::Task<int> task, std::optional<int> *result) -> QCoro::Task<> {
+            *result = co_await task;
+        };
+        auto a = run(app.delivery->deliverDue(), &first);
+        auto b = run(other.delivery->deliverDue(), &second);
+        QVERIFY(orvtest::waitUntil([&] { return first && second; }));
+        QCOMPARE(*first + *second, 20);
+        QStringList all = app.sender.sent + other.sender.sent;
+        all.sort();
+        all.removeDuplicates();
+        QCOMPARE(all.size(), 20);
+        QVERIFY(app.pendingIdentifiers().isEmpty());
+    }
+
+    void refusedRequestIsKeptAndRetried()
+    {
+        QTemporaryDir folder;
+        DeliveryFixture f(folder.filePath(QStringLiteral("pending.json")),
+                          QDateTime(QDate(2026, 3, 10), QTime(9, 0), kShanghai));
+        f.seed({request(QStringLiteral("due"), {2026, 3, 10, 9, 0})});
+        f.sender.working = false;
+        QCOMPARE(orvtest::await(f.delivery->deliverDue()), 0);
+        QCOMPARE(f.pendingIdentifiers(), QStringList{QStringLiteral("due")});
+
+        QSignalSpy armed(f.delivery.get(), &LocalNotificationDelivery::armed);
+        f.delivery->start();
+        QVERIFY(armed.wait());
+        QCOMPARE(f.delivery->armedIntervalMs(), 50); // the retry
+        f.sender.working = true;
+        QVERIFY(orvtest::waitUntil([&] { return !f.sender.sent.isEmpty(); }));
+        QCOMPARE(f.sender.sent, QStringList{QStringLiteral("due")});
+        QVERIFY(orvtest::waitUntil([&] { return f.pendingIdentifiers().isEmpty(); }));
+    }
+
+    void timerFollowsTheNextRequestAndClockChanges()
+    {
+        QTemporaryDir folder;
+        DeliveryFixture f(folder.filePath(QStringLiteral("pending.json")),
+                          QDateTime(QDate(2026, 3, 10), QTime(8, 0), kShanghai));
+        f.seed({request(QStringLiteral("nine"), {2026, 3, 10, 9, 0})});
+        QSignalSpy armed(f.delivery.get(), &LocalNotificationDelivery::armed);
+        f.delivery->start();
+        QVERIFY(armed.wait());
+        QCOMPARE(f.delivery->armedIntervalMs(), 60 * 60 * 1000);
+
+        // A request added later moves the timer.
+        QVERIFY(orvtest::await(
+            f.centre->add(request(QStringLiteral("half past eight"), {2026, 3, 10, 8, 30}))));
+        QVERIFY(orvtest::waitUntil([&] { return f.delivery->armedIntervalMs() == 30 * 60 * 1000; }));
+
+        // The wall clock jumps (a resume or a clock change): the heartbeat notices.
+        f.now = f.now.addSecs(45 * 60);
+        QVERIFY(orvtest::waitUntil([&] { return f.sender.sent.size() == 1; }));
+        QCOMPARE(f.sender.sent, QStringList{QStringLiteral("half past eight")});
+        QVERIFY(orvtest::waitUntil([&] { return f.delivery->armedIntervalMs() == 15 * 60 * 1000; }));
+        QVERIFY(f.sender.sent.size() == 1);
+    }
+
+    void unitFilesQuoteTheProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("execStart");
+        QTest::newRow("plain") << QStringLiteral("/usr/bin/orv-reminders")
+                               << QStringLiteral("ExecStart=\"/usr/bin/orv-reminders\"\n");
+        QTest::newRow("space, specifier, variable and quote")
+            << QStringLiteral("/opt/my apps/%h/$HOME/a\"b\\c/orv-reminders")
+            << QStringLiteral("ExecStart=\"/opt/my apps/%%h/$$HOME/a\\\"b\\\\c/orv-reminders\"\n");
+        QTest::newRow("relative") << QStringLiteral("orv-reminders") << QString();
+        QTest::newRow("line break") << QStringLiteral("/tmp/x\nExecStartPost=/bin/evil") << QString();
+    }
+
+    void unitFilesQuoteTheProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, execStart);
+        const QString text = LocalNotificationTimerUnits::serviceUnitText(program);
+        if (execStart.isEmpty()) {
+            QVERIFY(text.isEmpty());
+            return;
+        }
+        QVERIFY2(text.contains(execStart), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("Type=oneshot\n")));
+    }
+
+    void unitsAreWrittenAndEnablingFailsQuietlyWithoutSystemd()
+    {
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("bin/orv-reminders"));
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("bin"))));
+        LocalNotificationTimerUnits missing(folder.filePath(QStringLiteral("units")), program,
+                                            QDBusConnection(QStringLiteral("orv-test-no-bus")));
+        QVERIFY(!missing.writeUnits()); // no program there yet
+
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        LocalNotificationTimerUnits units(folder.filePath(QStringLiteral("units")), program,
+                                          QDBusConnection(QStringLiteral("orv-test-no-bus")));
+        QVERIFY(!orvtest::await(units.install()));
+        QFile timer(folder.filePath(QStringLiteral("units/orv-reminders.timer")));
+        QVERIFY(timer.open(QIODevice::ReadOnly));
+        const QString timerText = QString::fromUtf8(timer.readAll());
+        for (const char *line : {"OnCalendar=*-*-* 09:00:00\n", "Persistent=true\n",
+                                 "OnStartupSec=", "WantedBy=timers.target\n"})
+            QVERIFY2(timerText.contains(QLatin1String(line)), line);
+        QFile service(folder.filePath(QStringLiteral("units/orv-reminders.service")));
+        QVERIFY(service.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(service.readAll()).contains(program));
+    }
+
+    void wallClockTimesAcrossClockChanges_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QDateTime>("utc");
+        // Berlin: 02:00 to 03:00 is skipped on 29 March 2026 and repeated on 25 October 2026.
+        QTest::newRow("ordinary") << QDate(2026, 3, 28) << QTime(9, 0)
+                                  << QDateTime(QDate(2026, 3, 28), QTime(8, 0), Qt::UTC);
+        QTest::newRow("skipped: the first time after") << QDate(2026, 3, 29) << QTime(2, 30)
+                                                       << QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC);
+        QTest::newRow("repeated: the first") << QDate(2026, 10, 25) << QTime(2, 30)
+                                             << QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC);
+    }
+
+    void wallClockTimesAcrossClockChanges()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(QDateTime, utc);
+        const QDateTime moment = localMoment(date, time, QTimeZone("Europe/Berlin"));
+        QVERIFY(moment.isValid());
+        QCOMPARE(moment.toUTC(), utc);
+    }
+
+    void bodyIsEscapedWhereTheServiceReadsMarkup()
+    {
+        const QString name = QStringLiteral("<b>小明</b> & 小红");
+        QCOMPARE(LocalNotificationSender::bodyText(name, false), name);
+        QCOMPARE(LocalNotificationSender::bodyText(name, true),
+                 QStringLiteral("&lt;b&gt;小明&lt;/b&gt; &amp; 小红"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--write-forever") == 0)
+        return writeForever(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestLocalNotifications test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_local_notifications.moc"
