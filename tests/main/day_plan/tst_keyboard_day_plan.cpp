@@ -77,6 +77,9 @@ struct App
     // Sends a key where the keyboard is: an open menu, else the focus widget.
     static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        // A person's keys come at least an event-loop turn apart: what the screen put off to the
+        // next turn (the day plan's Tab order after its rows changed, say) is done before the key.
+        QCoreApplication::processEvents();
         QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                             : QApplication::focusWidget();
         QVERIFY(target);
