@@ -6,10 +6,10 @@
 // lines and kilobytes of pixels, with the most lines one frame drew.
 
 #include "main/calendar/calendar_navigation.h"
-#include "main/state/calendar_nav_state.h"
-#include "main/schedule/calendar_viewport.h"
-#include "main/state/main_screen_state.h"
 #include "main/calendar/orv_month_calendar_view.h"
+#include "main/schedule/calendar_viewport.h"
+#include "main/state/calendar_nav_state.h"
+#include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
 #include "model/day_keys.h"
 #include "model/orv_model.h"

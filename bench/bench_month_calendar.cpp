@@ -4,11 +4,11 @@
 // slowest frame.
 
 #include "main/calendar/calendar_navigation.h"
-#include "main/state/calendar_nav_state.h"
+#include "main/calendar/orv_month_calendar_view.h"
 #include "main/schedule/calendar_viewport.h"
+#include "main/state/calendar_nav_state.h"
 #include "main/state/item_action_state.h"
 #include "main/state/main_screen_state.h"
-#include "main/calendar/orv_month_calendar_view.h"
 #include "model/day_keys.h"
 #include "model/orv_model.h"
 

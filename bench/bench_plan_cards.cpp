@@ -3,8 +3,8 @@
 // new snapshot, the index rebuilt, every row handed its item again, the changed one redrawn).
 // The first build includes showing the day plan offscreen and its first paint (the rows in view).
 
-#include "main/state/main_screen_state.h"
 #include "main/day_plan/orv_home_schedule.h"
+#include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
 

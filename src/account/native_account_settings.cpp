@@ -1,11 +1,11 @@
 #include "account/native_account_settings.h"
 
 #include "account/native_account_deletion.h"
+#include "account/native_password_rules.h"
+#include "account/native_phone_change.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
-#include "account/native_password_rules.h"
-#include "account/native_phone_change.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
 

@@ -3,8 +3,8 @@
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
-#include "controls/native_text_focus_filter.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_focus_filter.h"
 #include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
 

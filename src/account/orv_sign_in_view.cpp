@@ -4,8 +4,8 @@
 #include "account/auth_surface.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_password_field.h"
-#include "controls/native_text_focus_filter.h"
 #include "controls/native_pointer_feedback.h" // completes the type behind the button's inline accessor
+#include "controls/native_text_focus_filter.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 

@@ -2,9 +2,9 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_mac_compact_editor.h"
-#include "settings/native_editor_save.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/native_anniversary_dates.h"
+#include "settings/native_editor_save.h"
 #include "settings/native_settings_text.h"
 
 #include <QButtonGroup>

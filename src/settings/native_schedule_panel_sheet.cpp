@@ -3,6 +3,8 @@
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_settings_alert.h"
+#include "controls/native_settings_sheet.h"
 #include "model/orv_model.h"
 #include "platform/native_day_change_notifier.h"
 #include "settings/native_anniversary_editor.h"
@@ -10,8 +12,6 @@
 #include "settings/native_display_color_editor.h"
 #include "settings/native_reminder_scheduler.h"
 #include "settings/native_schedule_panel_actions.h"
-#include "controls/native_settings_alert.h"
-#include "controls/native_settings_sheet.h"
 #include "settings/native_settings_text.h"
 
 #include <QEvent>

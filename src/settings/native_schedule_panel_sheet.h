@@ -19,10 +19,10 @@
 // "anniversaryRow:<id>", "panelMessage".
 
 #include "controls/coalesced_refresh.h"
-#include "settings/native_schedule_panel.h"
-#include "model/orv_records.h"
 #include "controls/native_settings_alert.h"
 #include "controls/native_settings_sheet.h"
+#include "model/orv_records.h"
+#include "settings/native_schedule_panel.h"
 #include "settings/native_upcoming_anniversaries.h"
 
 #include <QCoroTask>

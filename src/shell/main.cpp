@@ -1,12 +1,12 @@
 // The program: one model for the life of the process, the application delegate, and the one main
 // window "schedule" showing the root view.
 
-#include "shell/main_window_size.h"
-#include "shell/native_mac_text_focus_delegate.h"
-#include "shell/orv_root.h"
 #include "model/orv_model.h"
 #include "notifications/local_notification_delivery.h"
 #include "platform/single_instance.h"
+#include "shell/main_window_size.h"
+#include "shell/native_mac_text_focus_delegate.h"
+#include "shell/orv_root.h"
 #include "widget/desktop_widget_window.h"
 
 #include <QApplication>

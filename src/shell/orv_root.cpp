@@ -2,10 +2,10 @@
 
 #include "shell/orv_root.h"
 
-#include "shell/native_mac_text_focus_delegate.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
+#include "shell/native_mac_text_focus_delegate.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QFrame>

@@ -3,9 +3,9 @@
 
 #include "shell/orv_root.h"
 
-#include "shell/native_mac_text_focus_delegate.h"
 #include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
+#include "shell/native_mac_text_focus_delegate.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QShowEvent>

@@ -1,7 +1,7 @@
 // The sign-in screen of the root view.
 
-#include "shell/orv_root.h"
 #include "account/orv_sign_in_view.h"
+#include "shell/orv_root.h"
 
 QWidget *OrvRoot::signInScreen()
 {

@@ -2,18 +2,18 @@
 
 #include "shell/orv_root.h"
 
-#include "main/calendar/calendar_navigation.h"
-#include "main/day_plan/day_plan_editing.h"
 #include "main/actions/legacy_backup_import.h"
-#include "main/main_screen_view.h"
-#include "main/day_plan/orv_home_schedule.h"
+#include "main/actions/task_confirmations.h"
+#include "main/calendar/calendar_navigation.h"
 #include "main/calendar/orv_month_calendar_view.h"
+#include "main/day_plan/day_plan_editing.h"
+#include "main/day_plan/orv_home_schedule.h"
+#include "main/day_plan/orv_summary_conflict_host.h"
 #include "main/header/orv_more_menu.h"
 #include "main/header/orv_schedule_header.h"
 #include "main/header/orv_search_overlay.h"
-#include "main/day_plan/orv_summary_conflict_host.h"
 #include "main/header/schedule_header_actions.h"
-#include "main/actions/task_confirmations.h"
+#include "main/main_screen_view.h"
 
 void OrvRoot::registerMainScreenParts(MainScreenSlots &parts)
 {

@@ -1,11 +1,11 @@
 #include "widget/desktop_widget_board_view.h"
 
 #include "controls/native_interactive_plain_button_style.h"
-#include "controls/native_pointer_feedback.h"
 #include "controls/native_notification_center.h"
+#include "controls/native_pointer_feedback.h"
+#include "controls/native_settings_sheet.h"
 #include "model/orv_model.h"
 #include "settings/native_anniversary_editor.h"
-#include "controls/native_settings_sheet.h"
 #include "widget/desktop_widget_board_style.h"
 #include "widget/desktop_widget_confirmation.h"
 #include "widget/desktop_widget_symbol.h"

@@ -1,8 +1,8 @@
 #include "account/auth_notice_view.h"
-#include "controls/native_interactive_plain_button_style.h"
-#include "controls/native_pointer_feedback.h"
-#include "controls/native_mac_password_field.h"
 #include "account/orv_sign_in_view.h"
+#include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_mac_password_field.h"
+#include "controls/native_pointer_feedback.h"
 #include "platform/native_appearance.h"
 #include "sign_in_test_fixture.h"
 

@@ -2,10 +2,10 @@
 #include "controls/native_date_tile_hover_surface.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_compact_editor.h"
-#include "shell/native_mac_text_focus_delegate.h"
 #include "controls/native_pointer_feedback.h"
 #include "message_reach.h"
 #include "platform/native_appearance.h"
+#include "shell/native_mac_text_focus_delegate.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
-#include "shell/native_mac_text_focus_delegate.h"
 #include "controls/native_notification_center.h"
+#include "shell/native_mac_text_focus_delegate.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -5,10 +5,10 @@
 // through `alice()` before calling signIn(). RootShell is the whole app instead: the real root view
 // signed in through a saved token.
 
-#include "shell/native_mac_text_focus_delegate.h"
-#include "shell/orv_root.h"
 #include "main/state/main_screen_state.h"
 #include "platform/scene_phase.h"
+#include "shell/native_mac_text_focus_delegate.h"
+#include "shell/orv_root.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>

@@ -4,14 +4,14 @@
 // opened from the search field.
 
 #include "controls/native_interactive_plain_button_style.h"
-#include "main/state/calendar_nav_state.h"
-#include "main/main_screen_fixture.h"
-#include "main/header/native_schedule_search.h"
+#include "main/calendar/orv_month_calendar_view.h"
 #include "main/day_plan/orv_date_strip.h"
 #include "main/day_plan/orv_date_tile.h"
-#include "main/calendar/orv_month_calendar_view.h"
+#include "main/header/native_schedule_search.h"
 #include "main/header/orv_schedule_header.h"
 #include "main/header/orv_search_overlay.h"
+#include "main/main_screen_fixture.h"
+#include "main/state/calendar_nav_state.h"
 #include "main/state/screen_navigation.h"
 #include "main/state/search_state.h"
 

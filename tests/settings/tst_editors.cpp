@@ -2,11 +2,11 @@
 // with a save action that records what it was given.
 
 #include "controls/native_mac_compact_editor.h"
+#include "model/cancellable_sleep.h"
 #include "settings/native_anniversary_editor.h"
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
 #include "settings/native_hex_color_field.h"
-#include "model/cancellable_sleep.h"
 #include "settings/native_settings_text.h"
 
 #include <QAbstractButton>

@@ -3,14 +3,14 @@
 // panel shows is read from its widgets; what it sent, from the service's request log.
 
 #include "account/account_test_fixture.h"
+#include "controls/native_settings_alert.h"
+#include "controls/native_settings_sheet.h"
 #include "model/cancellable_sleep.h"
 #include "settings/native_anniversary_editor.h"
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
 #include "settings/native_hex_color_field.h"
 #include "settings/native_schedule_panel_sheet.h"
-#include "controls/native_settings_alert.h"
-#include "controls/native_settings_sheet.h"
 #include "settings/native_upcoming_anniversary_row.h"
 
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 // each choice hands to the row's actions. What the service receives for each choice is covered
 // by the plan card suite, which opens this menu from real rows.
 
-#include "settings/native_task_settings_menu.h"
 #include "menu_actions.h"
+#include "settings/native_task_settings_menu.h"
 
 #include <QAction>
 #include <QMenu>

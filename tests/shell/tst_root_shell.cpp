@@ -2,11 +2,11 @@
 // "重试连接", the restore on every activation, the background reload loop, and bringing the
 // window back through a second launch.
 
-#include "shell/native_mac_text_focus_delegate.h"
-#include "shell/orv_root.h"
 #include "platform/native_appearance.h"
 #include "platform/scene_phase.h"
 #include "platform/single_instance.h"
+#include "shell/native_mac_text_focus_delegate.h"
+#include "shell/orv_root.h"
 #include "support/test_support.h"
 
 #include <QLabel>

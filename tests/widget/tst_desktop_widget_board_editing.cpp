@@ -3,8 +3,8 @@
 // names, a long title readable whole), generated anniversary rows, the one change at a time, and
 // the editors on screen.
 
-#include "controls/native_notification_center.h"
 #include "board_test_fixture.h"
+#include "controls/native_notification_center.h"
 #include "message_reach.h"
 #include "model/orv_model.h"
 #include "widget/desktop_widget_board_view.h"

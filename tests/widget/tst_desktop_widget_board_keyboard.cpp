@@ -3,10 +3,10 @@
 // failed save; completion and deletion with the confirmation; adding through a section's "+",
 // the row's menu and Escape. Each row section is one Tab stop showing the shared focus ring.
 
-#include "shell/native_mac_text_focus_delegate.h"
-#include "controls/native_pointer_feedback.h"
 #include "board_test_fixture.h"
+#include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
+#include "shell/native_mac_text_focus_delegate.h"
 #include "widget/desktop_widget_board_view.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "main/actions/legacy_backup_import.h"
 
-#include "main/state/backup_import_state.h"
 #include "main/actions/dialog_outcome.h"
+#include "main/state/backup_import_state.h"
 #include "main/state/profile_reset_hooks.h"
 #include "model/orv_model.h"
 

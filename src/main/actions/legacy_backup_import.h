@@ -16,9 +16,9 @@
 // its dialogs. Object names: "legacyBackupFileDialog", the sheet's (OrvLegacyPreviewSheet) and
 // "settingsAlert" for the confirmation.
 
-#include "main/state/main_screen_context.h"
-#include "main/actions/orv_legacy_preview_sheet.h"
 #include "controls/native_settings_alert.h"
+#include "main/actions/orv_legacy_preview_sheet.h"
+#include "main/state/main_screen_context.h"
 
 #include <QObject>
 #include <QPointer>

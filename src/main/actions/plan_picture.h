@@ -11,9 +11,9 @@
 // else the stored summary. When the next day falls into the next month, that month is fetched
 // first so that its repeating items are in the picture.
 
-#include "main/state/main_screen_context.h"
 #include "main/actions/native_capture_plan.h"
 #include "main/actions/native_capture_saver.h"
+#include "main/state/main_screen_context.h"
 
 #include <QDate>
 #include <QObject>

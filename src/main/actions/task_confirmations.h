@@ -16,8 +16,8 @@
 // Neither task is tied to its alert: closing the alert, moving to the calendar or another day
 // does not stop it. Made once by the main screen (slot confirmationHost).
 
-#include "main/state/main_screen_context.h"
 #include "controls/native_settings_alert.h"
+#include "main/state/main_screen_context.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,8 +4,8 @@
 // from the viewport's caption cache, and row counts for the growth of every week computed past
 // the day cache (the window's 1,100-odd days would flush its 512 entries over and over).
 
-#include "main/state/main_screen_context.h"
 #include "main/calendar/month_calendar_days.h"
+#include "main/state/main_screen_context.h"
 
 class MonthCalendarScreenDays final : public MonthCalendarDays
 {

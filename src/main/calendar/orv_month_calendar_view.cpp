@@ -4,9 +4,9 @@
 #include "main/calendar/orv_month_calendar_view.h"
 
 #include "controls/native_account_style.h"
+#include "main/calendar/desktop_expansion_clock.h"
 #include "main/calendar/month_calendar_accessibility.h"
 #include "main/calendar/month_calendar_days.h"
-#include "main/calendar/desktop_expansion_clock.h"
 #include "model/orv_model.h"
 
 #include <QAccessible>

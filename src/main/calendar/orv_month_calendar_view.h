@@ -20,8 +20,8 @@
 
 #include "controls/coalesced_refresh.h"
 #include "controls/schedule_metrics.h"
-#include "main/schedule/calendar_week_id.h"
 #include "main/calendar/month_calendar_geometry.h"
+#include "main/schedule/calendar_week_id.h"
 #include "model/orv_records.h"
 
 #include <QAbstractScrollArea>

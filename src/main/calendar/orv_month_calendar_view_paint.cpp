@@ -6,8 +6,8 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_pointer_feedback.h"
-#include "main/main_screen_view.h"
 #include "main/calendar/month_calendar_days.h"
+#include "main/main_screen_view.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 

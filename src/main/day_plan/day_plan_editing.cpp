@@ -1,9 +1,9 @@
 #include "main/day_plan/day_plan_editing.h"
 
 #include "main/day_plan/inline_entry.h"
+#include "main/day_plan/title_editing.h"
 #include "main/state/main_screen_operations.h"
 #include "main/state/main_screen_state.h"
-#include "main/day_plan/title_editing.h"
 
 DayPlanEditing *DayPlanEditing::of(const MainScreenContext &context)
 {

@@ -1,8 +1,8 @@
 #include "main/day_plan/orv_date_strip.h"
 
-#include "main/state/item_action_state.h"
-#include "main/main_screen_view.h"
 #include "main/day_plan/orv_date_tile.h"
+#include "main/main_screen_view.h"
+#include "main/state/item_action_state.h"
 #include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"

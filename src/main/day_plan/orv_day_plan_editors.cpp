@@ -1,7 +1,6 @@
 #include "main/day_plan/orv_day_plan_editors.h"
 
 #include "controls/native_text_focus_filter.h"
-#include "main/state/day_plan_edit_state.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/day_plan/day_plan_field.h"
 #include "main/day_plan/inline_entry.h"
@@ -10,8 +9,9 @@
 #include "main/day_plan/orv_plan_card.h"
 #include "main/day_plan/orv_summary_section.h"
 #include "main/day_plan/orv_task_row.h"
-#include "main/state/screen_navigation.h"
 #include "main/day_plan/title_editing.h"
+#include "main/state/day_plan_edit_state.h"
+#include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
 
 #include "controls/native_notification_center.h"

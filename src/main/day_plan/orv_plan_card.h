@@ -22,8 +22,8 @@
 // label, before the card's controls and rows in the order shown.
 
 #include "main/day_plan/orv_task_row.h"
-#include "main/day_plan/plan_row_keys.h"
 #include "main/day_plan/orv_task_row_style.h"
+#include "main/day_plan/plan_row_keys.h"
 #include "model/orv_records.h"
 
 #include <QColor>

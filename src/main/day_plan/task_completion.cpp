@@ -1,7 +1,7 @@
 #include "main/day_plan/task_completion.h"
 
-#include "main/state/item_action_state.h"
 #include "main/day_plan/orv_task_row_style.h"
+#include "main/state/item_action_state.h"
 #include "model/orv_model.h"
 #include "settings/native_task_settings_menu.h"
 

@@ -1,7 +1,7 @@
 #include "main/day_plan/title_editing.h"
 
-#include "main/state/day_plan_edit_state.h"
 #include "main/day_plan/inline_entry.h"
+#include "main/state/day_plan_edit_state.h"
 #include "main/state/main_screen_operations.h"
 #include "model/orv_model.h"
 

@@ -2,9 +2,9 @@
 
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
-#include "main/state/header_state.h"
 #include "main/header/schedule_header_actions.h"
 #include "main/header/schedule_header_symbols.h"
+#include "main/state/header_state.h"
 #include "platform/native_appearance.h"
 
 #include <QComboBox>

@@ -16,9 +16,9 @@
 // presents the picker.
 
 #include "controls/coalesced_refresh.h"
-#include "main/state/main_screen_context.h"
 #include "main/header/orv_month_picker.h"
 #include "main/header/schedule_header_symbols.h"
+#include "main/state/main_screen_context.h"
 
 #include <QPointer>
 #include <QWidget>

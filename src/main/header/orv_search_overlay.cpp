@@ -1,8 +1,8 @@
 #include "main/header/orv_search_overlay.h"
 
-#include "main/state/item_action_state.h"
 #include "main/header/native_schedule_search.h"
 #include "main/header/schedule_search.h"
+#include "main/state/item_action_state.h"
 #include "main/state/screen_navigation.h"
 #include "main/state/search_state.h"
 #include "model/orv_model.h"

@@ -4,8 +4,8 @@
 // window, the week whose month the header shows, the pending jump, and the expansion of its week
 // rows with the clock its rows share. The calendar view and its navigation own the rules.
 
-#include "main/schedule/calendar_week_id.h"
 #include "main/calendar/desktop_expansion_clock.h"
+#include "main/schedule/calendar_week_id.h"
 #include "main/state/main_screen_types.h"
 #include "main/state/state_group.h"
 

@@ -4,8 +4,8 @@
 // the account settings, and the month picker with the year it shows. The two headers (one over
 // each face) share these; they act only in the face in front.
 
-#include "settings/native_schedule_panel.h"
 #include "main/state/state_group.h"
+#include "settings/native_schedule_panel.h"
 
 #include <optional>
 

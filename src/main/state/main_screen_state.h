@@ -29,9 +29,9 @@
 //   and waits for OrvModel::prepareMonth of its key. Quick month changes fetch only the month the
 //   user settles on.
 
+#include "main/schedule/calendar_viewport.h"
 #include "main/state/backup_import_state.h"
 #include "main/state/calendar_nav_state.h"
-#include "main/schedule/calendar_viewport.h"
 #include "main/state/day_plan_edit_state.h"
 #include "main/state/header_state.h"
 #include "main/state/item_action_state.h"

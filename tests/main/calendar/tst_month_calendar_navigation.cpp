@@ -3,8 +3,8 @@
 // the visible week that names the header month.
 
 #include "main/calendar/calendar_navigation.h"
-#include "main/state/main_screen_state.h"
 #include "main/calendar/orv_month_calendar_view.h"
+#include "main/state/main_screen_state.h"
 #include "month_calendar_test_days.h"
 #include "platform/native_appearance.h"
 #include "support/test_support.h"

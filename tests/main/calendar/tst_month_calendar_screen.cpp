@@ -3,8 +3,8 @@
 // anniversary rows, and a click on a cell selects its day and brings back the day plan.
 
 #include "main/calendar/calendar_navigation.h"
-#include "main/main_screen_fixture.h"
 #include "main/calendar/orv_month_calendar_view.h"
+#include "main/main_screen_fixture.h"
 
 #include <QAccessible>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 // The month calendar view: what a cell shows (shown items, overflow, tints, accessibility), the
 // dates of a week row, and a click on a cell.
 
-#include "month_calendar_test_days.h"
 #include "main/calendar/desktop_expansion_clock.h"
+#include "main/calendar/orv_month_calendar_view.h"
 #include "main/main_screen_view.h"
 #include "main/schedule/calendar_week_id.h"
-#include "main/calendar/orv_month_calendar_view.h"
 #include "model/day_keys.h"
+#include "month_calendar_test_days.h"
 #include "support/test_support.h"
 
 #include <QAccessible>

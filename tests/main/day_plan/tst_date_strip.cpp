@@ -2,10 +2,10 @@
 // (tile clicks, centring, wheel scrolling) against the local service.
 
 #include "main/day_plan/date_strip_days.h"
-#include "main/state/main_screen_state.h"
 #include "main/day_plan/orv_date_strip.h"
 #include "main/day_plan/orv_date_tile.h"
 #include "main/day_plan/orv_task_row_style.h"
+#include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
 #include "test_support.h"
 

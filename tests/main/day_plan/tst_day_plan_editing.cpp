@@ -1,12 +1,12 @@
 // The day plan's editing rules against the local service: the inline entry and its save queue,
 // and in-place title editing (what the state shows, what the service received).
 
-#include "main/state/day_plan_edit_state.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/day_plan/inline_entry.h"
+#include "main/day_plan/title_editing.h"
+#include "main/state/day_plan_edit_state.h"
 #include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
-#include "main/day_plan/title_editing.h"
 #include "test_support.h"
 
 #include <QTest>

@@ -2,10 +2,8 @@
 // inline field, the in-place title editor, the summary block with "重试保存" and the overwrite
 // question.
 
-#include "main/state/day_plan_edit_state.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/day_plan/day_plan_field.h"
-#include "main/state/main_screen_state.h"
 #include "main/day_plan/orv_date_strip.h"
 #include "main/day_plan/orv_date_tile.h"
 #include "main/day_plan/orv_day_plan_editors.h"
@@ -15,6 +13,8 @@
 #include "main/day_plan/orv_summary_conflict_host.h"
 #include "main/day_plan/orv_summary_section.h"
 #include "main/day_plan/orv_task_row.h"
+#include "main/state/day_plan_edit_state.h"
+#include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
 #include "main/state/summary_state.h"
 #include "test_support.h"

@@ -6,17 +6,17 @@
 
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
-#include "main/state/day_plan_edit_state.h"
+#include "controls/native_settings_alert.h"
+#include "main/actions/task_confirmations.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/day_plan/inline_entry.h"
-#include "main/state/item_action_state.h"
-#include "main/main_screen_fixture.h"
 #include "main/day_plan/orv_day_plan_editors.h"
 #include "main/day_plan/orv_plan_card.h"
 #include "main/day_plan/orv_queued_task_row.h"
 #include "main/day_plan/orv_task_row.h"
-#include "main/actions/task_confirmations.h"
-#include "controls/native_settings_alert.h"
+#include "main/main_screen_fixture.h"
+#include "main/state/day_plan_edit_state.h"
+#include "main/state/item_action_state.h"
 
 #include <QAccessible>
 #include <QApplication>

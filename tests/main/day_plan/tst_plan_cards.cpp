@@ -2,21 +2,21 @@
 // day, their order, numbers and colours, the layout of the cards, and what the completion marks
 // and the settings menus send.
 
-#include "main/state/day_plan_edit_state.h"
-#include "main/state/item_action_state.h"
-#include "main/state/main_screen_state.h"
 #include "main/day_plan/orv_home_schedule.h"
 #include "main/day_plan/orv_plan_card.h"
 #include "main/day_plan/orv_queued_task_row.h"
 #include "main/day_plan/orv_task_row.h"
-#include "main/state/screen_navigation.h"
 #include "main/day_plan/task_completion.h"
+#include "main/state/day_plan_edit_state.h"
+#include "main/state/item_action_state.h"
+#include "main/state/main_screen_state.h"
+#include "main/state/screen_navigation.h"
 #include "menu_actions.h"
 #include "test_support.h"
 
 #include "controls/native_interactive_plain_button_style.h"
-#include "shell/orv_root.h"
 #include "controls/native_pointer_feedback.h"
+#include "shell/orv_root.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -4,8 +4,8 @@
 // shows in each phase.
 
 #include "main/header/home_sync.h"
-#include "main/state/main_screen_state.h"
 #include "main/header/orv_sync_chip.h"
+#include "main/state/main_screen_state.h"
 #include "platform/native_appearance.h"
 #include "support/test_support.h"
 

@@ -6,14 +6,14 @@
 // ending while it is open). Losing the application's activation: tst_x11_more_menu.
 
 #include "account/native_account_settings.h"
-#include "shell/native_mac_text_focus_delegate.h"
-#include "shell/orv_root.h"
+#include "main/actions/plan_picture.h"
 #include "main/header/orv_more_menu.h"
 #include "main/header/orv_schedule_header.h"
-#include "main/actions/plan_picture.h"
 #include "main_screen_fixture.h"
-#include "settings/native_schedule_panel_sheet.h"
 #include "platform/scene_phase.h"
+#include "settings/native_schedule_panel_sheet.h"
+#include "shell/native_mac_text_focus_delegate.h"
+#include "shell/orv_root.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QDialog>

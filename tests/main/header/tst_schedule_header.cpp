@@ -4,19 +4,19 @@
 // field, Ctrl+S, the calendar's toolbar, and the "更多" popover's route reset on every closing.
 
 #include "controls/native_interactive_plain_button_style.h"
-#include "shell/native_mac_text_focus_delegate.h"
-#include "shell/orv_root.h"
-#include "platform/scene_phase.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/header/home_sync.h"
-#include "main/state/main_screen_state.h"
-#include "main/main_screen_view.h"
 #include "main/header/orv_month_picker.h"
 #include "main/header/orv_schedule_header.h"
 #include "main/header/orv_search_overlay.h"
 #include "main/header/schedule_header_actions.h"
 #include "main/main_screen_fixture.h"
+#include "main/main_screen_view.h"
+#include "main/state/main_screen_state.h"
+#include "platform/scene_phase.h"
+#include "shell/native_mac_text_focus_delegate.h"
+#include "shell/orv_root.h"
 
 #include <QComboBox>
 #include <QSettings>

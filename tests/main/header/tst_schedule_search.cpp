@@ -3,10 +3,10 @@
 // through the real overlay on the main screen's state, a task being deleted left out, the empty
 // message, and opening a result on its day.
 
-#include "main/state/main_screen_state.h"
 #include "main/header/native_schedule_search.h"
 #include "main/header/orv_search_overlay.h"
 #include "main/header/schedule_search.h"
+#include "main/state/main_screen_state.h"
 #include "support/test_support.h"
 
 #include <QLabel>

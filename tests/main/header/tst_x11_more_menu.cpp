@@ -2,8 +2,8 @@
 // application taking the keyboard closes it, as a click on the desktop or in that application
 // does; it stays while one of its own dialogs is open.
 
-#include "main/state/header_state.h"
 #include "main/header/orv_more_menu.h"
+#include "main/state/header_state.h"
 #include "main_screen_fixture.h"
 
 #include <QApplication>
