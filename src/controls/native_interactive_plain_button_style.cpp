@@ -28,6 +28,17 @@ NativeInteractivePlainButtonStyle::NativeInteractivePlainButtonStyle(const QStri
     : QAbstractButton(parent)
 {
     setText(text);
+    setUp();
+}
+
+NativeInteractivePlainButtonStyle::NativeInteractivePlainButtonStyle(Form form, QWidget *parent)
+    : QAbstractButton(parent), m_dateTile(form == Form::dateTile)
+{
+    setUp();
+}
+
+void NativeInteractivePlainButtonStyle::setUp()
+{
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -25,6 +25,10 @@ class NativeInteractivePlainButtonStyle : public QAbstractButton
 public:
     explicit NativeInteractivePlainButtonStyle(QWidget *parent = nullptr);
     explicit NativeInteractivePlainButtonStyle(const QString &text, QWidget *parent = nullptr);
+    // A button born in the date-tile form: its feedback is made once, in that form (a month's
+    // strip makes a few dozen tiles on every build of the day plan).
+    enum class Form { plain, dateTile };
+    NativeInteractivePlainButtonStyle(Form form, QWidget *parent);
 
     bool dateTile() const { return m_dateTile; }
     void setDateTile(bool dateTile);
@@ -44,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void setUp();
     void attachFeedback();
 
     QPointer<NativePointerFeedback> m_feedback;

@@ -185,14 +185,13 @@ QAccessibleInterface *dateTileAccessible(const QString &className, QObject *obje
 } // namespace
 
 OrvDateTile::OrvDateTile(QWidget *parent)
-    : NativeInteractivePlainButtonStyle(parent), m_face(new TileFace(this)), m_badge(new TileBadge(this))
+    : NativeInteractivePlainButtonStyle(Form::dateTile, parent), m_face(new TileFace(this)), m_badge(new TileBadge(this))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(dateTileAccessible);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
-    setDateTile(true);
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     m_face->setGeometry(frameRect());

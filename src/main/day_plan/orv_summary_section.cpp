@@ -64,7 +64,12 @@ OrvSummarySection::OrvSummarySection(const MainScreenContext &context, QWidget *
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->viewport()->setAutoFillBackground(false);
     m_field->setAutoFillBackground(false);
-    m_field->setStyleSheet(u"background: transparent"_s);
+    // The card shows through. A palette rather than a style sheet: a style sheet gives the field a
+    // style of its own and repolishes it and its children on every build of the day plan.
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setBrush(QPalette::Base, Qt::transparent);
+    fieldPalette.setBrush(QPalette::Window, Qt::transparent);
+    m_field->setPalette(fieldPalette);
     m_field->setTabChangesFocus(true);
 
     connect(m_field, &QPlainTextEdit::textChanged, this, &OrvSummarySection::typed);
