@@ -210,7 +210,7 @@ private:
     void paintCell(QPainter &painter, const QRectF &rect, QDate date, bool weekend);
 
     // Painting caches: fonts by kind, one-line texts drawn once (elided to their width), the chip
-    // backgrounds and icons per tint.
+    // backgrounds and icons per tint. Lines in struckItemFont (the item font) get a line through.
     enum FontKind { numberFont, todayFont, monthFont, lunarFont, itemFont, struckItemFont };
     void updateFonts();
     const QPixmap &lineImage(const QString &text, int fontKey, QSize size, const QColor &color);

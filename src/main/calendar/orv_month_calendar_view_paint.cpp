@@ -6,6 +6,7 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/struck_text.h"
 #include "main/calendar/month_calendar_days.h"
 #include "main/main_screen_view.h"
 #include "model/orv_model.h"
@@ -17,6 +18,7 @@
 #include <QtMath>
 #include <QScrollBar>
 #include <QSet>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -79,10 +81,22 @@ const QPixmap &OrvMonthCalendarView::lineImage(const QString &text, int fontKey,
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(font).elidedText(text, Qt::ElideRight, size.width()));
+    // One line, centred vertically as QPainter::drawText centres it.
+    QTextLayout layout(QFontMetrics(font).elidedText(text, Qt::ElideRight, size.width()), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(size.width());
+    layout.endLayout();
+    const QPointF at(0, (size.height() - (line.ascent() + line.descent())) / 2);
+    if (fontKey == struckItemFont) {
+        StruckText::draw(&painter, layout, at, color);
+    } else {
+        painter.setPen(color);
+        layout.draw(&painter, at);
+    }
     return *m_lines.insert(std::move(key), pixmap);
 }
 
@@ -153,7 +167,6 @@ void OrvMonthCalendarView::updateFonts()
     m_fonts = {NativeAccountStyle::sizedFont(base, 24, QFont::Bold), NativeAccountStyle::sizedFont(base, 16, QFont::Bold),
                NativeAccountStyle::sizedFont(base, 12, QFont::DemiBold), NativeAccountStyle::sizedFont(base, 11),
                NativeAccountStyle::sizedFont(base, 12, QFont::Medium), NativeAccountStyle::sizedFont(base, 12, QFont::Medium)};
-    m_fonts[struckItemFont].setStrikeOut(true);
     clearLines();
 }
 

@@ -243,7 +243,7 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
         item->task = task;
         item->number = ++number;
         item->look = lookFor(task, environment, tints);
-        item->title.set(item->look.pendingTitle.value_or(task.title), OrvTaskRow::titleFont(task.done));
+        item->title.set(item->look.pendingTitle.value_or(task.title), OrvTaskRow::titleFont());
         if (item->row)
             item->row->setTask(task, item->number, item->look);
         m_itemsByKey.insert(key, item);

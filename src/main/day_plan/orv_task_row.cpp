@@ -1,6 +1,7 @@
 #include "main/day_plan/orv_task_row.h"
 
 #include "controls/native_pointer_feedback.h"
+#include "controls/struck_text.h"
 #include "main/day_plan/orv_task_row_style.h"
 #include "platform/native_appearance.h"
 #include "settings/native_task_settings_menu.h"
@@ -13,17 +14,11 @@
 using namespace Qt::StringLiterals;
 namespace Style = OrvTaskRowStyle;
 
-const QFont &OrvTaskRow::titleFont(bool done)
+const QFont &OrvTaskRow::titleFont()
 {
-    static const QFont plain = Style::taskTextFont();
-    static const QFont struck = [] {
-        QFont font = Style::taskTextFont();
-        font.setStrikeOut(true);
-        return font;
-    }();
-    return done ? struck : plain;
+    static const QFont font = Style::taskTextFont();
+    return font;
 }
-
 
 OrvTaskRow::OrvTaskRow(QWidget *parent) : OrvPlanRow(parent)
 {
@@ -33,7 +28,7 @@ OrvTaskRow::OrvTaskRow(QWidget *parent) : OrvPlanRow(parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_title.set(QString(), titleFont(false));
+    m_title.set(QString(), titleFont());
 }
 
 OrvTaskRow::~OrvTaskRow() = default;
@@ -48,7 +43,7 @@ void OrvTaskRow::setTask(const OrvTask &task, int number, const Look &look)
     m_task = task;
     m_number = number;
     m_look = look;
-    m_title.set(titleText(), titleFont(m_task.done));
+    m_title.set(titleText(), titleFont());
     if (textChanged || columnChanged) {
         updateGeometry();
         placeTitleEditor();
@@ -324,8 +319,14 @@ void OrvTaskRow::paintEvent(QPaintEvent *)
     Style::paintNumber(&painter, numberColumn, lineCentre, Style::numberText(m_number), numberColor());
 
     if (!m_titleEditor || !m_titleEditor->isVisible()) {
-        painter.setPen(m_task.done ? Style::secondaryColor(this) : Style::primaryColor(this));
-        m_title.layout(titleWidthFor(m_number, width())).draw(&painter, QPointF(titleLeft(m_number), Style::verticalPadding));
+        const QTextLayout &title = m_title.layout(titleWidthFor(m_number, width()));
+        const QPointF at(titleLeft(m_number), Style::verticalPadding);
+        if (m_task.done) {
+            StruckText::draw(&painter, title, at, Style::secondaryColor(this));
+        } else {
+            painter.setPen(Style::primaryColor(this));
+            title.draw(&painter, at);
+        }
     }
 
     const QRectF menu = menuFrame();

@@ -84,8 +84,8 @@ public:
     void setTitleEditor(QWidget *editor);
     QWidget *titleEditor() const { return m_titleEditor; }
 
-    // The font of a title, struck through when done.
-    static const QFont &titleFont(bool done);
+    // The font of a title; a done title's line through it is painted apart from the font.
+    static const QFont &titleFont();
     // The height of a row numbered `number` whose title `text` holds, at `width`.
     static int heightFor(const OrvTaskRowStyle::WrappedText &text, int number, int width);
 

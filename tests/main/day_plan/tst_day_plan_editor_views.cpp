@@ -240,7 +240,7 @@ void TestDayPlanEditorViews::editorsTextLiesWhereTheTitlesDoes()
     OrvTaskRow *row = daily->rowFor(u"d1"_s);
     const QRect titleArea = row->titleRect();
     // Up to the end of the title's text, short of where an editor's cursor stands.
-    const int advance = QFontMetrics(OrvTaskRow::titleFont(false)).horizontalAdvance(row->titleText());
+    const int advance = QFontMetrics(OrvTaskRow::titleFont()).horizontalAdvance(row->titleText());
     const QRect textArea(titleArea.left() - 4, 0, advance, row->height());
     const QRect painted = inkIn(row, textArea);
     QVERIFY(painted.isValid());
