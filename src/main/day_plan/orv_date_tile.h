@@ -1,8 +1,8 @@
 #pragma once
 
 // One tile of the date strip: a date-tile button (pointer feedback of radius 10 with the lift on
-// hover) 42 by 48 under a top padding of 6, drawn by its parts: the filled or ringed frame with
-// the day number and weekday name under the shared hover surface, and the count badge at its top
+// hover) 42 by 48 under a top padding of 6, drawn in one widget: the filled or ringed frame with
+// the hover highlight and the day number and weekday name over it, and the count badge at its top
 // trailing corner, which reaches 2 beyond the frame (the strip leaves room for it). Assistive
 // technology reads the day's count as the tile's value and the selected day as selected. The
 // tile takes no focus of its own: the strip is the Tab stop and marks its selected tile.
@@ -11,6 +11,8 @@
 
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
+
+class QPainter;
 
 class OrvDateTile final : public NativeInteractivePlainButtonStyle
 {
@@ -28,7 +30,8 @@ public:
     const DateStripDay &day() const { return m_day; }
     // The frame within the tile.
     static QRect frameRect() { return QRect(QPoint(0, topPadding), frameSize); }
-    QWidget *badge() const { return m_badge; }
+    // Where the count badge is drawn; empty when the day has none.
+    QRect badgeRect() const;
 
     // The strip has the keyboard and this is its selected tile: the focus ring is drawn just inside
     // the frame (the strip leaves no room round a tile).
@@ -42,8 +45,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintLabel(QPainter &painter, const QRectF &frame, bool dark);
+    void paintBadge(QPainter &painter, const QRect &badge, bool dark);
+
     DateStripDay m_day;
-    QWidget *m_face;
-    QWidget *m_badge;
     bool m_focusRing = false;
 };

@@ -7,9 +7,11 @@
 #include "main/day_plan/orv_task_row_style.h"
 #include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
+#include "platform/native_appearance.h"
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void selectedTileStaysCentred_data();
     void selectedTileStaysCentred();
     void ordinaryDayRing();
+    void hoverHighlightsTheFrame();
 };
 
 void TestDateStrip::monthTiles_data()
@@ -129,12 +132,20 @@ void TestDateStrip::badges()
 
     OrvDateTile tile;
     tile.setDay(day);
-    QCOMPARE(tile.badge()->isVisibleTo(&tile), badge);
-    QCOMPARE(tile.badge()->width(), diameter);
+    QCOMPARE(!tile.badgeRect().isEmpty(), badge);
     QCOMPARE(QAccessible::queryAccessibleInterface(&tile)->text(QAccessible::Value), value);
-    // The badge sits 2 right of and 4 above the frame's top trailing corner.
-    QCOMPARE(tile.badge()->geometry().right(), OrvDateTile::frameRect().right() + 2);
-    QCOMPARE(tile.badge()->y(), OrvDateTile::frameRect().top() - 4);
+    if (!badge)
+        return;
+    QCOMPARE(tile.badgeRect().width(), diameter);
+    // The badge sits 2 right of and 4 above the frame's top trailing corner, inside the tile.
+    QCOMPARE(tile.badgeRect().right(), OrvDateTile::frameRect().right() + 2);
+    QCOMPARE(tile.badgeRect().y(), OrvDateTile::frameRect().top() - 4);
+    QVERIFY(tile.rect().contains(tile.badgeRect()));
+    // Drawn there in its fill colour.
+    tile.resize(tile.sizeHint());
+    const QImage image = tile.grab().toImage();
+    const QPoint fillPoint = tile.badgeRect().center() + QPoint(0, tile.badgeRect().height() / 2 - 2);
+    QCOMPARE(image.pixelColor(fillPoint).rgb(), DateStripDays::badgeFill(remaining).rgb());
 }
 
 void TestDateStrip::stripOnTheService()
@@ -277,6 +288,30 @@ void TestDateStrip::ordinaryDayRing()
     const qreal shown = std::abs(ring.redF() - background.redF()) / std::abs(text.redF() - background.redF());
     const qreal expected = OrvTaskRowStyle::secondaryColor(&tile).alphaF() * 0.23;
     QVERIFY2(std::abs(shown - expected) < 0.03, qPrintable(QString::number(shown)));
+}
+
+// The tile draws its hover highlight itself, over the frame and under the day's number.
+void TestDateStrip::hoverHighlightsTheFrame()
+{
+    NativeAppearance::setReduceMotionForTesting(true);
+    auto restore = qScopeGuard([] { NativeAppearance::setReduceMotionForTesting(std::nullopt); });
+    OrvDateTile tile;
+    tile.setDay(DateStripDay{QDate(2026, 4, 8), false, false, 0, 0});
+    tile.resize(tile.sizeHint());
+    tile.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&tile, &leave);
+    QTRY_COMPARE(tile.pointerFeedback()->opacity(), 0.0);
+    // Inside the frame, clear of the text.
+    const QPoint inside = OrvDateTile::frameRect().topLeft() + QPoint(OrvDateTile::frameSize.width() / 2, 4);
+    const QColor before = tile.grab().toImage().pixelColor(inside);
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&tile, &enter);
+    QCOMPARE(tile.pointerFeedback()->opacity(), 0.085);
+    const QColor hovered = tile.grab().toImage().pixelColor(inside);
+    QVERIFY2(hovered.lightness() < before.lightness(), qPrintable(hovered.name() + u' ' + before.name()));
 }
 
 QTEST_MAIN(TestDateStrip)
