@@ -1,7 +1,8 @@
 // The month calendar's memory at 20,000 tasks spread over its 37-month window (1200 × 820): the
 // resident memory right after the calendar opened, after scrolling the whole window down and
 // back frame by frame (40 px a frame), and after opening it a second time and scrolling it
-// again, with the frame times of the scrolls. The resident memory is reported whole and split
+// again, with the frame times of the scrolls and, apart, of the jump from this month to the
+// window's start that begins each scroll. The resident memory is reported whole and split
 // into anonymous memory (the heap) and mapped files (fonts); the drawing caches are reported in
 // lines and kilobytes of pixels, with the most lines one frame drew.
 
@@ -94,6 +95,7 @@ OrvTaskList snapshot(QDate firstDay, int days)
 
 struct Scroll
 {
+    double jump = 0; // from where the calendar opened (this month) to the window's start
     double slowest = 0;
     double p99 = 0;
     int frames = 0;
@@ -137,23 +139,26 @@ struct Calendar
         view->viewport()->render(&painter);
     }
 
-    // Down to the end of the window and back up to its start, a frame every 40 px.
+    // A jump from this month to the window's start (a screen of days never drawn, as a jump of
+    // the month picker draws), then down to the end of the window and back up to its start, a
+    // frame every 40 px.
     Scroll scrollWindow()
     {
         QScrollBar *bar = view->verticalScrollBar();
-        QList<double> times;
         auto frame = [&](int offset) {
             QElapsedTimer timer;
             timer.start();
             bar->setValue(offset);
             paint();
-            times.append(timer.nsecsElapsed() / 1e6);
+            return timer.nsecsElapsed() / 1e6;
         };
-        for (int offset = 0; offset <= bar->maximum(); offset += kScrollStep)
-            frame(offset);
-        for (int offset = bar->maximum(); offset >= 0; offset -= kScrollStep)
-            frame(offset);
         Scroll scroll;
+        scroll.jump = frame(0);
+        QList<double> times;
+        for (int offset = kScrollStep; offset <= bar->maximum(); offset += kScrollStep)
+            times.append(frame(offset));
+        for (int offset = bar->maximum(); offset >= 0; offset -= kScrollStep)
+            times.append(frame(offset));
         std::sort(times.begin(), times.end());
         scroll.frames = int(times.size());
         scroll.slowest = times.isEmpty() ? 0 : times.last();
@@ -191,6 +196,8 @@ void calendarMemory(benchmark::State &state)
         state.counters["growth_reopened_mb"] = reopened.total - opened.total;
         state.counters["anon_growth_mb"] = reopened.anonymous - opened.anonymous;
         state.counters["file_growth_mb"] = reopened.files - opened.files;
+        state.counters["jump_ms"] = first.jump;
+        state.counters["jump_reopened_ms"] = second.jump;
         state.counters["frames"] = first.frames + second.frames;
         state.counters["slowest_ms"] = std::max(first.slowest, second.slowest);
         state.counters["p99_ms"] = std::max(first.p99, second.p99);
