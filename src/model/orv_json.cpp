@@ -314,15 +314,37 @@ OrvPhoneProof readPhoneProof(const element &value, const char *key)
     return OrvPhoneProof{required<QString>(o, "proof", asString), required<qint64>(o, "expiresIn", asInt)};
 }
 
-// Parses the body with a parser kept per thread, so its buffers are reused between replies.
+// The parser of this thread. Its buffers are kept for the next reply while they are small; a
+// parser grows to about a dozen bytes per byte of the largest document it has read, so after a
+// large snapshot (a few MB of JSON at tens of thousands of tasks) every worker thread that ever
+// decoded one would keep tens of MB for good.
+simdjson::dom::parser &threadParser()
+{
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+constexpr size_t keptParserCapacity = 64 * 1024;
+
+// Lets go of the thread parser's buffers, once the values read from them are copied, when they
+// were grown for a large document.
+struct LargeParserRelease
+{
+    ~LargeParserRelease()
+    {
+        simdjson::dom::parser &parser = threadParser();
+        if (parser.capacity() > keptParserCapacity)
+            parser = simdjson::dom::parser();
+    }
+};
+
 element parseDocument(QByteArrayView body)
 {
     // An empty body has no data pointer at all; the parser must not see it.
     if (body.isEmpty())
         throw DecodeError("body: empty");
-    thread_local simdjson::dom::parser parser;
     element root;
-    const auto error = parser.parse(body.data(), size_t(body.size())).get(root);
+    const auto error = threadParser().parse(body.data(), size_t(body.size())).get(root);
     if (error != simdjson::SUCCESS)
         throw DecodeError(std::string("body: ") + simdjson::error_message(error));
     return root;
@@ -414,6 +436,7 @@ std::string exactIntegers(QByteArrayView body)
 template <typename T, typename Read>
 T decodeWith(QByteArrayView body, Read read)
 {
+    const LargeParserRelease release;
     try {
         return read(parseDocument(body), "body");
     } catch (const NeedsExactIntegers &) {

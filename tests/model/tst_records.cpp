@@ -2,8 +2,11 @@
 #include "model/orv_records.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <limits>
+
+#include <malloc.h>
 
 using orv::decodeReply;
 
@@ -146,6 +149,38 @@ private Q_SLOTS:
         const OrvTaskList list = decodeReply<OrvTaskList>(taskList(body));
         QCOMPARE(list.tasks[0].version, value);
         QCOMPARE(list.tasks[0].title, QStringLiteral("1.5e1 \" 2.0"));
+    }
+
+    // A worker thread that decoded a snapshot of tens of thousands of tasks keeps no buffers
+    // sized for it: the app's pool threads each decode some of the replies, and each would
+    // otherwise hold several times the largest reply it ever read, for good.
+    void largeReplyLeavesNoDecoderBuffers()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator does not report to mallinfo2");
+#else
+        QByteArray tasks;
+        for (int i = 0; i < 20000; ++i) {
+            if (i)
+                tasks += ',';
+            tasks += task("\"id\":\"task-" + QByteArray::number(i) + "\"");
+        }
+        const QByteArray body = taskList(tasks);
+        QVERIFY(body.size() > 1'500'000);
+        const auto held = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return qint64(info.uordblks + info.hblkhd);
+        };
+        QThreadPool pool;
+        pool.setExpiryTimeout(-1); // the thread, and what it keeps, outlive the decode
+        const qint64 before = held();
+        qsizetype decoded = 0;
+        pool.start([&] { decoded = decodeReply<OrvTaskList>(body).tasks.size(); });
+        pool.waitForDone(-1);
+        QCOMPARE(decoded, 20000);
+        const qint64 grown = held() - before;
+        QVERIFY2(grown < 1'000'000, qPrintable(QString::number(grown)));
+#endif
     }
 
     void phoneProofNullIsNone()
