@@ -10,15 +10,12 @@
 
 namespace StruckText {
 
-void draw(QPainter *painter, const QTextLayout &layout, const QPointF &position, const QColor &color)
+void draw(QPainter *painter, const QTextLayout &layout, const QPointF &position, const QColor &color, bool struck)
 {
     painter->setPen(color);
     layout.draw(painter, position);
-    paintLines(painter, layout, position, color);
-}
-
-void paintLines(QPainter *painter, const QTextLayout &layout, const QPointF &position, const QColor &color)
-{
+    if (!struck)
+        return;
     const int thickness = std::max(1, int(std::lround(QFontMetricsF(layout.font()).lineWidth())));
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The line through a done item's title, drawn as one filled rectangle per text line.
+// A laid-out title and, for a done item, the line through it, drawn as one filled rectangle per
+// text line.
 //
 // QPainter's own strike-out goes through its cosmetic line stroker one pixel at a time: tens of
 // microseconds a line, and a line of more than about a hundred pixels is handed to the raster
@@ -16,11 +17,8 @@ class QTextLayout;
 
 namespace StruckText {
 
-// Draws `layout` (laid out with a font that is not struck out) at `position` in `color`, and the
-// line through each of its text lines.
-void draw(QPainter *painter, const QTextLayout &layout, const QPointF &position, const QColor &color);
-
-// Only the lines through the text, for text already drawn.
-void paintLines(QPainter *painter, const QTextLayout &layout, const QPointF &position, const QColor &color);
+// Draws `layout` (laid out with a font that is not struck out) at `position` in `color` and, when
+// `struck`, the line through each of its text lines.
+void draw(QPainter *painter, const QTextLayout &layout, const QPointF &position, const QColor &color, bool struck);
 
 } // namespace StruckText

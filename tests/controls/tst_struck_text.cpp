@@ -106,7 +106,7 @@ void TestStruckText::sameAsQtsLineInOneScript()
     QImage drawn = blank();
     {
         QPainter painter(&drawn);
-        StruckText::draw(&painter, *laidOut(text, plain), at, color);
+        StruckText::draw(&painter, *laidOut(text, plain), at, color, true);
     }
     if (QByteArray(QTest::currentDataTag()).contains("wrapped"))
         QVERIFY(laidOut(text, plain)->lineCount() > 1);
@@ -126,7 +126,7 @@ void TestStruckText::oneStraightLineThroughMixedScripts()
     QImage drawn = blank();
     {
         QPainter painter(&drawn);
-        StruckText::draw(&painter, *layout, QPointF(10, 5), Qt::black);
+        StruckText::draw(&painter, *layout, QPointF(10, 5), Qt::black, true);
     }
     const QList<int> rows = longRuns(drawn, width - 2);
     QCOMPARE(rows.size(), 1);

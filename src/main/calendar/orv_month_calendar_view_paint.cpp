@@ -91,12 +91,7 @@ const QPixmap &OrvMonthCalendarView::lineImage(const QString &text, int fontKey,
     line.setLineWidth(size.width());
     layout.endLayout();
     const QPointF at(0, (size.height() - (line.ascent() + line.descent())) / 2);
-    if (fontKey == struckItemFont) {
-        StruckText::draw(&painter, layout, at, color);
-    } else {
-        painter.setPen(color);
-        layout.draw(&painter, at);
-    }
+    StruckText::draw(&painter, layout, at, color, fontKey == struckItemFont);
     return *m_lines.insert(std::move(key), pixmap);
 }
 

@@ -319,14 +319,9 @@ void OrvTaskRow::paintEvent(QPaintEvent *)
     Style::paintNumber(&painter, numberColumn, lineCentre, Style::numberText(m_number), numberColor());
 
     if (!m_titleEditor || !m_titleEditor->isVisible()) {
-        const QTextLayout &title = m_title.layout(titleWidthFor(m_number, width()));
-        const QPointF at(titleLeft(m_number), Style::verticalPadding);
-        if (m_task.done) {
-            StruckText::draw(&painter, title, at, Style::secondaryColor(this));
-        } else {
-            painter.setPen(Style::primaryColor(this));
-            title.draw(&painter, at);
-        }
+        StruckText::draw(&painter, m_title.layout(titleWidthFor(m_number, width())),
+                         QPointF(titleLeft(m_number), Style::verticalPadding),
+                         m_task.done ? Style::secondaryColor(this) : Style::primaryColor(this), m_task.done);
     }
 
     const QRectF menu = menuFrame();
