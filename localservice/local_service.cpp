@@ -183,6 +183,11 @@ void LocalService::releaseHeld()
         finishAfterDelay(waiting);
 }
 
+void LocalService::stopDroppingResends()
+{
+    m_dropped = {};
+}
+
 int LocalService::heldCount() const
 {
     return int(m_held.size());
@@ -300,7 +305,7 @@ void LocalService::finish(const Waiting &waiting)
     if (waiting.reply.dropConnection) {
         drop(waiting.socket);
         m_dropped = {waiting.request.method, waiting.request.path, waiting.request.body,
-                     QDateTime::currentDateTimeUtc().addMSecs(resendWindowMs), 1};
+                     QDateTime::currentDateTimeUtc().addMSecs(resendWindowMs), clientResends};
         return;
     }
     write(waiting.socket, waiting.reply);

@@ -52,9 +52,12 @@ public:
         int trickleMs = 0;                              // send the body one byte every this many ms
         bool endless = false;                           // no length; the body repeated until the client goes
     };
-    // A dropped request counts once: Qt's HTTP client resends a request, once and on a new
-    // connection, when its connection closes before any reply; the service drops that resend
-    // too and leaves it out of the log.
+    // A dropped request counts once. Qt's HTTP client resends a request by itself, each time on
+    // a new connection, when its connection closes before any reply: once, twice or three
+    // times, depending on whether the close reaches it as an error, as an end of input or both.
+    // The service drops those resends too and leaves them out of the log, so the client always
+    // sees the drop. A test that sends the same request again at once calls
+    // stopDroppingResends() first, as the client's own resends and its next request look alike.
 
     // What the service received.
     struct Request
@@ -144,6 +147,7 @@ public:
     void scriptNext(const QByteArray &method, const QString &path, const Reply &reply);
     void releaseHeld();                                 // answers every held request now
     int heldCount() const;                              // requests held and not released yet
+    void stopDroppingResends();                         // the next copy of a dropped request is answered
     QList<Request> requests() const;                    // every request received, in order
     void clearRequests();
 
@@ -169,7 +173,7 @@ private:
         Request request;
         Reply reply;
     };
-    // The last dropped request, whose resend by the client is dropped as well.
+    // The last dropped request, whose resends by the client are dropped as well.
     struct Dropped
     {
         QByteArray method;
@@ -179,6 +183,7 @@ private:
         int resendsLeft = 0;
     };
     static constexpr int resendWindowMs = 1000;
+    static constexpr int clientResends = 3; // the most Qt makes before it reports the failure
     struct IssuedCode
     {
         QString code;

@@ -259,7 +259,9 @@ void TestLocalService::droppedConnection()
     QVERIFY(result.error != QNetworkReply::NoError);
     QCOMPARE(m_service->requests().size(), 1);
 
-    // The client's own resend of the dropped request is dropped too; the next request is answered.
+    // The client's own resends of the dropped request were dropped too and left out of the log.
+    // Once they are over, the same request is answered.
+    m_service->stopDroppingResends();
     result = send(method, path, body, bearer);
     QCOMPARE(result.status, status);
     QCOMPARE(m_service->requests().size(), 2);

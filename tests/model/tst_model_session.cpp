@@ -89,6 +89,7 @@ private Q_SLOTS:
         QCOMPARE(f.model->profile(), std::nullopt);
 
         f.store->token.reset(); // the retry uses the token in memory
+        f.service.stopDroppingResends();
         await(f.model->restoreSavedSession());
         QVERIFY(f.model->profile());
         QVERIFY(!f.model->restoringSession());

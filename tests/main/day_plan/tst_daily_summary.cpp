@@ -156,6 +156,7 @@ void TestDailySummary::refusedSaves()
     QCOMPARE(s.editor->storedSummary(day)->version, conflict ? 2 : 1);
     QCOMPARE(s.editor->text(day), u"我的"_s);
 
+    s.service.stopDroppingResends();
     s.editor->retry(day);
     if (!conflict) {
         QCOMPARE(s.summary->summaryConflictDay(), std::nullopt);
