@@ -59,7 +59,7 @@ OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
 
     for (auto signal : {&OrvModel::profileChanged, &OrvModel::restoringSessionChanged, &OrvModel::messageChanged,
                         &OrvModel::busyChanged})
-        connect(m_model, signal, this, &OrvRoot::scheduleUpdate);
+        connect(m_model, signal, this, [this] { m_update.schedule(); });
     connect(m_scene, &ScenePhase::phaseChanged, this, &OrvRoot::scenePhaseChanged);
     connect(NativeAppearance::instance(), &NativeAppearance::colorSchemeChanged, this, &OrvRoot::applyColorScheme);
 
@@ -129,17 +129,9 @@ QWidget *OrvRoot::currentScreen() const
     return m_stack->currentWidget();
 }
 
-void OrvRoot::scheduleUpdate()
-{
-    if (m_updatePending)
-        return;
-    m_updatePending = true;
-    QMetaObject::invokeMethod(this, &OrvRoot::updateFromModel, Qt::QueuedConnection);
-}
-
 void OrvRoot::updateFromModel()
 {
-    m_updatePending = false;
+    m_update.clear();
     const std::optional<OrvProfile> &profile = m_model->profile();
     const std::optional<QString> &message = m_model->message();
 

@@ -17,6 +17,7 @@
 // Both screens are kept while the root lives, so their state survives the routing. The main
 // screen's view state lives in mainScreen() (MainScreenState), made with the root.
 
+#include "controls/coalesced_refresh.h"
 #include "controls/schedule_metrics.h"
 #include "main/state/main_screen_context.h"
 #include "main/state/main_screen_state.h"
@@ -182,8 +183,6 @@ private:
     QFrame *makeMessageBanner();
     void applyColorScheme();
 
-    // Re-renders from the model once per turn of the event loop.
-    void scheduleUpdate();
     void updateFromModel();
 
     void showingHook();
@@ -209,7 +208,8 @@ private:
     Screen m_screen = Screen::restoration;
     bool m_shown = false;
     bool m_restoredThisActivation = false;
-    bool m_updatePending = false;
+    // Re-renders from the model once per turn of the event loop.
+    CoalescedRefresh m_update{this, [this] { updateFromModel(); }};
     std::optional<std::stop_source> m_loopStop;
 
     QStackedWidget *m_stack = nullptr;

@@ -2,6 +2,7 @@
 
 #include "controls/native_date_tile_hover_surface.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/schedule_metrics.h"
 #include "main/day_plan/orv_task_row_style.h"
 #include "platform/native_appearance.h"
 
@@ -11,14 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QFont pixelFont(int size, QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setWeight(weight);
-    return font;
-}
 
 // The tile as assistive technology sees it: a button named by its day, whose value tells the
 // day's count ("无事项", "3 项，全部完成", "1 项未完成"), selected while its day is.
@@ -127,8 +120,8 @@ void OrvDateTile::paintEvent(QPaintEvent *)
 
 void OrvDateTile::paintLabel(QPainter &painter, const QRectF &frame, bool dark)
 {
-    static const QFont numberFont = pixelFont(15, QFont::DemiBold);
-    static const QFont weekdayFont = pixelFont(10, QFont::Medium);
+    static const QFont numberFont = ScheduleMetrics::systemFont(15, QFont::DemiBold);
+    static const QFont weekdayFont = ScheduleMetrics::systemFont(10, QFont::Medium);
     static const QFontMetrics numberMetrics(numberFont);
     static const QFontMetrics weekdayMetrics(weekdayFont);
     const QRect box = frame.toRect();
@@ -172,7 +165,7 @@ void OrvDateTile::paintBadge(QPainter &painter, const QRect &badge, bool dark)
     painter.setPen(QPen(DateStripDays::badgeBorder(dark), 1));
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
 
-    QFont font = pixelFont(DateStripDays::badgeFontSize(number), QFont::Bold);
+    QFont font = ScheduleMetrics::systemFont(DateStripDays::badgeFontSize(number), QFont::Bold);
     const QString text = QString::number(number);
     // Shrinks to at most 0.65 of its size to fit on one line.
     const int room = badge.width() - 2;

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -68,9 +67,9 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
             [this](const QUuid &entryID) { m_editing->inlineEntry()->retry(entryID); });
 
     // After the cards' own refresh (connected first) the editor goes into its row again.
-    connect(context.dayPlanEdit, &StateGroup::changed, this, &OrvDayPlanEditors::scheduleSync);
-    connect(context.navigation, &StateGroup::changed, this, &OrvDayPlanEditors::scheduleSync);
-    connect(context.model, &OrvModel::tasksChanged, this, &OrvDayPlanEditors::scheduleSync);
+    connect(context.dayPlanEdit, &StateGroup::changed, this, [this] { m_sync.schedule(); });
+    connect(context.navigation, &StateGroup::changed, this, [this] { m_sync.schedule(); });
+    connect(context.model, &OrvModel::tasksChanged, this, [this] { m_sync.schedule(); });
     sync();
 }
 
@@ -99,20 +98,9 @@ DayPlanField *OrvDayPlanEditors::makeInlineField(PlanScope scope)
     return field;
 }
 
-void OrvDayPlanEditors::scheduleSync()
-{
-    if (m_syncPending)
-        return;
-    m_syncPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_syncPending)
-            sync();
-    });
-}
-
 void OrvDayPlanEditors::sync()
 {
-    m_syncPending = false;
+    m_sync.clear();
     // The inline fields' keys follow the selected day's periods.
     for (DayPlanField *field : std::as_const(m_inlineFields))
         field->sync();

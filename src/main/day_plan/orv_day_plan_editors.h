@@ -9,6 +9,7 @@
 // A title edit begun from the keyboard (Return or F2 on the row) ends as Qt's item views end
 // theirs: Return saves, Escape cancels, and either gives the keyboard back to the row.
 
+#include "controls/coalesced_refresh.h"
 #include "main/day_plan/day_plan_field.h"
 #include "main/state/main_screen_context.h"
 #include "model/orv_records.h"
@@ -43,7 +44,6 @@ protected:
 private:
     void describeTitle(OrvTaskRow *row) const;
     DayPlanField *makeInlineField(PlanScope scope);
-    void scheduleSync();
     void sync();
     void placeTitleEditor();
     // The keyboard goes back to the row of the edit begun from the keyboard that just ended.
@@ -56,7 +56,7 @@ private:
     QPointer<DayPlanField> m_titleEditor;
     OrvDateStrip *m_strip;
     OrvSummarySection *m_summary;
-    bool m_syncPending = false;
+    CoalescedRefresh m_sync{this, [this] { sync(); }};
     // The item whose title edit the keyboard began, and its card.
     std::optional<std::pair<PlanScope, QString>> m_keyboardEdit;
 };

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -95,7 +94,7 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
 
     // The inline fields, title editor, date strip and summary go into the cards.
     new OrvDayPlanEditors(context, this);
-    scheduleTabOrder();
+    m_tabOrder.schedule();
 }
 
 OrvHomeSchedule::~OrvHomeSchedule() = default;
@@ -154,19 +153,7 @@ void OrvHomeSchedule::wire(OrvPlanCard *card)
         }
     });
     connect(card, &OrvPlanCard::currentRowChanged, this, [this](QWidget *row) { m_scroll->ensureWidgetVisible(row, 0, 8); });
-    connect(card, &OrvPlanCard::tabStopsChanged, this, &OrvHomeSchedule::scheduleTabOrder);
-}
-
-void OrvHomeSchedule::scheduleTabOrder()
-{
-    // Once per turn: the three cards' first contents each change their stops.
-    if (m_tabOrderPending)
-        return;
-    m_tabOrderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_tabOrderPending = false;
-        fixTabOrder();
-    });
+    connect(card, &OrvPlanCard::tabStopsChanged, this, [this] { m_tabOrder.schedule(); });
 }
 
 void OrvHomeSchedule::fixTabOrder()

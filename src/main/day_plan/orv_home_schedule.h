@@ -81,7 +81,6 @@ private:
     void applyBackground();
     void wire(OrvPlanCard *card);
     // Tab follows the screen, whatever order the widgets were made in.
-    void scheduleTabOrder();
     void fixTabOrder();
 
     MainScreenContext m_context;
@@ -94,5 +93,6 @@ private:
     bool m_paired = false;
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
     int m_refreshes = 0;
-    bool m_tabOrderPending = false;
+    // Once per turn: the three cards' first contents each change their stops.
+    CoalescedRefresh m_tabOrder{this, [this] { fixTabOrder(); }};
 };

@@ -131,9 +131,14 @@ OrvTaskRow *OrvPlanCard::ensureRow(const QString &taskID)
     const auto found = m_itemsByKey.constFind(taskID);
     if (found == m_itemsByKey.cend())
         return nullptr;
-    Item &item = **found;
+    return shownRow(**found);
+}
+
+OrvTaskRow *OrvPlanCard::shownRow(Item &item)
+{
     OrvTaskRow *row = item.row ? item.row : makeRow(item);
-    row->show();
+    if (row->isHidden())
+        row->show();
     return row;
 }
 
@@ -409,17 +414,19 @@ int OrvPlanCard::layoutFor(int width, bool place) const
             put(row, horizontalPadding, y, inner, h);
             y += h;
         };
+        // A divider between rows, none before the first.
         bool first = true;
-        auto next = [&](QWidget *row) {
+        auto separate = [&] {
             if (!first)
                 divider(y);
             first = false;
+        };
+        auto next = [&](QWidget *row) {
+            separate();
             placeRow(row);
         };
         for (const auto &item : m_items) {
-            if (!first)
-                divider(y);
-            first = false;
+            separate();
             const int h = OrvTaskRow::heightFor(item->title, item->number, inner);
             if (place) {
                 item->top = y;

@@ -191,6 +191,8 @@ private:
     };
 
     OrvTaskRow *makeRow(Item &item);
+    // The item's row, made if need be, and shown.
+    OrvTaskRow *shownRow(Item &item);
     int rowCount() const { return int(m_items.size() + m_queuedRows.size()); }
     OrvPlanRow *rowAt(int index);
     QString keyAt(int index) const;

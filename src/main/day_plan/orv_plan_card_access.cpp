@@ -55,16 +55,12 @@ private:
     QList<QAccessibleInterface *> children() const
     {
         const OrvPlanCard *card = this->card();
-        QList<QWidget *> widgets;
-        if (card->dateStrip())
-            widgets << card->dateStrip();
         QList<QAccessibleInterface *> list;
         auto add = [&list](QWidget *widget) {
             if (widget && !widget->isHidden())
                 list << QAccessible::queryAccessibleInterface(widget);
         };
-        for (QWidget *widget : std::as_const(widgets))
-            add(widget);
+        add(card->dateStrip());
         list << m_heading;
         if (!card->dayCaption().isEmpty())
             list << m_caption;
@@ -107,11 +103,7 @@ OrvPlanRow *OrvPlanCard::rowAt(int index)
         return nullptr;
     if (index >= m_items.size())
         return m_queuedRows.at(index - m_items.size());
-    Item &item = *m_items.at(index);
-    OrvTaskRow *row = item.row ? item.row : makeRow(item);
-    if (row->isHidden())
-        row->show();
-    return row;
+    return shownRow(*m_items.at(index));
 }
 
 QString OrvPlanCard::keyAt(int index) const

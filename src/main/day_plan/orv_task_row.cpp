@@ -35,8 +35,8 @@ OrvTaskRow::~OrvTaskRow() = default;
 
 void OrvTaskRow::setTask(const OrvTask &task, int number, const Look &look)
 {
-    const bool textChanged = task.title != m_task.title || task.done != m_task.done
-        || look.pendingTitle != m_look.pendingTitle;
+    // The line through a done title is painted apart from the text: completion moves nothing.
+    const bool textChanged = task.title != m_task.title || look.pendingTitle != m_look.pendingTitle;
     if (task == m_task && number == m_number && look == m_look)
         return;
     const bool columnChanged = Style::numberColumnWidth(number) != Style::numberColumnWidth(m_number);
