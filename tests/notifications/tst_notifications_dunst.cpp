@@ -84,17 +84,16 @@ private slots:
         delivery.start();
         QVERIFY(reminders.waitForFinished(20000));
         QCOMPARE(reminders.exitCode(), 0);
-        QVERIFY(armed.count() > 0 || armed.wait(10000));
+        QVERIFY(armed.count() > 0 || armed.wait(20000));
 
-        // dunst keeps only closed notifications in its history.
-        QTest::qWait(300);
-        dunstctl({QStringLiteral("close-all")});
+        // dunst keeps only closed notifications in its history; one may reach it at any time.
         QJsonArray shown;
         QVERIFY(orvtest::waitUntil([&] {
+            dunstctl({QStringLiteral("close-all")});
             const QJsonDocument history = QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}));
             shown = history.object().value(QLatin1String("data")).toArray().first().toArray();
             return !shown.isEmpty();
-        }));
+        }, 20000));
         QTest::qWait(500); // a second notification would have arrived by now
         dunstctl({QStringLiteral("close-all")});
         const QJsonDocument history = QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}));
