@@ -9,6 +9,7 @@
 #include "shell/orv_root.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -112,7 +114,6 @@ private:
             QTRY_COMPARE(shell.model->busy(), false);
             break;
         }
-        QCoreApplication::processEvents();
     }
 
     QTemporaryDir m_settings;
@@ -188,10 +189,12 @@ private Q_SLOTS:
         // Service text is shown as it is, never as markup.
         const QString text = QStringLiteral("<b>服务</b> & 维护");
         shell.model->setMessage(text);
-        QTest::qWait(20);
-        QCOMPARE(shell.bannerShown(), shown);
-        if (!shown)
+        if (!shown) {
+            QTest::qWait(20); // the root follows the model a turn later; the banner stays hidden
+            QCOMPARE(shell.bannerShown(), false);
             return;
+        }
+        QTRY_VERIFY(shell.bannerShown());
         auto *label = shell.find<QLabel>(QStringLiteral("messageLabel"));
         QCOMPARE(label->text(), text);
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -294,44 +297,62 @@ private Q_SLOTS:
         QCOMPARE(shell.reloads(), reloads);
     }
 
+    // Each "not before an interval" is read from the clock when the reload arrives: the clock
+    // starts before the loop does, so a reload seen sooner than an interval came too early,
+    // however slowly a loaded machine runs the test.
     void refreshLoopReloadsQuietlyAndFetchesTheMonth()
     {
         constexpr auto interval = 200ms;
+        constexpr qint64 timerSlackMs = 5;
         Shell shell(interval);
+        QElapsedTimer sinceSignIn;
+        connect(shell.model.get(), &OrvModel::profileChanged, this, [&] {
+            if (!sinceSignIn.isValid())
+                sinceSignIn.start();
+        });
         reach(shell, Start::signedIn);
-        QVERIFY(shell.root->isRefreshLoopRunning());
+        QTRY_VERIFY(shell.root->isRefreshLoopRunning());
         QCOMPARE(shell.reloads(), 1);
         QCOMPARE(shell.monthFetches(), 0);
 
-        // No reload before the first interval.
-        QTest::qWait(100);
-        QCOMPARE(shell.reloads(), 1);
-
-        // A quiet reload: its failure leaves the message alone; then the month in view.
+        // A quiet reload, not before the first interval: its failure leaves the message alone;
+        // then the month in view.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(500, "内部错误"));
+        QTRY_VERIFY(shell.reloads() >= 2);
+        QVERIFY2(sinceSignIn.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceSignIn.elapsed())));
         QTRY_COMPARE(shell.monthFetches(), 1);
-        QCOMPARE(shell.reloads(), 2);
         QCOMPARE(shell.model->message(), std::nullopt);
         const QList<LocalService::Request> requests = shell.service.requests();
-        QCOMPARE(requests.last().json().value(QStringLiteral("month")).toString(),
+        const auto fetch = std::find_if(requests.cbegin(), requests.cend(), [](const LocalService::Request &r) {
+            return r.path == QStringLiteral("v1/schedule/range");
+        });
+        QVERIFY(fetch != requests.cend());
+        QCOMPARE(fetch->json().value(QStringLiteral("month")).toString(),
                  OrvRoot::key(OrvRoot::monthStart(QDate::currentDate())));
+        // After the sign-in's reload and the quiet one.
+        QCOMPARE(std::count_if(requests.cbegin(), fetch,
+                               [](const LocalService::Request &r) { return r.path == QStringLiteral("v1/tasks"); }),
+                 2);
 
         // The month is fetched once; the reloads go on.
-        QTRY_COMPARE(shell.reloads(), 3);
+        QTRY_VERIFY(shell.reloads() >= 3);
         QTest::qWait(50);
         QCOMPARE(shell.monthFetches(), 1);
 
-        // The scene leaves active: the loop stops; back to active, it waits a full interval again.
+        // The scene leaves active: the loop stops (a reload on the wire still ends); back to
+        // active, it waits a full interval again.
         shell.scene.setPhase(ScenePhase::Phase::inactive);
         QVERIFY(!shell.root->isRefreshLoopRunning());
+        QVERIFY(orvtest::waitUntilSettled(*shell.model));
         const int reloads = shell.reloads();
         QTest::qWait(2 * interval.count());
         QCOMPARE(shell.reloads(), reloads);
+        QElapsedTimer sinceActive;
+        sinceActive.start();
         shell.scene.setPhase(ScenePhase::Phase::active);
         QVERIFY(shell.root->isRefreshLoopRunning());
-        QTest::qWait(interval.count() / 2);
-        QCOMPARE(shell.reloads(), reloads);
         QTRY_COMPARE(shell.reloads(), reloads + 1);
+        QVERIFY2(sinceActive.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceActive.elapsed())));
     }
 
     void refreshLoopEndsWithTheSession()
@@ -339,7 +360,7 @@ private Q_SLOTS:
         constexpr auto interval = 100ms;
         Shell shell(interval);
         reach(shell, Start::signedIn);
-        QVERIFY(shell.root->isRefreshLoopRunning());
+        QTRY_VERIFY(shell.root->isRefreshLoopRunning());
 
         // A 401 on the quiet reload ends the session: sign-in, with the service's text.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(401, "登录已过期"));

@@ -162,7 +162,8 @@ void TestDateStrip::stripOnTheService()
     strip.resize(300, strip.sizeHint().height());
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    QTest::qWait(10);
+    // Once laid out, the selected tile stands centred.
+    QTRY_COMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)));
 
     QCOMPARE(strip.tiles().size(), 30);
     QCOMPARE(strip.tileFor(QDate(2026, 4, 5))->day().remaining, 1);
@@ -207,7 +208,7 @@ void TestDateStrip::wheelScrollsTheStrip()
     strip.resize(300, strip.sizeHint().height());
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    QTest::qWait(10);
+    QTRY_COMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 15)));
     QScrollBar *bar = strip.horizontalScrollBar();
     const int start = bar->value();
     const QPointF centre(150, 20);
