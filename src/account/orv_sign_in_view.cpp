@@ -211,6 +211,16 @@ QString OrvSignInView::submitText() const
     return u"登录"_s;
 }
 
+QString OrvSignInView::keptDraftsText()
+{
+    return u"未保存的内容已保留，用原账号重新登录后恢复。"_s;
+}
+
+void OrvSignInView::setDraftsKept(bool kept)
+{
+    m_keptDraftsNotice->setVisible(kept);
+}
+
 // Building
 
 void OrvSignInView::build()
@@ -284,6 +294,11 @@ void OrvSignInView::build()
     m_generalNotice = new AuthNoticeView(m_card);
     m_generalNotice->setObjectName(u"authNoticeGeneral"_s);
     card->addWidget(m_generalNotice);
+    m_keptDraftsNotice = new AuthNoticeView(m_card);
+    m_keptDraftsNotice->setObjectName(u"authNoticeKeptDrafts"_s);
+    m_keptDraftsNotice->setMessage(keptDraftsText(), true);
+    m_keptDraftsNotice->hide();
+    card->addWidget(m_keptDraftsNotice);
 
     // 4: phone box, then its notice
     auto *phoneContent = new QWidget;
@@ -721,7 +736,8 @@ void OrvSignInView::refreshColors()
     for (QLabel *label : std::as_const(m_secondaryLabels))
         setTextColor(label, withAlpha(primary, 0.55));
     setTextColor(m_subtitle, withAlpha(primary, 0.55));
-    for (AuthNoticeView *notice : {m_generalNotice, m_phoneNotice, m_codeNotice, m_credentialsNotice})
+    for (AuthNoticeView *notice :
+         {m_generalNotice, m_keptDraftsNotice, m_phoneNotice, m_codeNotice, m_credentialsNotice})
         notice->updateColors();
     m_mark->setPixmap(checklistMark(primary, std::max<qreal>(2, devicePixelRatioF())));
     refreshEnabled();

@@ -52,6 +52,11 @@ public:
     static QString bottomLinkText(LoginMode mode);
     QString submitText() const;
 
+    // The line shown while unsaved work of an account whose session ended waits for that account
+    // to sign in again.
+    static QString keptDraftsText();
+    void setDraftsKept(bool kept);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -100,6 +105,7 @@ private:
     NativeInteractivePlainButtonStyle *m_codeTab = nullptr;
 
     AuthNoticeView *m_generalNotice = nullptr;
+    AuthNoticeView *m_keptDraftsNotice = nullptr;
     AuthNoticeView *m_phoneNotice = nullptr;
     AuthNoticeView *m_codeNotice = nullptr;
     AuthNoticeView *m_credentialsNotice = nullptr;

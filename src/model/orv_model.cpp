@@ -199,7 +199,7 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
             }
         }
         if (serviceError->status == 401 && m_token)
-            clearSession();
+            clearSession(SessionEnd::refused);
         if (report || serviceError->status == 401)
             setMessage(serviceError->detail);
     } else if (otherError && report) {
@@ -267,8 +267,9 @@ void OrvModel::apply(const OrvTaskList &snapshot)
     m_desktopSyncClock->recordSuccess();
 }
 
-void OrvModel::clearSession()
+void OrvModel::clearSession(SessionEnd reason)
 {
+    m_lastSessionEnd = reason;
     m_store->remove();
     setRestoringSession(false);
     m_token.reset();

@@ -76,6 +76,12 @@ public:
 
     NativeDesktopSyncClock *desktopSyncClock() const { return m_desktopSyncClock; }
 
+    // Why the last session ended: the user signed out, the service refused the session (HTTP 401:
+    // it expired or was ended elsewhere), or the account was deleted. Set before the profile goes,
+    // so that whoever follows the profile can tell a refused session from a chosen end.
+    enum class SessionEnd { signedOut, refused, accountDeleted };
+    SessionEnd lastSessionEnd() const { return m_lastSessionEnd; }
+
     // The category new tasks go into: the preferred one, else "cal-work-default", else the first.
     std::optional<NativeCalendar> defaultCalendar() const;
 
@@ -165,7 +171,7 @@ private:
 
     QCoro::Task<> readTasks();
     void apply(const OrvTaskList &snapshot);
-    void clearSession();
+    void clearSession(SessionEnd reason);
     QCoro::Task<> loadSavedSession();
     // A signed-out request answered with an acknowledgement; its text becomes the message when
     // the service accepted it.
@@ -199,6 +205,7 @@ private:
     bool m_requestInFlight = false;
     std::optional<QString> m_message;
     std::optional<QString> m_token;
+    SessionEnd m_lastSessionEnd = SessionEnd::signedOut;
     QSet<QString> m_materializedMonths;
     // The repeating tasks of the last snapshot: id, unit, interval and version, sorted.
     QList<std::tuple<QString, QString, qint64, qint64>> m_recurrenceSignature;

@@ -102,7 +102,7 @@ QCoro::Task<> OrvModel::logOut()
             co_return;
         // Any readable acknowledgement ends the session, whatever its `ok` says.
         co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
-        clearSession();
+        clearSession(SessionEnd::signedOut);
         setMessage(std::nullopt);
     };
     co_await perform(true, std::move(body));

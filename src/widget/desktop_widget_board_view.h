@@ -15,8 +15,8 @@
 // Keyboard: Tab goes through the controls in the order shown; each section's rows are one Tab
 // stop (see DesktopWidgetRow) that enters at the section's current row, and Down from its last
 // row reaches the section's new-item editor (Up goes back). Closing an editor that had the
-// keyboard gives it back to its row (or to the section's add button); so does the delete
-// confirmation asked for from a row. The scroll area keeps the focus in view and takes none.
+// keyboard gives it back to its row, or a new item's to the section's add button; the delete
+// confirmation asked for from a row gives it back to the row. The scroll area keeps the focus in view and takes none.
 //
 // Object names: "greeting", "dateLine", "statusLine", "syncLabel", "syncButton"; per section a
 // widget "section:<month|week|today|tomorrow>" holding "sectionTitle", "emptyText", "addButton",

@@ -269,15 +269,10 @@ void DesktopWidgetBoardView::updateNewItemField(Section section)
     const DesktopWidgetBoard::DraftSlot slot = m_board->newItemSlot(section);
     const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
     if (s.newItemField && (!draft || s.newItemField->property("draftID").toUuid() != draft->id)) {
-        // Saved or cancelled: the keyboard it had goes to the last row (a saved item shows there),
-        // or back to the add button of a section without rows.
-        removeDraftField(s.newItemField, [this, section] {
-            SectionWidgets &shown = widgets(section);
-            if (shown.order.isEmpty())
-                shown.add->setFocus(Qt::OtherFocusReason);
-            else
-                focusRow(section, shown.order.constLast());
-        });
+        // Saved or cancelled: the keyboard it had goes back to the add button that opened it, ready
+        // for the next item. A row would take the next key typed as an action on an item the user
+        // never chose (the section's last row may be an anniversary).
+        removeDraftField(s.newItemField, [this, section] { widgets(section).add->setFocus(Qt::OtherFocusReason); });
     }
     if (!draft)
         return;

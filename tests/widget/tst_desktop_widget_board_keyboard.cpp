@@ -1,7 +1,8 @@
 // The desktop widget's board by keyboard alone, against the local service: a rename typed
 // through a minute sync that brings new data (input-method composition included) and through a
 // failed save; completion and deletion with the confirmation; adding through a section's "+",
-// the row's menu and Escape. Each row section is one Tab stop showing the shared focus ring.
+// the row's menu and Escape; adding items one after another, the keyboard back on "+" each time.
+// Each row section is one Tab stop showing the shared focus ring.
 
 #include "board_test_fixture.h"
 #include "controls/native_pointer_feedback.h"
@@ -225,10 +226,13 @@ private Q_SLOTS:
         const QJsonObject sent = requestsTo(k.f.fixture.service, u"v1/tasks"_s).constLast().json();
         QCOMPARE(sent.value("title").toString(), u"周会"_s);
         QCOMPARE(sent.value("scope").toString(), u"week"_s);
-        // The keyboard lands on the new row, the section's last.
+        // The keyboard goes back to "+"; the new row is the section's last.
         QTRY_VERIFY(!k.editorIn(k.view->sectionWidget(Section::week)));
-        QTRY_VERIFY(k.view->currentRow(Section::week) && k.focus() == k.view->currentRow(Section::week));
+        QTRY_COMPARE(k.focus(), add);
+        QVERIFY(k.tabTo(k.view->currentRow(Section::week)));
+        k.press(Qt::Key_End);
         DesktopWidgetRow *added = k.view->currentRow(Section::week);
+        QCOMPARE(k.focus(), added);
         QCOMPARE(added->task().title, u"周会"_s);
 
         // The Menu key opens the row's menu at the row; Return on "编辑" opens the editor.
@@ -255,6 +259,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!QApplication::activePopupWidget());
         k.afterPopup();
         QTRY_COMPARE(k.focus(), added);
+    }
+
+    void addTwoItemsInARowByKeysAlone()
+    {
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QWidget *today = k.view->sectionWidget(Section::today);
+        QWidget *add = today->findChild<QWidget *>(u"addButton"_s);
+        // The section ends with an anniversary row, which no key here may act on.
+        QVERIFY(k.board->rows(Section::today).constLast().isGeneratedAnniversary());
+        k.f.fixture.service.clearRequests();
+        QVERIFY(k.tabTo(add));
+        for (const QString &title : {u"Widget A"_s, u"Widget B"_s}) {
+            k.press(Qt::Key_Space);
+            QTRY_VERIFY(k.editorIn(today) && k.focus() == k.editorIn(today));
+            k.type(title);
+            k.press(Qt::Key_Return);
+            // Saved: the line closes and the keyboard is back on "+", ready for the next item.
+            QTRY_VERIFY(!k.editorIn(today));
+            QTRY_COMPARE(k.focus(), add);
+            QTRY_VERIFY(!k.board->isSaving());
+        }
+        // A key pressed on "+" opens a new line, and Escape closes it: neither changes anything.
+        k.press(Qt::Key_Space);
+        QTRY_VERIFY(k.editorIn(today) && k.focus() == k.editorIn(today));
+        k.press(Qt::Key_Escape);
+        QTRY_VERIFY(!k.editorIn(today));
+        QTRY_COMPARE(k.focus(), add);
+
+        QVERIFY(orvtest::waitUntilSettled(k.f.model()));
+        QStringList changes;
+        for (const LocalService::Request &request : k.f.fixture.service.requests()) {
+            if (request.method != "GET" && request.path != u"v1/schedule/range"_s)
+                changes.append(QString::fromLatin1(request.method) + u' ' + request.path + u' '
+                               + request.json().value("title").toString());
+        }
+        QCOMPARE(changes, (QStringList{u"POST v1/tasks Widget A"_s, u"POST v1/tasks Widget B"_s}));
+        QStringList titles;
+        for (const OrvTask &task : k.board->rows(Section::today))
+            titles.append(task.title);
+        QVERIFY(titles.contains(u"Widget A"_s) && titles.contains(u"Widget B"_s));
+        QVERIFY(!k.board->rows(Section::today).constLast().done);
     }
 };
 
