@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -338,11 +341,73 @@ struct LargeParserRelease
     }
 };
 
-element parseDocument(QByteArrayView body)
+} // namespace
+
+// Buffers sized for the body, with an eighth to spare, so that the next body of about the same
+// size fits too; a large body much smaller than the buffers shrinks them.
+struct DecodeBuffers::Parts
+{
+    static constexpr size_t smallBody = 64 * 1024;
+
+    void fit(size_t length)
+    {
+        const size_t target = std::max(length + length / 8, smallBody);
+        const bool fits = capacity >= length;
+        const bool oversized = length >= smallBody && capacity > 2 * target;
+        if (fits && !oversized)
+            return;
+        // The old buffers go first, so that the old and the new are never held together.
+        parser = simdjson::dom::parser();
+        input.reset();
+        capacity = 0;
+        if (parser.allocate(target) != simdjson::SUCCESS || parser.doc.allocate(target) != simdjson::SUCCESS)
+            throw DecodeError("body: out of memory");
+        input.reset(new char[target + simdjson::SIMDJSON_PADDING]);
+        capacity = target;
+    }
+
+    element parse(QByteArrayView body)
+    {
+        const size_t length = size_t(body.size());
+        fit(length);
+        std::memcpy(input.get(), body.data(), length);
+        std::memset(input.get() + length, 0, simdjson::SIMDJSON_PADDING);
+        element root;
+        const auto error = parser.parse(input.get(), length, false).get(root);
+        if (error != simdjson::SUCCESS)
+            throw DecodeError(std::string("body: ") + simdjson::error_message(error));
+        return root;
+    }
+
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> input;
+    size_t capacity = 0;
+};
+
+DecodeBuffers::DecodeBuffers() : m_parts(std::make_unique<Parts>()) {}
+
+DecodeBuffers::~DecodeBuffers() = default;
+
+size_t DecodeBuffers::capacity() const
+{
+    return m_parts->capacity;
+}
+
+struct DecodeBuffersAccess
+{
+    static DecodeBuffers::Parts &parts(DecodeBuffers &buffers) { return *buffers.m_parts; }
+};
+
+namespace {
+
+// Reads into the caller's buffers, or into the thread's parser when there are none.
+element parseDocument(QByteArrayView body, DecodeBuffers::Parts *kept)
 {
     // An empty body has no data pointer at all; the parser must not see it.
     if (body.isEmpty())
         throw DecodeError("body: empty");
+    if (kept)
+        return kept->parse(body);
     element root;
     const auto error = threadParser().parse(body.data(), size_t(body.size())).get(root);
     if (error != simdjson::SUCCESS)
@@ -434,17 +499,18 @@ std::string exactIntegers(QByteArrayView body)
 }
 
 template <typename T, typename Read>
-T decodeWith(QByteArrayView body, Read read)
+T decodeWith(QByteArrayView body, DecodeBuffers::Parts *kept, Read read)
 {
-    const LargeParserRelease release;
+    const std::optional<LargeParserRelease> release =
+        kept ? std::nullopt : std::make_optional<LargeParserRelease>();
     try {
-        return read(parseDocument(body), "body");
+        return read(parseDocument(body, kept), "body");
     } catch (const NeedsExactIntegers &) {
     }
     const std::string rewritten = exactIntegers(body);
     integersRewritten = true;
     try {
-        T value = read(parseDocument(QByteArrayView(rewritten.data(), qsizetype(rewritten.size()))), "body");
+        T value = read(parseDocument(QByteArrayView(rewritten.data(), qsizetype(rewritten.size())), kept), "body");
         integersRewritten = false;
         return value;
     } catch (...) {
@@ -453,81 +519,130 @@ T decodeWith(QByteArrayView body, Read read)
     }
 }
 
-} // namespace
+// The reader of each reply type.
+template <typename T>
+struct Reader;
 
 template <>
-OrvOK decodeReply<OrvOK>(QByteArrayView body)
+struct Reader<OrvOK>
 {
-    return decodeWith<OrvOK>(body, [](const element &v, const char *k) {
-        return OrvOK{required<bool>(readObject(v, k), "ok", asBool)};
-    });
-}
+    static OrvOK read(const element &v, const char *k) { return OrvOK{required<bool>(readObject(v, k), "ok", asBool)}; }
+};
 
 template <>
-OrvFailure decodeReply<OrvFailure>(QByteArrayView body)
+struct Reader<OrvFailure>
 {
-    return decodeWith<OrvFailure>(body, [](const element &v, const char *k) {
+    static OrvFailure read(const element &v, const char *k)
+    {
         return OrvFailure{required<QString>(readObject(v, k), "error", asString)};
-    });
-}
+    }
+};
 
 template <>
-OrvSession decodeReply<OrvSession>(QByteArrayView body)
+struct Reader<OrvSession>
 {
-    return decodeWith<OrvSession>(body, [](const element &v, const char *k) {
+    static OrvSession read(const element &v, const char *k)
+    {
         const object o = readObject(v, k);
         return OrvSession{required<QString>(o, "token", asString), required<OrvProfile>(o, "profile", readProfile)};
-    });
-}
+    }
+};
 
 template <>
-OrvProfile decodeReply<OrvProfile>(QByteArrayView body)
+struct Reader<OrvProfile>
 {
-    return decodeWith<OrvProfile>(body, readProfile);
-}
+    static OrvProfile read(const element &v, const char *k) { return readProfile(v, k); }
+};
 
 template <>
-OrvTaskReply decodeReply<OrvTaskReply>(QByteArrayView body)
+struct Reader<OrvTaskReply>
 {
-    return decodeWith<OrvTaskReply>(body, [](const element &v, const char *k) {
+    static OrvTaskReply read(const element &v, const char *k)
+    {
         return OrvTaskReply{required<OrvTask>(readObject(v, k), "task", readTask)};
-    });
-}
+    }
+};
+
+std::atomic<qint64> snapshotDecodeCount{0};
 
 template <>
-OrvTaskList decodeReply<OrvTaskList>(QByteArrayView body)
+struct Reader<OrvTaskList>
 {
-    return decodeWith<OrvTaskList>(body, readTaskList);
-}
+    static OrvTaskList read(const element &v, const char *k) { return readTaskList(v, k); }
+};
 
 template <>
-NativeImportReceipt decodeReply<NativeImportReceipt>(QByteArrayView body)
+struct Reader<NativeImportReceipt>
 {
-    return decodeWith<NativeImportReceipt>(body, [](const element &v, const char *k) {
+    static NativeImportReceipt read(const element &v, const char *k)
+    {
         const object o = readObject(v, k);
         return NativeImportReceipt{
             required<qint64>(o, "tasks", asInt),         required<qint64>(o, "summaries", asInt),
             required<qint64>(o, "calendars", asInt),     required<qint64>(o, "anniversaries", asInt),
             required<qint64>(o, "skipped", asInt),
         };
-    });
-}
+    }
+};
 
 template <>
-OrvPhoneProof decodeReply<OrvPhoneProof>(QByteArrayView body)
+struct Reader<OrvPhoneProof>
 {
-    return decodeWith<OrvPhoneProof>(body, readPhoneProof);
-}
+    static OrvPhoneProof read(const element &v, const char *k) { return readPhoneProof(v, k); }
+};
 
 template <>
-std::optional<OrvPhoneProof> decodeReply<std::optional<OrvPhoneProof>>(QByteArrayView body)
+struct Reader<std::optional<OrvPhoneProof>>
 {
-    return decodeWith<std::optional<OrvPhoneProof>>(
-        body, [](const element &v, const char *k) -> std::optional<OrvPhoneProof> {
-            if (v.is_null())
-                return std::nullopt;
-            return readPhoneProof(v, k);
-        });
+    static std::optional<OrvPhoneProof> read(const element &v, const char *k)
+    {
+        if (v.is_null())
+            return std::nullopt;
+        return readPhoneProof(v, k);
+    }
+};
+
+template <typename T>
+T decode(QByteArrayView body, DecodeBuffers::Parts *kept)
+{
+    if constexpr (std::is_same_v<T, OrvTaskList>)
+        snapshotDecodeCount.fetch_add(1, std::memory_order_relaxed);
+    return decodeWith<T>(body, kept, Reader<T>::read);
 }
+
+} // namespace
+
+template <typename T>
+T decodeReply(QByteArrayView body)
+{
+    return decode<T>(body, nullptr);
+}
+
+template <typename T>
+T decodeReply(QByteArrayView body, DecodeBuffers &buffers)
+{
+    return decode<T>(body, &DecodeBuffersAccess::parts(buffers));
+}
+
+qint64 snapshotDecodes()
+{
+    return snapshotDecodeCount.load(std::memory_order_relaxed);
+}
+
+#define ORV_DECODE_REPLY(T)                                                                                            \
+    template T decodeReply<T>(QByteArrayView);                                                                         \
+    template T decodeReply<T>(QByteArrayView, DecodeBuffers &);
+
+ORV_DECODE_REPLY(OrvOK)
+ORV_DECODE_REPLY(OrvFailure)
+ORV_DECODE_REPLY(OrvSession)
+ORV_DECODE_REPLY(OrvProfile)
+ORV_DECODE_REPLY(OrvTaskReply)
+ORV_DECODE_REPLY(OrvTaskList)
+ORV_DECODE_REPLY(NativeImportReceipt)
+ORV_DECODE_REPLY(OrvPhoneProof)
+ORV_DECODE_REPLY(std::optional<OrvPhoneProof>)
+
+#undef ORV_DECODE_REPLY
 
 } // namespace orv
