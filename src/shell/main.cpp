@@ -123,8 +123,6 @@ int main(int argc, char **argv)
     // The product's name in the title bar and the task switcher, also while a screen's own
     // title is empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("岚序手账"));
-    useChineseLocale(app);
-    preferColourEmoji();
 
     // A second launch brings the running instance's window back and ends.
     SingleInstance instance;
@@ -138,10 +136,14 @@ int main(int argc, char **argv)
     // the desktop widget's sync) is abandoned with its coroutine frames, which the process's exit
     // reclaims; resuming them would run on the views and the model being torn down.
     OrvModel model;
-    // The saved session is read, and the first snapshot asked for, while the window is built and
-    // mapped rather than after it first painted; the root view's restore, when the window becomes
-    // active, joins this one.
+    // The saved session is read, and the first snapshot asked for, while the fonts are loaded and
+    // the window is built and mapped rather than after it first painted; the root view's restore,
+    // when the window becomes active, joins this one.
+    StartupTrace::step("session restore started");
     model.restoreSavedSession();
+
+    useChineseLocale(app);
+    preferColourEmoji();
 
     // Closing the window hides it; the model, the delegate and the desktop widget live on.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -169,6 +171,7 @@ int main(int argc, char **argv)
     });
 
     // A launched app comes to the front, as a second launch brings it there.
+    StartupTrace::step("window built");
     showMainWindow(&window);
     if (StartupTrace::enabled())
         new StartupPaintWatch(&window);
