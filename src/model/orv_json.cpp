@@ -185,51 +185,87 @@ PlanScope readScope(const element &value, const char *key)
     fail(key, "unknown plan scope");
 }
 
-// Tasks are most of every snapshot: read their fields in one pass over the object.
+// Tasks are most of every snapshot: their fields are read, and their keys checked for
+// repeats, in one pass over the object. A known key seen twice is caught by its bit; the other
+// keys are compared among themselves only.
 OrvTask readTask(const element &value, const char *key)
 {
-    const object o = readObject(value, key);
-    enum : unsigned { id = 1, day = 2, title = 4, done = 8, version = 16, scope = 32, all = 63 };
-    unsigned seen = 0;
+    object o;
+    if (value.get_object().get(o) != simdjson::SUCCESS)
+        fail(key, "not an object");
+    static constexpr std::array<std::string_view, 12> known = {
+        "id",       "day",        "title",      "done",       "version",      "scope",
+        "hidden",   "calendarID", "recurrence", "occurrence", "seriesActive", "legacyReminderID"};
+    constexpr unsigned required = 0b111111; // id to scope
+    unsigned keys = 0;
+    unsigned present = 0;
+    std::array<std::string_view, 8> others;
+    size_t otherCount = 0;
+    bool manyOthers = false;
     OrvTask task;
     for (const auto field : o) {
         const std::string_view name = field.key;
+        const auto found = std::find(known.begin(), known.end(), name);
+        if (found == known.end()) {
+            if (std::find(others.begin(), others.begin() + otherCount, name) != others.begin() + otherCount)
+                fail(key, "a key appears twice");
+            if (otherCount < others.size())
+                others[otherCount++] = name;
+            else
+                manyOthers = true;
+            continue;
+        }
+        const unsigned index = unsigned(found - known.begin());
+        if (keys & (1u << index))
+            fail(key, "a key appears twice");
+        keys |= 1u << index;
         const element &v = field.value;
         if (v.is_null())
             continue; // absent; a required field is reported missing below
-        if (name == "id") {
+        present |= 1u << index;
+        switch (index) {
+        case 0:
             task.id = readString(v, "id");
-            seen |= id;
-        } else if (name == "day") {
+            break;
+        case 1:
             task.day = readString(v, "day");
-            seen |= day;
-        } else if (name == "title") {
+            break;
+        case 2:
             task.title = readString(v, "title");
-            seen |= title;
-        } else if (name == "done") {
+            break;
+        case 3:
             task.done = readBool(v, "done");
-            seen |= done;
-        } else if (name == "version") {
+            break;
+        case 4:
             task.version = readInt(v, "version");
-            seen |= version;
-        } else if (name == "scope") {
+            break;
+        case 5:
             task.scope = readScope(v, "scope");
-            seen |= scope;
-        } else if (name == "hidden") {
+            break;
+        case 6:
             task.hidden = readBool(v, "hidden");
-        } else if (name == "calendarID") {
+            break;
+        case 7:
             task.calendarID = readString(v, "calendarID");
-        } else if (name == "recurrence") {
+            break;
+        case 8:
             task.recurrence = readRepeatRule(v, "recurrence");
-        } else if (name == "occurrence") {
+            break;
+        case 9:
             task.occurrence = readBool(v, "occurrence");
-        } else if (name == "seriesActive") {
+            break;
+        case 10:
             task.seriesActive = readBool(v, "seriesActive");
-        } else if (name == "legacyReminderID") {
+            break;
+        default:
             task.legacyReminderID = readString(v, "legacyReminderID");
+            break;
         }
     }
-    if (seen != all)
+    // More unknown keys than the list holds: compared all together.
+    if (manyOthers)
+        requireUniqueKeys(o, key);
+    if ((present & required) != required)
         fail(key, "a required task field is missing");
     return task;
 }

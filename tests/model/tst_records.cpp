@@ -94,6 +94,13 @@ private Q_SLOTS:
         QTest::newRow("unknown key holding 1e-400 ignored") << taskList(task("\"weight\":1e-400")) << true;
         QTest::newRow("task key twice fails") << taskList(task().chopped(1) + ",\"done\":true}") << false;
         QTest::newRow("task key twice, same value, fails") << taskList(task().chopped(1) + ",\"done\":false}") << false;
+        QTest::newRow("task key twice, null both times, fails")
+            << taskList(task("\"hidden\":null").chopped(1) + ",\"hidden\":null}") << false;
+        QTest::newRow("unknown task key twice fails") << taskList(task("\"k1\":1,\"k1\":1")) << false;
+        QTest::newRow("unknown key twice past the eighth fails")
+            << taskList(task("\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,"
+                             "\"k9\":9,\"k10\":10,\"k10\":10"))
+            << false;
         QTest::newRow("profile key twice fails")
             << QByteArray("{\"tasks\":[],\"profile\":{\"account\":\"a\",\"account\":\"b\"}}") << false;
         QTest::newRow("top-level key twice fails")
