@@ -46,7 +46,7 @@ double processStartMs()
 
 struct Trace
 {
-    Trace() : on(qEnvironmentVariableIntValue("ORV_TRACE_STARTUP") == 1), origin(processStartMs()) {}
+    Trace() : on(qEnvironmentVariableIntValue("ORV_TRACE_STARTUP") == 1), origin(on ? processStartMs() : 0) {}
 
     void write(const char *text, int number)
     {
@@ -106,11 +106,6 @@ void event(const char *event)
         return;
     QMutexLocker lock(&t.mutex);
     t.write(event, ++t.counts[event]);
-}
-
-double sinceProcessStart()
-{
-    return bootClockMs() - trace().origin;
 }
 
 } // namespace StartupTrace

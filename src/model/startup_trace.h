@@ -5,7 +5,8 @@
 //
 //     orv-startup: 231.6 ms first request sent
 //
-// and one line for each snapshot it decoded or found unchanged. Without it a mark costs one test.
+// and one line for each snapshot it decoded or found unchanged. The process's start is known to
+// 10 ms (the clock ticks of /proc). Without the variable a mark costs one test.
 
 namespace StartupTrace {
 
@@ -20,8 +21,5 @@ bool reached(const char *step);
 
 // Writes the event every time, numbered ("snapshot decoded #2"). Any thread; `event` is a literal.
 void event(const char *event);
-
-// Milliseconds since the process started (the process's start time is known to 10 ms).
-double sinceProcessStart();
 
 } // namespace StartupTrace
