@@ -153,8 +153,9 @@ private Q_SLOTS:
         k.press(Qt::Key_Return);
         QTRY_COMPARE(k.board->status(), std::optional<QString>(u"暂不可用"_s));
         QTRY_VERIFY(!k.board->isSaving());
+        // The view follows the board a turn later.
+        QTRY_VERIFY(!editor->isReadOnly());
         QCOMPARE(k.focus(), editor.data());
-        QVERIFY(!editor->isReadOnly());
         QCOMPARE(losses.count, 0);
 
         k.type(u"完"_s);
