@@ -286,6 +286,27 @@ private Q_SLOTS:
         QCOMPARE(shell.root->screen(), OrvRoot::Screen::signIn);
     }
 
+    // The app starts the restore before its window exists, so that the first snapshot is on its
+    // way while the window is built: the root view's restore, once the window shows in an active
+    // scene, joins it rather than reading the keychain and loading a second time.
+    void restoreStartedBeforeTheWindowIsJoined()
+    {
+        Shell shell;
+        shell.saveSession();
+        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::heldReply());
+        auto early = shell.model->restoreSavedSession();
+        QVERIFY(orvtest::waitForRequests(shell.service, "GET", QStringLiteral("v1/tasks")));
+        QCOMPARE(shell.store->reads, 1);
+
+        shell.start();
+        QCOMPARE(shell.root->screen(), OrvRoot::Screen::restoration);
+        shell.service.releaseHeld();
+        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::schedule);
+        QCOMPARE(shell.store->reads, 1);
+        QCOMPARE(shell.reloads(), 1);
+        QVERIFY(!shell.model->restoringSession());
+    }
+
     void restoreWhileSignedInSendsNothing()
     {
         Shell shell;

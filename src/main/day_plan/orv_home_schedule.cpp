@@ -11,6 +11,7 @@
 #include "main/state/main_screen_slots.h"
 #include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
+#include "model/startup_trace.h"
 #include "platform/native_appearance.h"
 #include "settings/native_task_settings_menu.h"
 
@@ -238,6 +239,8 @@ void OrvHomeSchedule::refresh()
         card->setContent(content, environment);
     }
     relayout();
+    if (model->profile())
+        StartupTrace::step("cards built");
 }
 
 void OrvHomeSchedule::relayout()
