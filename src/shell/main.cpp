@@ -9,11 +9,11 @@
 #include "shell/main_window_size.h"
 #include "shell/native_mac_text_focus_delegate.h"
 #include "shell/orv_root.h"
+#include "shell/quit_shortcut.h"
 #include "widget/desktop_widget_window.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
@@ -161,9 +161,7 @@ int main(int argc, char **argv)
     window.setCentralWidget(root);
     MainWindowSize::apply(&window, root);
 
-    auto *quit = new QShortcut(QKeySequence::Quit, &window);
-    quit->setContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QShortcut::activated, &app, &QCoreApplication::quit);
+    QObject::connect(QuitShortcut::install(&window), &QShortcut::activated, &app, &QCoreApplication::quit);
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&delegate, &window] {
         if (delegate.applicationShouldHandleReopen())

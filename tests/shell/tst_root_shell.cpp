@@ -10,7 +10,9 @@
 #include "support/test_support.h"
 
 #include <QElapsedTimer>
+#include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QPushButton>
@@ -155,6 +157,14 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.root->screen(), screen);
         QCOMPARE(shell.root->currentScreen()->objectName(), page);
         QCOMPARE(shell.root->windowTitle(), title);
+        // The content is named as its title bar reads, the product's name while a screen has no
+        // title of its own; the header's search field by its purpose.
+        QCOMPARE(QAccessible::queryAccessibleInterface(shell.root.get())->text(QAccessible::Name),
+                 QStringLiteral("岚序手账"));
+        if (screen == OrvRoot::Screen::schedule) {
+            auto *search = shell.find<QLineEdit>(QStringLiteral("scheduleSearchField"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(search)->text(QAccessible::Name), QStringLiteral("搜索事项"));
+        }
         if (screen == OrvRoot::Screen::restoration)
             QCOMPARE(shell.find<QLabel>(QStringLiteral("restorationLabel"))->text(), QStringLiteral("正在加载日程…"));
     }

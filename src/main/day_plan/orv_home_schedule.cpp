@@ -1,5 +1,6 @@
 #include "main/day_plan/orv_home_schedule.h"
 
+#include "controls/native_contrast.h"
 #include "controls/schedule_metrics.h"
 #include "main/day_plan/orv_day_plan_editors.h"
 #include "main/day_plan/orv_plan_card.h"
@@ -210,7 +211,7 @@ void OrvHomeSchedule::refresh()
     OrvPlanCard::Environment environment;
     environment.calendars = model->calendars();
     environment.preferences = model->preferences();
-    environment.accent = palette().color(QPalette::Highlight);
+    environment.accent = NativeContrast::accent(palette());
     environment.dark = NativeAppearance::isDark();
     environment.busy = model->busy();
     if (m_context.dayPlanEdit)
