@@ -9,8 +9,8 @@
 #include "shell/orv_root.h"
 #include "support/test_support.h"
 
-#include <QElapsedTimer>
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
