@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr int symbolSize = 12;
+constexpr int noticeSymbolSize = 12;
 constexpr qreal symbolScale = 3; // drawn at a high density so it stays sharp when scaled
 
 // "info.circle" and "exclamationmark.circle.fill", drawn: no symbol font exists here.
 QPixmap noticeSymbol(bool information, const QColor &tint)
 {
-    QPixmap pixmap(QSize(symbolSize, symbolSize) * symbolScale);
+    QPixmap pixmap(QSize(noticeSymbolSize, noticeSymbolSize) * symbolScale);
     pixmap.setDevicePixelRatio(symbolScale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0.75, 0.75, symbolSize - 1.5, symbolSize - 1.5);
-    const qreal middle = symbolSize / 2.0;
+    const QRectF box(0.75, 0.75, noticeSymbolSize - 1.5, noticeSymbolSize - 1.5);
+    const qreal middle = noticeSymbolSize / 2.0;
     if (information) {
         painter.setPen(QPen(tint, 1.2));
         painter.drawEllipse(box);
@@ -50,7 +50,7 @@ AuthNoticeView::AuthNoticeView(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(6);
-    m_symbol->setFixedSize(symbolSize, symbolSize);
+    m_symbol->setFixedSize(noticeSymbolSize, noticeSymbolSize);
     m_symbol->setTextFormat(Qt::PlainText);
     m_symbol->setAccessibleName(QString());
     layout->addWidget(m_symbol, 0, Qt::AlignTop);
@@ -65,8 +65,8 @@ AuthNoticeView::AuthNoticeView(QWidget *parent)
     m_label->setFont(font);
     layout->addWidget(m_label, 1);
     // The symbol sits on the first line of text.
-    m_symbol->setContentsMargins(0, qMax(0, (QFontMetrics(font).height() - symbolSize) / 2), 0, 0);
-    m_symbol->setFixedHeight(symbolSize + m_symbol->contentsMargins().top());
+    m_symbol->setContentsMargins(0, qMax(0, (QFontMetrics(font).height() - noticeSymbolSize) / 2), 0, 0);
+    m_symbol->setFixedHeight(noticeSymbolSize + m_symbol->contentsMargins().top());
     updateColors();
 }
 

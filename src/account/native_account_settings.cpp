@@ -25,12 +25,12 @@ using namespace NativeAccountStyle;
 namespace {
 
 // Sizes of the page (pixels).
-constexpr int titleFontSize = 18;
+constexpr int settingsTitleFontSize = 18;
 constexpr int subtitleFontSize = 11;
 constexpr int cardTitleFontSize = 12;
 constexpr int fieldFontSize = 13;
 constexpr int captionFontSize = 11;
-constexpr int footnoteFontSize = 10;
+constexpr int settingsFootnoteFontSize = 10;
 constexpr int barHorizontalPadding = 22;
 constexpr int headerVerticalPadding = 12;
 constexpr int footerVerticalPadding = 10;
@@ -248,7 +248,7 @@ QWidget *NativeAccountSettings::buildHeader()
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    QLabel *title = plainLabel(u"信息管理"_s, sizedFont(font(), titleFontSize, QFont::DemiBold), bar);
+    QLabel *title = plainLabel(u"信息管理"_s, sizedFont(font(), settingsTitleFontSize, QFont::DemiBold), bar);
     title->setObjectName(u"accountTitle"_s);
     titles->addWidget(title);
     QLabel *subtitle = plainLabel(u"管理显示名称和登录方式"_s, sizedFont(font(), subtitleFontSize), bar);
@@ -340,7 +340,7 @@ QWidget *NativeAccountSettings::buildContent()
     m_managementCard = card(u"账号管理"_s, u"managementCard"_s, {m_deleteButton});
     column->addWidget(m_managementCard);
 
-    m_message = plainLabel(QString(), sizedFont(font(), footnoteFontSize));
+    m_message = plainLabel(QString(), sizedFont(font(), settingsFootnoteFontSize));
     m_message->setObjectName(u"accountMessageLabel"_s);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -26,11 +26,11 @@ using namespace NativeAccountStyle;
 namespace {
 
 // Sizes of the screen (pixels).
-constexpr int formFontSize = 12;
-constexpr int titleFontSize = 16;
+constexpr int phoneFormFontSize = 12;
+constexpr int phoneTitleFontSize = 16;
 constexpr int smallFontSize = 11;
 constexpr int cardPadding = 12;
-constexpr int cardSpacing = 12;
+constexpr int phoneCardSpacing = 12;
 constexpr qreal cardRadius = 9;
 constexpr qreal cardOpacity = 0.035;
 constexpr int rowSpacing = 8;
@@ -50,7 +50,7 @@ NativePhoneChange::NativePhoneChange(OrvModel *model, Clock clock, Timing timing
     : QWidget(parent), m_model(model), m_clock(std::move(clock)), m_timing(timing)
 {
     setObjectName(u"phoneChange"_s);
-    setFont(sizedFont(font(), formFontSize));
+    setFont(sizedFont(font(), phoneFormFontSize));
     // Ending editing parks the focus here when this is the window.
     setFocusPolicy(Qt::ClickFocus);
     build();
@@ -165,7 +165,7 @@ void NativePhoneChange::build()
             Q_EMIT dismissRequested();
     });
     header->addWidget(m_backButton);
-    QLabel *title = plainLabel(u"更换手机号"_s, sizedFont(font(), titleFontSize, QFont::DemiBold), column);
+    QLabel *title = plainLabel(u"更换手机号"_s, sizedFont(font(), phoneTitleFontSize, QFont::DemiBold), column);
     title->setObjectName(u"phoneChangeTitle"_s);
     header->addWidget(title);
     header->addStretch(1);
@@ -180,15 +180,15 @@ void NativePhoneChange::build()
     m_stepCard = card;
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
-    cardLayout->setSpacing(cardSpacing);
-    m_stepTitle = plainLabel(QString(), sizedFont(font(), formFontSize, QFont::DemiBold), card);
+    cardLayout->setSpacing(phoneCardSpacing);
+    m_stepTitle = plainLabel(QString(), sizedFont(font(), phoneFormFontSize, QFont::DemiBold), card);
     m_stepTitle->setObjectName(u"phoneStepTitle"_s);
     cardLayout->addWidget(m_stepTitle);
 
     m_oldStep = new QWidget(card);
     auto *oldLayout = new QVBoxLayout(m_oldStep);
     oldLayout->setContentsMargins(0, 0, 0, 0);
-    oldLayout->setSpacing(cardSpacing);
+    oldLayout->setSpacing(phoneCardSpacing);
     auto *boundRow = new QHBoxLayout;
     boundRow->setSpacing(rowSpacing);
     boundRow->addWidget(rowLabel(u"原手机号"_s));
@@ -204,7 +204,7 @@ void NativePhoneChange::build()
     m_newStep = new QWidget(card);
     auto *newLayout = new QVBoxLayout(m_newStep);
     newLayout->setContentsMargins(0, 0, 0, 0);
-    newLayout->setSpacing(cardSpacing);
+    newLayout->setSpacing(phoneCardSpacing);
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(rowSpacing);
     phoneRow->addWidget(rowLabel(u"新手机号"_s));

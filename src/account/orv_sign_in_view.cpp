@@ -3,6 +3,7 @@
 #include "account/auth_notice_view.h"
 #include "account/auth_surface.h"
 #include "controls/native_accessible_roles.h"
+#include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_password_field.h"
 #include "controls/native_pointer_feedback.h" // completes the type behind the button's inline accessor
@@ -29,6 +30,9 @@
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using NativeAccountStyle::plainLabel;
+using NativeAccountStyle::setTextColor;
+using NativeAccountStyle::sizedFont;
 
 namespace {
 
@@ -63,33 +67,6 @@ QColor withAlpha(QColor color, qreal alpha)
 {
     color.setAlphaF(color.alphaF() * alpha);
     return color;
-}
-
-QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent = nullptr)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-// A label inside a button draws with ButtonText (its background role is the button's), any
-// other with WindowText: both are set.
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 // The app's mark: the "checklist" symbol, drawn (no bundle image ships with the app).

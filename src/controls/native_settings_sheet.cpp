@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int messageFontSize = 11;
+constexpr int sheetMessageFontSize = 11;
 constexpr int barPadding = 8;
 
 } // namespace
@@ -34,7 +34,7 @@ NativeSettingsSheet::NativeSettingsSheet(const QString &id, QWidget *editor, Orv
     m_bar->setBackgroundRole(QPalette::AlternateBase);
     auto *barLayout = new QVBoxLayout(m_bar);
     barLayout->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
-    m_message = NativeAccountStyle::plainLabel(QString(), NativeAccountStyle::sizedFont(font(), messageFontSize), m_bar);
+    m_message = NativeAccountStyle::plainLabel(QString(), NativeAccountStyle::sizedFont(font(), sheetMessageFontSize), m_bar);
     m_message->setObjectName(u"sheetMessage"_s);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -30,8 +30,8 @@ constexpr int contentSpacing = 9;
 constexpr int rowSpacing = 8;
 constexpr int labelWidth = 42;
 constexpr int yearFieldWidth = 96;
-constexpr int pickerWidth = 64;
-constexpr int hintFontSize = 11;
+constexpr int anniversaryPickerWidth = 64;
+constexpr int anniversaryHintFontSize = 11;
 constexpr int hintIndent = 50;
 constexpr int dividerPadding = 1;
 
@@ -185,17 +185,17 @@ QWidget *NativeAnniversaryEditor::buildContent()
     m_monthPicker = new QComboBox(content);
     m_monthPicker->setObjectName(u"monthPicker"_s);
     m_monthPicker->setAccessibleName(u"月"_s);
-    m_monthPicker->setFixedWidth(pickerWidth);
+    m_monthPicker->setFixedWidth(anniversaryPickerWidth);
     nativePointerFeedback(m_monthPicker);
     m_dayPicker = new QComboBox(content);
     m_dayPicker->setObjectName(u"dayPicker"_s);
     m_dayPicker->setAccessibleName(u"日"_s);
-    m_dayPicker->setFixedWidth(pickerWidth);
+    m_dayPicker->setFixedWidth(anniversaryPickerWidth);
     nativePointerFeedback(m_dayPicker);
     column->addWidget(labelledRow(u"日期"_s, {m_year, m_monthPicker, m_dayPicker}, content));
 
     m_yearHint = NativeAccountStyle::plainLabel(u"年份须在 1900–2100 之间，也可留空。"_s,
-                                                NativeAccountStyle::sizedFont(font(), hintFontSize), content);
+                                                NativeAccountStyle::sizedFont(font(), anniversaryHintFontSize), content);
     m_yearHint->setObjectName(u"yearHint"_s);
     m_yearHint->setContentsMargins(hintIndent, 0, 0, 0);
     NativeAccountStyle::setTextColor(m_yearHint, NativeAccountStyle::secondary(this));

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int contentSpacing = 14;
+constexpr int calendarContentSpacing = 14;
 constexpr int nameRowSpacing = 10;
 
 } // namespace
@@ -27,7 +27,7 @@ NativeCalendarEditor::NativeCalendarEditor(std::optional<NativeCalendar> origina
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(contentSpacing);
+    column->setSpacing(calendarContentSpacing);
 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(nameRowSpacing);

@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int bodyFontSize = 12;
+constexpr int panelBodyFontSize = 12;
 constexpr int panelTitleFontSize = 18;
 constexpr int anniversaryTitleFontSize = 13;
 constexpr int anniversaryDetailFontSize = 11;
@@ -95,7 +95,7 @@ NativeSchedulePanelSheet::NativeSchedulePanelSheet(NativeSchedulePanel panel, Or
     setWindowTitle(title(panel));
     setFocusPolicy(Qt::ClickFocus);
     QFont body = font();
-    body.setPixelSize(bodyFontSize);
+    body.setPixelSize(panelBodyFontSize);
     setFont(body);
     m_panelTitleFont = NativeAccountStyle::sizedFont(body, panelTitleFontSize, QFont::DemiBold);
     m_anniversaryTitleFont = NativeAccountStyle::sizedFont(body, anniversaryTitleFontSize, QFont::DemiBold);

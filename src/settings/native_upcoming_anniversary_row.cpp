@@ -20,7 +20,7 @@ constexpr int dotSize = 8;
 constexpr int dotDrop = 6;
 constexpr int pairRowSpacing = 10;
 constexpr int pairColumnSpacing = 4;
-constexpr int captionFontSize = 11;
+constexpr int rowCaptionFontSize = 11;
 
 // Two texts side by side on one baseline with the space between them, or one above the other
 // when the width does not hold them side by side.
@@ -137,7 +137,7 @@ NativeUpcomingAnniversaryRow::NativeUpcomingAnniversaryRow(
     QLabel *titleLabel = NativeAccountStyle::plainLabel(title(entry), titleFont);
     titleLabel->setObjectName(u"anniversaryTitle"_s);
     QLabel *entered = NativeAccountStyle::plainLabel(entry.item.dateLabel(),
-                                                     NativeAccountStyle::sizedFont(font(), captionFontSize));
+                                                     NativeAccountStyle::sizedFont(font(), rowCaptionFontSize));
     entered->setObjectName(u"anniversaryDateLabel"_s);
     NativeAccountStyle::setTextColor(entered, NativeAccountStyle::secondary(this));
     lines->addWidget(new FittingPair(titleLabel, entered, label));

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int sheetWidth = 420;
 constexpr int padding = 18;
-constexpr int rowSpacing = 6;
+constexpr int previewRowSpacing = 6;
 constexpr int titleSize = 15;
 constexpr int headerSize = 11;
 constexpr int bodySize = 13;
@@ -46,11 +46,11 @@ OrvLegacyPreviewSheet::OrvLegacyPreviewSheet(const LegacyMigrationPreview &previ
     const QFont base = font();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(rowSpacing);
+    layout->setSpacing(previewRowSpacing);
 
     layout->addWidget(NativeAccountStyle::plainLabel(u"日程备份预览"_s,
                                                      NativeAccountStyle::sizedFont(base, titleSize, QFont::Bold), this));
-    layout->addSpacing(rowSpacing);
+    layout->addSpacing(previewRowSpacing);
 
     // Section 1: the counts.
     QLabel *header = NativeAccountStyle::plainLabel(u"识别到的记录"_s, NativeAccountStyle::sizedFont(base, headerSize), this);
@@ -79,7 +79,7 @@ OrvLegacyPreviewSheet::OrvLegacyPreviewSheet(const LegacyMigrationPreview &previ
     m_message->setObjectName(u"legacyMessage"_s);
     m_message->setWordWrap(true);
     NativeAccountStyle::setTextColor(m_message, NativeAccountStyle::secondary(this));
-    layout->addSpacing(rowSpacing);
+    layout->addSpacing(previewRowSpacing);
     layout->addWidget(m_message);
 
     // Section 3: sections the reader did not count.
@@ -88,7 +88,7 @@ OrvLegacyPreviewSheet::OrvLegacyPreviewSheet(const LegacyMigrationPreview &previ
                                                               NativeAccountStyle::sizedFont(base, bodySize), this);
         unrecognized->setObjectName(u"legacyUnrecognized"_s);
         unrecognized->setWordWrap(true);
-        layout->addSpacing(rowSpacing);
+        layout->addSpacing(previewRowSpacing);
         layout->addWidget(unrecognized);
     }
 
@@ -103,7 +103,7 @@ OrvLegacyPreviewSheet::OrvLegacyPreviewSheet(const LegacyMigrationPreview &previ
     m_import->setDefault(true);
     buttons->addWidget(m_close);
     buttons->addWidget(m_import);
-    layout->addSpacing(rowSpacing);
+    layout->addSpacing(previewRowSpacing);
     layout->addLayout(buttons);
 
     connect(m_close, &QPushButton::clicked, this, &OrvLegacyPreviewSheet::reject);
