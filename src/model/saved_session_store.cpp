@@ -1,15 +1,61 @@
 #include "model/saved_session_store.h"
 
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
 #include <QStringDecoder>
+#include <QThread>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 const QString KeychainSessionStore::service = QStringLiteral("com.velnor.orv.publicpreview.mac.session");
 const QString KeychainSessionStore::key = QStringLiteral("active");
 
 namespace {
+
+// Every keyring job of the process runs on this one thread, whatever store asked for it. The
+// Secret Service's exchanges (loading its library, opening a session, the key agreement) then
+// go on while the main thread builds and paints the window, instead of waiting for its turns.
+// One thread for the life of the process, because the job queue that keeps jobs in the order
+// they were asked belongs to the thread of its first job.
+class KeychainThread
+{
+public:
+    // Runs `work` on the keyring thread, after everything asked before it.
+    template <typename Work>
+    static void run(Work work)
+    {
+        QMetaObject::invokeMethod(instance().m_context, std::move(work), Qt::QueuedConnection);
+    }
+
+private:
+    KeychainThread()
+    {
+        m_thread.setObjectName(QStringLiteral("Keychain"));
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+    }
+
+    static KeychainThread &instance()
+    {
+        static KeychainThread *const thread = [] {
+            // Stopped with the application, before the statics it uses go away.
+            qAddPostRoutine([] {
+                thread->m_thread.quit();
+                thread->m_thread.wait();
+            });
+            return new KeychainThread;
+        }();
+        return *thread;
+    }
+
+    QThread m_thread;
+    QObject *const m_context = new QObject;
+};
 
 template <typename Job>
 Job *makeJob()
@@ -30,20 +76,33 @@ std::optional<QString> strictUtf8(const QByteArray &bytes)
     return text;
 }
 
+struct ReadOutcome
+{
+    QKeychain::Error error = QKeychain::OtherError;
+    QByteArray data;
+};
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> KeychainSessionStore::read()
 {
     if (m_readRefused)
         co_return std::nullopt;
-    std::unique_ptr<QKeychain::ReadPasswordJob, void (*)(QObject *)> job(
-        makeJob<QKeychain::ReadPasswordJob>(), [](QObject *o) { o->deleteLater(); });
-    job->setAutoDelete(false);
-    job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
-    switch (job->error()) {
+    auto promise = std::make_shared<QPromise<ReadOutcome>>();
+    promise->start();
+    const QFuture<ReadOutcome> reading = promise->future();
+    KeychainThread::run([promise] {
+        auto *job = makeJob<QKeychain::ReadPasswordJob>();
+        QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job *done) {
+            promise->addResult(ReadOutcome{done->error(), static_cast<QKeychain::ReadPasswordJob *>(done)->binaryData()});
+            promise->finish();
+        });
+        job->start();
+    });
+    const ReadOutcome outcome = co_await reading;
+    switch (outcome.error) {
     case QKeychain::NoError:
-        co_return strictUtf8(job->binaryData());
+        co_return strictUtf8(outcome.data);
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
         m_readRefused = true;
@@ -57,14 +116,16 @@ QCoro::Task<std::optional<QString>> KeychainSessionStore::read()
 void KeychainSessionStore::store(const QString &token)
 {
     m_readRefused = false;
-    auto *job = makeJob<QKeychain::WritePasswordJob>();
-    job->setBinaryData(token.toUtf8());
-    job->start();
+    KeychainThread::run([data = token.toUtf8()] {
+        auto *job = makeJob<QKeychain::WritePasswordJob>();
+        job->setBinaryData(data);
+        job->start();
+    });
 }
 
 void KeychainSessionStore::remove()
 {
-    makeJob<QKeychain::DeletePasswordJob>()->start();
+    KeychainThread::run([] { makeJob<QKeychain::DeletePasswordJob>()->start(); });
 }
 
 QCoro::Task<std::optional<QString>> MemorySessionStore::read()

@@ -22,8 +22,9 @@ public:
 };
 
 // The token in the desktop's Secret Service keyring (service
-// "com.velnor.orv.publicpreview.mac.session", key "active"). Jobs run in the order they were
-// asked, so a delete never overtakes an earlier store. There is no plain-text fallback.
+// "com.velnor.orv.publicpreview.mac.session", key "active"). Jobs run on one keyring thread of
+// the process, in the order they were asked, so a delete never overtakes an earlier store; a read
+// resumes on the thread that asked. There is no plain-text fallback.
 class KeychainSessionStore final : public SavedSessionStore
 {
 public:

@@ -6,6 +6,7 @@
 #include "model/startup_trace.h"
 #include "notifications/local_notification_delivery.h"
 #include "platform/single_instance.h"
+#include "shell/desktop_widget_start.h"
 #include "shell/main_window_size.h"
 #include "shell/native_mac_text_focus_delegate.h"
 #include "shell/orv_root.h"
@@ -116,6 +117,7 @@ int main(int argc, char **argv)
     orv::tuneAllocator();
     preferX11ForTheDesktopWidget(argc, argv);
     QApplication app(argc, argv);
+    StartupTrace::step("application created");
     // The names under which the settings are kept; never change them.
     QCoreApplication::setOrganizationName(QStringLiteral("Velnor"));
     QCoreApplication::setApplicationName(QStringLiteral("ORV"));
@@ -160,6 +162,8 @@ int main(int argc, char **argv)
     auto *root = new OrvRoot(&model, delegate.desktopWidget(), &delegate, &window);
     window.setCentralWidget(root);
     MainWindowSize::apply(&window, root);
+    new DesktopWidgetStart(delegate.desktopWidget(), &window,
+                           [root] { return root->screen() == OrvRoot::Screen::schedule; });
 
     QObject::connect(QuitShortcut::install(&window), &QShortcut::activated, &app, &QCoreApplication::quit);
 

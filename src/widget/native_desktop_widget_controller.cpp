@@ -58,6 +58,14 @@ void NativeDesktopWidgetController::setWindowFactory(WindowFactory factory)
     updateVisibility();
 }
 
+void NativeDesktopWidgetController::setWindowHeld(bool held)
+{
+    if (m_windowHeld == held)
+        return;
+    m_windowHeld = held;
+    updateVisibility();
+}
+
 void NativeDesktopWidgetController::keepBoardDrafts(const QString &account, DesktopWidgetBoard::SlotDrafts drafts)
 {
     if (drafts.isEmpty() && !m_keptDrafts)
@@ -122,7 +130,7 @@ void NativeDesktopWidgetController::updateVisibility()
 {
     const bool wanted = m_isEnabled && m_model && m_model->profile().has_value();
     if (wanted) {
-        if (!m_window && m_windowFactory) {
+        if (!m_window && m_windowFactory && !m_windowHeld) {
             m_window = m_windowFactory(*this, *m_model);
             if (m_window) {
                 Q_EMIT windowChanged();

@@ -59,6 +59,10 @@ public:
     QWidget *window() const { return m_window; }
 
     void setWindowFactory(WindowFactory factory);
+    // While held, a wanted window that does not exist yet is not built; releasing the hold builds
+    // it. The app holds it at its start until the main window has painted the signed-in screen.
+    void setWindowHeld(bool held);
+    bool isWindowHeld() const { return m_windowHeld; }
 
     // Keeps the drafts of the board of `account`, replacing whatever was kept.
     void keepBoardDrafts(const QString &account, DesktopWidgetBoard::SlotDrafts drafts);
@@ -92,6 +96,7 @@ private:
     QMetaObject::Connection m_profileConnection;
     std::optional<bool> m_profilePresent;
     WindowFactory m_windowFactory;
+    bool m_windowHeld = false;
     QPointer<QWidget> m_window;
     struct KeptDrafts
     {

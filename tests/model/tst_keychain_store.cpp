@@ -2,6 +2,7 @@
 #include "model/saved_session_store.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <QCoroTask>
 
@@ -31,6 +32,22 @@ private Q_SLOTS:
         store.store(QStringLiteral("third"));
         store.remove();
         QCOMPARE(QCoro::waitFor(store.read()), std::nullopt);
+    }
+
+    // The keyring's jobs run elsewhere; the model goes on where it asked.
+    void readResumesOnTheAskingThread()
+    {
+        KeychainSessionStore store;
+        store.store(QStringLiteral("thread"));
+        QThread *resumedOn = nullptr;
+        std::optional<QString> token;
+        const auto reading = [&]() -> QCoro::Task<> {
+            token = co_await store.read();
+            resumedOn = QThread::currentThread();
+        };
+        QCoro::waitFor(reading());
+        QCOMPARE(token, std::optional<QString>(QStringLiteral("thread")));
+        QCOMPARE(resumedOn, QThread::currentThread());
     }
 };
 

@@ -1,6 +1,8 @@
 // The desktop widget controller: its setting in the user's settings, the visibility of the widget
-// window as the setting and the signed-in profile change, and its place on the screen.
+// window as the setting and the signed-in profile change, the hold at the app's start, and its
+// place on the screen.
 
+#include "shell/desktop_widget_start.h"
 #include "support/test_support.h"
 #include "widget/native_desktop_widget_controller.h"
 
@@ -153,6 +155,79 @@ private Q_SLOTS:
         QVERIFY(!model.profile().has_value());
         QTRY_VERIFY(!controller.window());
         QTRY_VERIFY(!second);
+    }
+
+    void heldWindowWaitsForTheRelease()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("ORV-held"));
+        orvtest::ServiceFixture fixture;
+        fixture.store->token = fixture.service.issueToken(orvtest::ServiceFixture::account);
+        OrvModel &model = *fixture.model;
+        NativeDesktopWidgetController controller;
+        int made = 0;
+        controller.setWindowFactory([&made](NativeDesktopWidgetController &, OrvModel &) {
+            ++made;
+            return new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        });
+        controller.connect(&model);
+        controller.setWindowHeld(true);
+
+        // The profile arrives while held: no window; the release builds and shows it.
+        QCoro::waitFor(model.restoreSavedSession());
+        QVERIFY(model.profile().has_value());
+        QCoreApplication::processEvents();
+        QVERIFY(!controller.window());
+        QCOMPARE(made, 0);
+        controller.setWindowHeld(false);
+        QVERIFY(controller.window());
+        QVERIFY(controller.window()->isVisible());
+
+        // A hold keeps a window that exists; the setting still removes it.
+        controller.setWindowHeld(true);
+        QVERIFY(controller.window());
+        controller.setEnabled(false);
+        QVERIFY(!controller.window());
+        controller.setEnabled(true);
+        QVERIFY(!controller.window());
+        controller.setWindowHeld(false);
+        QVERIFY(controller.window());
+        QCOMPARE(made, 2);
+    }
+
+    void startHoldEndsWithTheMainWindowsPaintOrItsHiding_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::newRow("painted") << false;
+        QTest::newRow("hidden") << true;
+    }
+
+    void startHoldEndsWithTheMainWindowsPaintOrItsHiding()
+    {
+        QFETCH(bool, hide);
+        QCoreApplication::setApplicationName(QStringLiteral("ORV-start-hold"));
+        NativeDesktopWidgetController controller;
+        QWidget mainWindow;
+        mainWindow.resize(400, 300);
+        bool signedIn = false;
+        QPointer<DesktopWidgetStart> start =
+            new DesktopWidgetStart(&controller, &mainWindow, [&signedIn] { return signedIn; });
+        QVERIFY(controller.isWindowHeld());
+
+        // Paints of another screen keep the hold.
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        mainWindow.update();
+        QCoreApplication::processEvents();
+        QVERIFY(controller.isWindowHeld());
+
+        if (hide) {
+            mainWindow.hide();
+        } else {
+            signedIn = true;
+            mainWindow.update();
+        }
+        QTRY_VERIFY(!controller.isWindowHeld());
+        QTRY_VERIFY(!start);
     }
 
     void fitsTheLeftEdgeOfTheScreen()

@@ -200,6 +200,8 @@ private Q_SLOTS:
         // Unchanged revision: the index is kept and so is the day cache.
         store.viewport.refreshScheduledTaskIndex();
         QCOMPARE(store.viewport.dayCacheSize(), 1);
+        QCOMPARE(ids(store.viewport.planTasks(PlanScope::daily, QStringLiteral("2026-03-09"))),
+                 QStringList{QStringLiteral("d1")});
 
         store.snapshot.tasks.append(task(QStringLiteral("d2"), QStringLiteral("2026-03-09"), PlanScope::daily));
         store.apply();
@@ -207,6 +209,9 @@ private Q_SLOTS:
         QCOMPARE(store.viewport.taskRevision(), store.model->scheduleTaskRevision());
         QCOMPARE(store.viewport.dayCacheSize(), 0);
         QCOMPARE(ids(store.viewport.cachedCalendarDay(day, {}).items),
+                 (QStringList{QStringLiteral("d1"), QStringLiteral("d2")}));
+        // A period asked for before the change is taken from the new tasks.
+        QCOMPARE(ids(store.viewport.planTasks(PlanScope::daily, QStringLiteral("2026-03-09"))),
                  (QStringList{QStringLiteral("d1"), QStringLiteral("d2")}));
     }
 
