@@ -20,6 +20,28 @@
 
 #include <memory>
 
+namespace {
+
+// A saved session of the service's account, and a controller that makes plain tool windows and
+// counts them.
+struct CountedWindows
+{
+    CountedWindows()
+    {
+        service.store->token = service.service.issueToken(orvtest::ServiceFixture::account);
+        controller.setWindowFactory([this](NativeDesktopWidgetController &, OrvModel &) {
+            ++made;
+            return new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        });
+    }
+
+    orvtest::ServiceFixture service;
+    NativeDesktopWidgetController controller;
+    int made = 0;
+};
+
+} // namespace
+
 class TestDesktopWidgetController : public QObject
 {
     Q_OBJECT
@@ -114,16 +136,10 @@ private Q_SLOTS:
     void windowFollowsTheSettingAndTheProfile()
     {
         QCoreApplication::setApplicationName(QStringLiteral("ORV-visibility"));
-        orvtest::ServiceFixture fixture;
-        fixture.store->token = fixture.service.issueToken(orvtest::ServiceFixture::account);
-        OrvModel &model = *fixture.model;
-
-        NativeDesktopWidgetController controller;
-        int made = 0;
-        controller.setWindowFactory([&made](NativeDesktopWidgetController &, OrvModel &) {
-            ++made;
-            return new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-        });
+        CountedWindows f;
+        OrvModel &model = *f.service.model;
+        NativeDesktopWidgetController &controller = f.controller;
+        const int &made = f.made;
 
         // Signed out: nothing, also after connecting.
         controller.connect(&model);
@@ -160,15 +176,10 @@ private Q_SLOTS:
     void heldWindowWaitsForTheRelease()
     {
         QCoreApplication::setApplicationName(QStringLiteral("ORV-held"));
-        orvtest::ServiceFixture fixture;
-        fixture.store->token = fixture.service.issueToken(orvtest::ServiceFixture::account);
-        OrvModel &model = *fixture.model;
-        NativeDesktopWidgetController controller;
-        int made = 0;
-        controller.setWindowFactory([&made](NativeDesktopWidgetController &, OrvModel &) {
-            ++made;
-            return new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-        });
+        CountedWindows f;
+        OrvModel &model = *f.service.model;
+        NativeDesktopWidgetController &controller = f.controller;
+        const int &made = f.made;
         controller.connect(&model);
         controller.setWindowHeld(true);
 
