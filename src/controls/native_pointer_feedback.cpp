@@ -412,9 +412,17 @@ void NativePointerFeedback::updateFocusRing()
     m_focusRing->raise();
 }
 
+void NativePointerFeedback::setRingFollowsAnyFocus(bool follows)
+{
+    if (follows == m_ringFollowsAnyFocus)
+        return;
+    m_ringFollowsAnyFocus = follows;
+    updateFocusRing();
+}
+
 bool NativePointerFeedback::isFocusRingShown() const
 {
-    return m_drawsFocusRing && m_keyboardFocus && m_target && m_target->hasFocus();
+    return m_drawsFocusRing && (m_keyboardFocus || m_ringFollowsAnyFocus) && m_target && m_target->hasFocus();
 }
 
 void NativePointerFeedback::setHovering(bool hovering, bool fromLayout)
@@ -551,5 +559,6 @@ NativePointerFeedback *nativePointerFeedback(QWidget *target, double radius, boo
 {
     auto *feedback = new NativePointerFeedback(target, radius, false);
     feedback->setPressed(pressed);
+    feedback->setDrawsFocusRing(true);
     return feedback;
 }

@@ -138,6 +138,10 @@ public:
     // Whether a focus ring is drawn while the target has the focus (off unless set).
     bool drawsFocusRing() const { return m_drawsFocusRing; }
     void setDrawsFocusRing(bool draws);
+    // Whether the ring shows whatever gave the focus, a click included (off unless set): the
+    // focus frame of a text field, which shows where typing goes.
+    bool ringFollowsAnyFocus() const { return m_ringFollowsAnyFocus; }
+    void setRingFollowsAnyFocus(bool follows);
     bool isFocusRingShown() const;
     // The corner radius of the target's shape the ring goes round; radius() unless set.
     double focusRingRadius() const;
@@ -188,6 +192,7 @@ private:
     bool m_hoverFromLayout = false;
     bool m_drawsFocusRing = false;
     bool m_highlightsHover = true;
+    bool m_ringFollowsAnyFocus = false;
     bool m_keyboardFocus = false; // the target's focus came from the keyboard
     NativePointerFeedbackState m_targetState;
     double m_opacity = 0;
@@ -199,7 +204,8 @@ private:
 // Adds the shared highlight to a widget that keeps its own (system) style:
 // the counterpart of nativePointerFeedback(radius:pressed:). `pressed` is the
 // fixed pressed flag; call setFollowsButtonDown(true) on the result to follow
-// a button's own pressing instead.
+// a button's own pressing instead. The widget shows the focus ring when the
+// keyboard reaches it, as the app's own buttons do.
 NativePointerFeedback *nativePointerFeedback(QWidget *target,
                                              double radius = NativePointerFeedback::defaultRadius,
                                              bool pressed = false);
