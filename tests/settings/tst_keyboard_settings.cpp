@@ -16,6 +16,7 @@
 #include "support/keyboard.h"
 
 #include <QAccessible>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -234,6 +235,26 @@ private Q_SLOTS:
         QCOMPARE(f.lastBody("POST", anniversaryPath).value(u"name"_s).toString(), u"Anna"_s);
     }
 
+    // The colour picker opened from the keyboard gives it back to its well when Escape closes it.
+    void colourPickerGivesTheKeyboardBack()
+    {
+        Panel f;
+        f.open(NativeSchedulePanel::calendars);
+        QVERIFY(f.tabTo(u"addButton"_s));
+        keyboard::press(Qt::Key_Space);
+        NativeSettingsSheet *sheet = f.sheet();
+        QVERIFY(sheet);
+        QVERIFY(f.tabTo(u"colorPickerButton"_s));
+        keyboard::press(Qt::Key_Space);
+        QTRY_VERIFY(qobject_cast<QColorDialog *>(QApplication::activeWindow()));
+        // The first Escape may only end the editing of one of its fields.
+        for (int i = 0; i < 2 && qobject_cast<QColorDialog *>(QApplication::activeWindow()); ++i)
+            keyboard::press(Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), sheet->findChild<QWidget *>(u"colorPickerButton"_s));
+        QVERIFY(showsFocus(QApplication::focusWidget()));
+        QCOMPARE(f.panel->sheet(), sheet);
+    }
+
     // Return presses the focused button of an editor: on "取消" it cancels, nothing is sent.
     void returnOnTheFocusedCancelCancels()
     {
@@ -329,7 +350,7 @@ private Q_SLOTS:
             QWidget *focused = QApplication::focusWidget();
             QVERIFY(focused);
             QVERIFY2(!qobject_cast<QScrollArea *>(focused), qPrintable(focused->objectName()));
-            QVERIFY2(showsFocus(focused), qPrintable(focused->metaObject()->className() + u' ' + focused->objectName()));
+            QVERIFY2(showsFocus(focused), qPrintable(QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->objectName()));
             const QString name = focused->objectName();
             if (seen.contains(name))
                 break;
