@@ -52,6 +52,11 @@ public:
     static QString bottomLinkText(LoginMode mode);
     QString submitText() const;
 
+    // The line shown while unsaved work of an account whose session ended waits for that account
+    // to sign in again.
+    static QString keptDraftsText();
+    void setDraftsKept(bool kept);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -64,7 +69,9 @@ private:
     void build();
     QWidget *buildHeader();
     QWidget *buildModeTabs();
-    QWidget *authField(const QString &title, QWidget *content, QLabel **titleLabel = nullptr);
+    // A titled box holding `content`; the title names `input`.
+    QWidget *authField(const QString &title, QWidget *content, QLineEdit *input, QLabel **titleLabel = nullptr);
+    static void nameField(QLineEdit *input, const QString &label);
     NativeInteractivePlainButtonStyle *modeTab(const QString &title, LoginMode mode);
     void connectFlow();
 
@@ -100,6 +107,7 @@ private:
     NativeInteractivePlainButtonStyle *m_codeTab = nullptr;
 
     AuthNoticeView *m_generalNotice = nullptr;
+    AuthNoticeView *m_keptDraftsNotice = nullptr;
     AuthNoticeView *m_phoneNotice = nullptr;
     AuthNoticeView *m_codeNotice = nullptr;
     AuthNoticeView *m_credentialsNotice = nullptr;

@@ -157,7 +157,7 @@ QCoro::Task<bool> OrvModel::deleteAccount(QString password, QString account, std
             co_await m_api.send<OrvOK>(u"v1/schedule/account/delete"_s, u"POST"_s, m_token, body);
         if (!reply.ok)
             co_return;
-        clearSession();
+        clearSession(SessionEnd::accountDeleted);
         setMessage(u"账号已删除。"_s);
         deleted = true;
     };

@@ -1,4 +1,5 @@
 #include "model/orv_model.h"
+#include "model/startup_trace.h"
 
 #include <QCoroSignal>
 
@@ -35,6 +36,7 @@ QCoro::Task<> OrvModel::loadSavedSession()
     std::optional<QString> token = m_token;
     if (!token)
         token = co_await m_store->read();
+    StartupTrace::step("session read");
     if (m_profile || m_busy)
         co_return;
     if (!token) {
@@ -102,7 +104,7 @@ QCoro::Task<> OrvModel::logOut()
             co_return;
         // Any readable acknowledgement ends the session, whatever its `ok` says.
         co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
-        clearSession();
+        clearSession(SessionEnd::signedOut);
         setMessage(std::nullopt);
     };
     co_await perform(true, std::move(body));

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 class NativeDayChangeNotifier;
 class OrvModel;
@@ -62,6 +64,8 @@ public:
         std::optional<OrvTask> existing;
         QString text;
     };
+    // Drafts with the slots they belong to.
+    using SlotDrafts = QList<std::pair<DraftSlot, Draft>>;
 
     // The longest title, in user-perceived characters after trimming.
     static constexpr int maximumTitleLength = 300;
@@ -140,6 +144,11 @@ public:
     // Escape reached the editor `id`: closes it while it holds the focus and nothing is saving.
     void escapeDraft(const DraftSlot &slot, const QUuid &id);
     void setEditing(std::optional<QUuid> id);
+    // The drafts holding text not yet saved: a new item's, or an item's changed title.
+    SlotDrafts unsavedDrafts() const;
+    // Puts back drafts kept from an earlier board of the same account; a slot that holds a draft
+    // already keeps its own.
+    void restoreDrafts(const SlotDrafts &drafts);
 
     // Changes.
     QCoro::Task<> saveDraft(DraftSlot slot);

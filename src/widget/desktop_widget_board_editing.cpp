@@ -107,6 +107,26 @@ void DesktopWidgetBoard::removeDraft(const DraftSlot &slot)
     Q_EMIT changed();
 }
 
+DesktopWidgetBoard::SlotDrafts DesktopWidgetBoard::unsavedDrafts() const
+{
+    SlotDrafts unsaved;
+    for (const auto &[slot, draft] : m_drafts) {
+        const QString text = draft.text.trimmed();
+        if (!text.isEmpty() && !(draft.existing && text == draft.existing->title))
+            unsaved.append({slot, draft});
+    }
+    return unsaved;
+}
+
+void DesktopWidgetBoard::restoreDrafts(const SlotDrafts &drafts)
+{
+    bool restored = false;
+    for (const auto &[slot, draft] : drafts)
+        restored = m_drafts.emplace(slot, draft).second || restored;
+    if (restored)
+        Q_EMIT changed();
+}
+
 void DesktopWidgetBoard::escapeDraft(const DraftSlot &slot, const QUuid &id)
 {
     const auto found = m_drafts.find(slot);

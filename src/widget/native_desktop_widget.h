@@ -3,7 +3,8 @@
 // The content of the desktop widget's window: a dark, translucent column whose right corners are
 // rounded, kept clear of the desktop's top and bottom bars by the controller's insets, showing
 // the board of the signed-in account. Another account gets a fresh board (fresh drafts, status
-// and loop); without a profile it shows nothing.
+// and loop); without a profile it shows nothing. When the service refused the session, the
+// board's unsaved drafts go to the controller, and the next board of that account takes them back.
 
 #include "widget/desktop_widget_board.h"
 

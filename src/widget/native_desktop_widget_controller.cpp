@@ -58,6 +58,27 @@ void NativeDesktopWidgetController::setWindowFactory(WindowFactory factory)
     updateVisibility();
 }
 
+void NativeDesktopWidgetController::keepBoardDrafts(const QString &account, DesktopWidgetBoard::SlotDrafts drafts)
+{
+    if (drafts.isEmpty() && !m_keptDrafts)
+        return;
+    if (drafts.isEmpty())
+        m_keptDrafts.reset();
+    else
+        m_keptDrafts = KeptDrafts{account, std::move(drafts)};
+    Q_EMIT keptDraftsChanged();
+}
+
+DesktopWidgetBoard::SlotDrafts NativeDesktopWidgetController::takeBoardDrafts(const QString &account)
+{
+    if (!m_keptDrafts)
+        return {};
+    KeptDrafts kept = std::move(*m_keptDrafts);
+    m_keptDrafts.reset();
+    Q_EMIT keptDraftsChanged();
+    return kept.account == account ? std::move(kept.drafts) : DesktopWidgetBoard::SlotDrafts();
+}
+
 void NativeDesktopWidgetController::connect(OrvModel *model)
 {
     if (m_model && m_model == model) {
@@ -81,10 +102,19 @@ void NativeDesktopWidgetController::profilePresenceChanged()
 {
     if (!m_model)
         return;
-    const bool present = m_model->profile().has_value();
+    const std::optional<OrvProfile> &profile = m_model->profile();
+    const bool present = profile.has_value();
     if (m_profilePresent == present)
         return;
     m_profilePresent = present;
+    // Kept drafts wait only for their own account, and only after a refused session (a board shown
+    // then has kept them already; without one, nothing else would see the account change).
+    if (m_keptDrafts
+        && (present ? profile->account != m_keptDrafts->account
+                    : m_model->lastSessionEnd() != OrvModel::SessionEnd::refused)) {
+        m_keptDrafts.reset();
+        Q_EMIT keptDraftsChanged();
+    }
     updateVisibility();
 }
 

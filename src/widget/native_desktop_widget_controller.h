@@ -6,7 +6,13 @@
 //
 // The window itself is made by a factory that the desktop widget installs; without one the
 // controller keeps only its setting and shows nothing.
+//
+// It also holds, in memory only, the unsaved drafts of the board of an account whose session the
+// service refused (the window and its board go with the profile): a board made for that account
+// takes them back; another account signing in, a chosen sign-out or the account's deletion drops
+// them.
 
+#include "widget/desktop_widget_board.h"
 #include "widget/desktop_widget_placement.h"
 
 #include <QObject>
@@ -54,6 +60,12 @@ public:
 
     void setWindowFactory(WindowFactory factory);
 
+    // Keeps the drafts of the board of `account`, replacing whatever was kept.
+    void keepBoardDrafts(const QString &account, DesktopWidgetBoard::SlotDrafts drafts);
+    // The drafts kept for `account`; whatever was kept is dropped either way.
+    DesktopWidgetBoard::SlotDrafts takeBoardDrafts(const QString &account);
+    bool holdsKeptDrafts() const { return m_keptDrafts.has_value(); }
+
     // Follows `model`'s profile (held weakly) and re-evaluates the visibility; for the model it
     // already follows it only re-evaluates.
     void connect(OrvModel *model);
@@ -67,6 +79,8 @@ Q_SIGNALS:
     void isEnabledChanged(bool enabled);
     void insetsChanged();
     void windowChanged();
+    // Drafts were kept, or what was kept was taken or dropped.
+    void keptDraftsChanged();
 
 private:
     void profilePresenceChanged();
@@ -79,4 +93,10 @@ private:
     std::optional<bool> m_profilePresent;
     WindowFactory m_windowFactory;
     QPointer<QWidget> m_window;
+    struct KeptDrafts
+    {
+        QString account;
+        DesktopWidgetBoard::SlotDrafts drafts;
+    };
+    std::optional<KeptDrafts> m_keptDrafts;
 };

@@ -5,8 +5,8 @@
 
 #include "test_support.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkReply>
 #include <QTest>
 #include <QThread>
 
@@ -158,9 +158,11 @@ private Q_SLOTS:
         PeakProbe probe;
         if (!probe.usable())
             QSKIP("the resident high-water mark cannot be reset here");
-        const OrvAPI api(service->baseUrl());
-        QElapsedTimer clock;
-        clock.start();
+        // The whole-exchange deadline is put out of reach, so that only the byte limit can end
+        // the stream however slowly a loaded machine reads it.
+        OrvAPI::Timeouts patient;
+        patient.deadline = patient.uploadDeadline = std::chrono::minutes(10);
+        const OrvAPI api(service->baseUrl(), patient);
         QCoro::Task<OrvOK> sending = api.send<OrvOK>(
             path, QString::fromLatin1(method), QStringLiteral("t"), std::nullopt,
             rawBytes ? std::optional<QByteArray>("{\"goals\":[]}") : std::nullopt);
@@ -168,14 +170,15 @@ private Q_SLOTS:
         // The main thread is busy for a while, as it is behind a long layout pass, while the
         // stream goes on at full speed: only a bounded read buffer keeps Qt from hoarding it.
         QThread::msleep(3000);
-        bool cut = false;
+        std::optional<TransportError> failure;
         try {
             orvtest::await(std::move(sending));
-        } catch (const TransportError &) {
-            cut = true;
+        } catch (const TransportError &error) {
+            failure = error;
         }
-        QVERIFY(cut);
-        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(failure);
+        QCOMPARE(failure->code, int(QNetworkReply::UnknownContentError));
+        QCOMPARE(QString::fromUtf8(failure->what()), QStringLiteral("the reply body is too large"));
         const qint64 growth = probe.growth();
         qInfo("peak grew by %lld MiB", growth / mebibyte);
         QVERIFY2(growth < peakBound, qPrintable(QStringLiteral("peak grew by %1 MiB").arg(growth / mebibyte)));

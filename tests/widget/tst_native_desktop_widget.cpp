@@ -1,5 +1,5 @@
 // The content of the desktop widget's window: one board per signed-in account, following that
-// account's display name.
+// account's display name, and the board's unsaved drafts through a session the service refused.
 
 #include "model/orv_model.h"
 #include "support/test_support.h"
@@ -7,11 +7,38 @@
 #include "widget/native_desktop_widget.h"
 #include "widget/native_desktop_widget_controller.h"
 
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
+using Section = DesktopWidgetBoard::Section;
+
+namespace {
+
+// How alice's session ends, and who signs in next.
+enum class Ending {
+    refusedThenSameAccount,
+    refusedThenAnotherAccount,
+    refusedThenAnotherAccountWithoutWidget, // no board shows while bob signs in
+    signedOut,
+};
+
+const QString bob = u"bob"_s;
+
+void signInAs(orvtest::ServiceFixture &fixture, const QString &account)
+{
+    fixture.store->token = fixture.service.issueToken(account);
+    orvtest::await(fixture.model->restoreSavedSession());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestNativeDesktopWidget : public QObject
 {
@@ -52,6 +79,109 @@ private Q_SLOTS:
         QTRY_VERIFY(widget.boardView());
         QCOMPARE(widget.boardView()->board()->profile().account, u"bob"_s);
         QCOMPARE(widget.boardView()->board()->draftCount(), 0);
+    }
+
+    void unsavedDraftsAcrossASessionEnd_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("refused, the same account again") << Ending::refusedThenSameAccount << true;
+        QTest::newRow("refused, another account") << Ending::refusedThenAnotherAccount << true;
+        QTest::newRow("refused, another account while hidden") << Ending::refusedThenAnotherAccountWithoutWidget
+                                                               << true;
+        QTest::newRow("signed out") << Ending::signedOut << false;
+    }
+
+    void unsavedDraftsAcrossASessionEnd()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(bool, kept);
+        orvtest::ServiceFixture fixture;
+        fixture.service.createAccount(bob, u"bob-password-1"_s, u"13900000000"_s);
+        fixture.service.findAccount(orvtest::ServiceFixture::account)->tasks.append(
+            QJsonObject{{"id", "d1"}, {"day", "2026-03-31"}, {"title", "写周报"}, {"done", false}, {"version", 1},
+                        {"scope", "daily"}});
+        NativeDesktopWidgetController controller;
+        controller.connect(fixture.model.get());
+        DesktopWidgetBoard::Options options;
+        options.startLoop = false;
+        options.now = [] { return QDateTime(QDate(2026, 3, 31), QTime(10, 0)); };
+        auto widget = std::make_unique<NativeDesktopWidget>(fixture.model.get(), &controller, [] {}, options);
+        fixture.signIn();
+        QTRY_VERIFY(widget->boardView());
+
+        // A new item typed, a rename typed; an empty editor and an unchanged rename hold nothing.
+        DesktopWidgetBoard *board = widget->boardView()->board();
+        const OrvTask item = board->rows(Section::today).constFirst();
+        const DesktopWidgetBoard::DraftSlot added = board->newItemSlot(Section::week);
+        const DesktopWidgetBoard::DraftSlot renamed = DesktopWidgetBoard::rowSlot(Section::today, item);
+        board->addItem(Section::week);
+        board->setDraftText(added, u"Widget A"_s);
+        board->editTask(item, renamed);
+        board->setDraftText(renamed, u"写月报"_s);
+        board->addItem(Section::month);
+        board->addItem(Section::tomorrow);
+        board->setDraftText(board->newItemSlot(Section::tomorrow), u"  "_s);
+        const DesktopWidgetBoard::Draft addedDraft = *board->draft(added);
+
+        if (ending == Ending::signedOut) {
+            orvtest::await(fixture.model->logOut());
+        } else {
+            fixture.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
+            orvtest::await(fixture.model->refresh(true));
+        }
+        QVERIFY(!fixture.model->profile());
+        QVERIFY(!widget->boardView());
+        QTRY_COMPARE(controller.holdsKeptDrafts(), kept);
+
+        switch (ending) {
+        case Ending::refusedThenSameAccount:
+            signInAs(fixture, orvtest::ServiceFixture::account);
+            break;
+        case Ending::refusedThenAnotherAccount:
+            signInAs(fixture, bob);
+            QTRY_VERIFY(widget->boardView());
+            QCOMPARE(widget->boardView()->board()->draftCount(), 0);
+            break;
+        case Ending::refusedThenAnotherAccountWithoutWidget:
+            widget.reset();
+            signInAs(fixture, bob);
+            QTRY_VERIFY(!controller.holdsKeptDrafts());
+            widget = std::make_unique<NativeDesktopWidget>(fixture.model.get(), &controller, [] {}, options);
+            break;
+        case Ending::signedOut:
+            break;
+        }
+        if (ending != Ending::refusedThenSameAccount) {
+            // Dropped for good: alice's next board starts empty.
+            if (fixture.model->profile())
+                orvtest::await(fixture.model->logOut());
+            signInAs(fixture, orvtest::ServiceFixture::account);
+            QTRY_VERIFY(widget->boardView());
+            QCOMPARE(widget->boardView()->board()->draftCount(), 0);
+            QVERIFY(!controller.holdsKeptDrafts());
+            return;
+        }
+
+        // Back as they were, on screen, and the new item saves from there.
+        QTRY_VERIFY(widget->boardView());
+        board = widget->boardView()->board();
+        QVERIFY(!controller.holdsKeptDrafts());
+        QCOMPARE(board->draftCount(), 2);
+        QCOMPARE(board->draft(added)->id, addedDraft.id);
+        QCOMPARE(board->draft(added)->text, u"Widget A"_s);
+        QCOMPARE(board->draft(renamed)->text, u"写月报"_s);
+        QCOMPARE(board->draft(renamed)->existing->title, u"写周报"_s);
+        widget->boardView()->refreshNow();
+        QCOMPARE(widget->boardView()->editor(addedDraft.id)->text(), u"Widget A"_s);
+        orvtest::await(board->saveDraft(added));
+        QVERIFY(!board->draft(added));
+        QStringList posted;
+        for (const LocalService::Request &request : orvtest::requestsTo(fixture.service, u"v1/tasks"_s)) {
+            if (request.method == "POST")
+                posted.append(request.json().value("title").toString());
+        }
+        QCOMPARE(posted, QStringList{u"Widget A"_s});
     }
 };
 

@@ -26,4 +26,5 @@ DayPlanEditing::DayPlanEditing(const MainScreenContext &context, Options options
     MainScreenOperations *operations = context.operations;
     operations->commitInline = [entry = m_inline](bool leaveOpen) { entry->commitInline(leaveOpen); };
     operations->commitExistingTask = [titles = m_titles] { titles->commitExistingTask(); };
+    operations->drainInline = [entry = m_inline] { entry->drainInline(); };
 }

@@ -3,7 +3,7 @@
 // The editors of the day plan as one object per screen: the inline entry with its save queue,
 // the in-place title editing and the daily summaries. Made on first use as a child of the
 // screen's state (so it lives exactly as long as that state, across sign-out and sign-in), it
-// registers commitInline and commitExistingTask as the screen's operations for its change rules.
+// registers commitInline, commitExistingTask and drainInline as the screen's operations.
 
 #include "main/day_plan/daily_summary_editor.h"
 #include "main/state/main_screen_context.h"

@@ -1,5 +1,6 @@
 #include "main/day_plan/orv_home_schedule.h"
 
+#include "controls/native_contrast.h"
 #include "controls/schedule_metrics.h"
 #include "main/day_plan/orv_day_plan_editors.h"
 #include "main/day_plan/orv_plan_card.h"
@@ -13,6 +14,7 @@
 #include "main/state/screen_navigation.h"
 #include "main/state/search_state.h"
 #include "model/orv_model.h"
+#include "model/startup_trace.h"
 #include "platform/native_appearance.h"
 #include "settings/native_task_settings_menu.h"
 
@@ -220,7 +222,7 @@ void OrvHomeSchedule::refresh()
     OrvPlanCard::Environment environment;
     environment.calendars = model->calendars();
     environment.preferences = model->preferences();
-    environment.accent = palette().color(QPalette::Highlight);
+    environment.accent = NativeContrast::accent(palette());
     environment.dark = NativeAppearance::isDark();
     environment.busy = model->busy();
     if (m_context.dayPlanEdit)
@@ -251,6 +253,8 @@ void OrvHomeSchedule::refresh()
     relayout();
     if (m_openedResult && isVisible())
         focusOpenedResult();
+    if (model->profile())
+        StartupTrace::step("cards built");
 }
 
 void OrvHomeSchedule::focusOpenedResult()

@@ -5,6 +5,7 @@
 // nothing):
 // - commitInline(leaveOpen): commits the open inline add field (the day plan's inline entry);
 // - commitExistingTask(): commits the open in-place title editor (the day plan's title editing);
+// - drainInline(): starts the save queue's uploader unless it runs (the day plan's inline entry);
 // - finishDesktopExpansion(): ends a running expand or collapse of the calendar's week rows at
 //   once in its final state (the month calendar's navigation).
 // They run synchronously on the main thread; uploads they start run later as tasks of their own.
@@ -15,6 +16,7 @@ struct MainScreenOperations
 {
     std::function<void(bool leaveOpen)> commitInline;
     std::function<void()> commitExistingTask;
+    std::function<void()> drainInline;
     std::function<void()> finishDesktopExpansion;
 
     void runCommitInline(bool leaveOpen) const
@@ -26,6 +28,11 @@ struct MainScreenOperations
     {
         if (commitExistingTask)
             commitExistingTask();
+    }
+    void runDrainInline() const
+    {
+        if (drainInline)
+            drainInline();
     }
     void runFinishDesktopExpansion() const
     {

@@ -4,6 +4,9 @@
 #include "model/day_keys.h"
 #include "model/orv_model.h"
 
+#include <algorithm>
+#include <utility>
+
 MainScreenState::MainScreenState(OrvModel *model, QObject *parent)
     : MainScreenState(model, Options{}, parent)
 {
@@ -26,6 +29,7 @@ MainScreenState::MainScreenState(OrvModel *model, Options options, QObject *pare
     , m_focus(new MainScreenFocus(m_dayPlanEdit, m_search, this))
     , m_viewport(model, std::move(options.viewport))
     , m_profileAbsent(!model->profile().has_value())
+    , m_account(model->profile() ? model->profile()->account : QString())
 {
     // The rules, in their order.
     connect(m_dayPlanEdit, &DayPlanEditState::focusedInlineChanged, this, &MainScreenState::focusedInlineChanged);
@@ -117,6 +121,60 @@ void MainScreenState::clearHomeDrafts()
     m_summary->setSummaryDrafts({});
     m_summary->setSummaryConflictDay(std::nullopt);
     m_clearingDrafts = nested;
+    setKeptDrafts(std::nullopt);
+}
+
+KeptHomeDrafts MainScreenState::unsavedDrafts() const
+{
+    KeptHomeDrafts kept;
+    kept.account = m_account;
+    if (!m_dayPlanEdit->inlineText().trimmed().isEmpty()) {
+        kept.inlineTarget = m_dayPlanEdit->inlineTarget();
+        kept.inlineText = m_dayPlanEdit->inlineText();
+    }
+    kept.inlineQueue = m_dayPlanEdit->inlineQueue();
+    // A save that had not ended never reached the service: the session's refusal stopped it.
+    kept.failedTaskTitles = m_dayPlanEdit->failedTaskTitles();
+    kept.failedTaskTitles.insert(m_dayPlanEdit->pendingTaskTitles());
+    // An open title editor keeps its changed text, as leaving it with an over-long title does.
+    if (const std::optional<OrvTask> &editing = m_dayPlanEdit->editingExistingTask()) {
+        const QString title = m_dayPlanEdit->existingTitle().trimmed();
+        if (!title.isEmpty() && title != editing->title)
+            kept.failedTaskTitles.insert(editing->id, title);
+    }
+    kept.summaryDrafts = m_summary->summaryDrafts();
+    return kept;
+}
+
+void MainScreenState::putBack(const KeptHomeDrafts &kept)
+{
+    // Whatever the screen holds now wins over what was kept for the same place.
+    QList<InlineSave> queue = kept.inlineQueue;
+    queue.append(m_dayPlanEdit->inlineQueue());
+    m_dayPlanEdit->setInlineQueue(std::move(queue));
+    if (!m_dayPlanEdit->inlineTarget() && kept.inlineTarget)
+        m_dayPlanEdit->setInlineTarget(kept.inlineTarget);
+    if (m_dayPlanEdit->inlineText().isEmpty())
+        m_dayPlanEdit->setInlineText(kept.inlineText);
+    QHash<QString, QString> titles = kept.failedTaskTitles;
+    titles.insert(m_dayPlanEdit->failedTaskTitles());
+    m_dayPlanEdit->setFailedTaskTitles(std::move(titles));
+    QHash<QString, SummaryDraft> drafts = kept.summaryDrafts;
+    drafts.insert(m_summary->summaryDrafts());
+    m_summary->setSummaryDrafts(std::move(drafts));
+
+    // Entries that were waiting go out now; failed ones wait for "重试", summaries for "重试保存".
+    const QList<InlineSave> &entries = m_dayPlanEdit->inlineQueue();
+    if (std::any_of(entries.begin(), entries.end(), [](const InlineSave &entry) { return !entry.failed; }))
+        m_operations.runDrainInline();
+}
+
+void MainScreenState::setKeptDrafts(std::optional<KeptHomeDrafts> kept)
+{
+    if (!m_keptDrafts && !kept)
+        return;
+    m_keptDrafts = std::move(kept);
+    Q_EMIT keptDraftsChanged();
 }
 
 // MARK: Change rules
@@ -155,18 +213,40 @@ void MainScreenState::showCalendarChanged(bool show)
 
 void MainScreenState::profileChanged()
 {
-    const bool absent = !m_model->profile().has_value();
-    if (absent == m_profileAbsent)
+    const std::optional<OrvProfile> &profile = m_model->profile();
+    const bool absent = !profile.has_value();
+    if (absent == m_profileAbsent) {
+        if (profile)
+            m_account = profile->account; // a new login name of the same session
         return;
+    }
     m_profileAbsent = absent;
-    if (absent)
+    if (absent) {
         resetForLostProfile();
+        return;
+    }
+    m_account = profile->account;
+    // What was kept goes back to its own account only.
+    std::optional<KeptHomeDrafts> kept = std::exchange(m_keptDrafts, std::nullopt);
+    if (!kept)
+        return;
+    if (kept->account == m_account)
+        putBack(*kept);
+    Q_EMIT keptDraftsChanged();
 }
 
 void MainScreenState::resetForLostProfile()
 {
     m_search->setSearching(false);
+    // A refused session is no choice of the user's: the work typed under it waits for its account.
+    std::optional<KeptHomeDrafts> kept;
+    if (m_model->lastSessionEnd() == OrvModel::SessionEnd::refused && !m_account.isEmpty()) {
+        kept = unsavedDrafts();
+        if (kept->isEmpty())
+            kept.reset();
+    }
     clearHomeDrafts();
+    setKeptDrafts(std::move(kept));
     m_navigation->setShowCalendar(false);
     m_calendarNav->setDesktopCalendarLoaded(false);
 

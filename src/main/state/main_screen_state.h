@@ -24,6 +24,10 @@
 //      (the item confirmations, the backup flow, the "更多" popover and its route, the month
 //      picker) and the registered profile-loss resets run (they close the windows their parts
 //      opened). The search text is kept.
+//      When the service refused the session (it expired, or was ended elsewhere), the unsaved
+//      work that clearHomeDrafts() drops is first taken aside for the account it was typed under
+//      (keptDrafts()); when that account signs in again it is put back as it was and the queue's
+//      waiting entries are sent; another account signing in drops it, as clearHomeDrafts() does.
 // - the month loader: while active, every change of the header month's key restarts it; it
 //   sleeps 0.24 s (a restart or a stop cancels the sleep silently), reads the header month again
 //   and waits for OrvModel::prepareMonth of its key. Quick month changes fetch only the month the
@@ -35,6 +39,7 @@
 #include "main/state/day_plan_edit_state.h"
 #include "main/state/header_state.h"
 #include "main/state/item_action_state.h"
+#include "main/state/kept_home_drafts.h"
 #include "main/state/main_screen_context.h"
 #include "main/state/main_screen_focus.h"
 #include "main/state/main_screen_operations.h"
@@ -111,8 +116,12 @@ public:
     // focus key, the title editor and its text, the pending and failed titles, the pending
     // deletions, the summary saves (cancelled first), the summary drafts and the conflict day.
     // The queue's uploader is left to find its entry gone. No change rule runs meanwhile: there
-    // is nothing left to commit.
+    // is nothing left to commit. What was kept for an account whose session was refused goes too.
     void clearHomeDrafts();
+
+    // The unsaved work of the account whose session the service refused, kept until the next
+    // sign-in; none when nothing is kept.
+    const std::optional<KeptHomeDrafts> &keptDrafts() const { return m_keptDrafts; }
 
     // The month loader runs while the screen is shown.
     void setMonthLoaderActive(bool active);
@@ -123,6 +132,8 @@ Q_SIGNALS:
     void headerMonthChanged(const QDate &month);
     // The profile went and the screen has been reset (after the registered resets ran).
     void profileLost();
+    // Work was kept for an account, or what was kept was put back or dropped.
+    void keptDraftsChanged();
 
 private:
     void focusedInlineChanged(const std::optional<QString> &old, const std::optional<QString> &now);
@@ -130,6 +141,9 @@ private:
     void showCalendarChanged(bool show);
     void profileChanged();
     void resetForLostProfile();
+    KeptHomeDrafts unsavedDrafts() const;
+    void putBack(const KeptHomeDrafts &kept);
+    void setKeptDrafts(std::optional<KeptHomeDrafts> kept);
 
     void headerMonthMayHaveMoved();
     void restartMonthLoader();
@@ -155,6 +169,9 @@ private:
     MainScreenSlots m_slots;
 
     bool m_profileAbsent;
+    // The account signed in last (kept after the profile goes).
+    QString m_account;
+    std::optional<KeptHomeDrafts> m_keptDrafts;
     bool m_clearingDrafts = false;
     QDate m_headerMonth;
     std::optional<std::stop_source> m_loaderStop;

@@ -1,6 +1,7 @@
 // The main screen's state without widgets, against the local service: the four change rules in
 // their order, the reset when the profile goes (every per-account field back to its initial value,
-// the registered resets run, the search text kept), and the month loader's delay.
+// the registered resets run, the search text kept), the unsaved work kept through a refused
+// session for its own account only, and the month loader's delay.
 
 #include "main/state/main_screen_state.h"
 #include "support/test_support.h"
@@ -39,6 +40,7 @@ struct Screen
         };
         operations.commitExistingTask = [this] { log.append(QStringLiteral("commitExistingTask")); };
         operations.finishDesktopExpansion = [this] { log.append(QStringLiteral("finishDesktopExpansion")); };
+        operations.drainInline = [this] { log.append(QStringLiteral("drainInline")); };
     }
 
     ~Screen()
@@ -61,6 +63,15 @@ struct Screen
     QStringList log;
 };
 
+// How the session of the signed-in account ends, and who signs in next.
+enum class Ending {
+    refusedThenSameAccount,
+    refusedThenAnotherAccount,
+    refusedThenSignOutReset, // "退出账号" whose request met the refusal: its reset follows
+    signedOut,
+    accountDeleted,          // and an account of the same name is made again
+};
+
 enum class Change {
     inlineFocusToNothing,
     inlineFocusToTitleEditor,
@@ -75,6 +86,7 @@ enum class Change {
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Ending)
 
 class TestMainScreenState : public QObject
 {
@@ -282,6 +294,146 @@ private Q_SLOTS:
         // Signing in again is no loss.
         screen.fixture.signIn();
         QCOMPARE(lost.count(), 1);
+    }
+
+    void unsavedWorkAcrossASessionEnd_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("putBack");
+        QTest::newRow("refused, the same account again") << Ending::refusedThenSameAccount << true << true;
+        QTest::newRow("refused, another account") << Ending::refusedThenAnotherAccount << true << false;
+        QTest::newRow("refused, then the sign-out's reset") << Ending::refusedThenSignOutReset << true << false;
+        QTest::newRow("signed out") << Ending::signedOut << false << false;
+        QTest::newRow("account deleted") << Ending::accountDeleted << false << false;
+    }
+
+    void unsavedWorkAcrossASessionEnd()
+    {
+        QFETCH(Ending, ending);
+        QFETCH(bool, kept);
+        QFETCH(bool, putBack);
+        Screen screen;
+        MainScreenState &state = *screen.state;
+        LocalService &service = screen.fixture.service;
+        OrvModel &model = *screen.fixture.model;
+        service.createAccount(QStringLiteral("bob"), QStringLiteral("bob-password-1"), QStringLiteral("13900000000"));
+
+        // Work of every kind, unsaved.
+        const InlineTarget week{PlanScope::week, QStringLiteral("2026-03-09")};
+        const InlineTarget daily{PlanScope::daily, QStringLiteral("2026-03-10")};
+        const QList<InlineSave> queue{InlineSave{QUuid::createUuid(), daily, QStringLiteral("没存上"), true},
+                                      InlineSave{QUuid::createUuid(), week, QStringLiteral("排队中"), false}};
+        DayPlanEditState &edit = *state.dayPlanEdit();
+        edit.setInlineQueue(queue);
+        edit.setInlineTarget(week);
+        edit.setInlineText(QStringLiteral("半句话"));
+        edit.setFailedTaskTitles({{QStringLiteral("t1"), QStringLiteral("失败的标题")}});
+        edit.setPendingTaskTitles({{QStringLiteral("t2"), QStringLiteral("保存中的标题")}});
+        edit.setEditingExistingTask(item(QStringLiteral("t3")));
+        edit.setExistingTitle(QStringLiteral(" 改了一半 "));
+        edit.setFocusedInline(titleEditorFocusKey(QStringLiteral("t3")));
+        state.itemActions()->insertPendingDeletion(QStringLiteral("t4"));
+        std::stop_source save;
+        state.summary()->setSummarySaveTasks({{QStringLiteral("2026-03-09"), save}});
+        const QHash<QString, SummaryDraft> summaries{{QStringLiteral("2026-03-09"), SummaryDraft{QStringLiteral("总结"), 2}}};
+        state.summary()->setSummaryDrafts(summaries);
+        const QHash<QString, QString> titles{{QStringLiteral("t1"), QStringLiteral("失败的标题")},
+                                            {QStringLiteral("t2"), QStringLiteral("保存中的标题")},
+                                            {QStringLiteral("t3"), QStringLiteral("改了一半")}};
+        QSignalSpy keptChanges(&state, &MainScreenState::keptDraftsChanged);
+        screen.log.clear();
+
+        switch (ending) {
+        case Ending::refusedThenSameAccount:
+        case Ending::refusedThenAnotherAccount:
+        case Ending::refusedThenSignOutReset:
+            service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(401, QStringLiteral("登录已过期")));
+            orvtest::await(model.refresh(true));
+            break;
+        case Ending::signedOut:
+            orvtest::await(model.logOut());
+            break;
+        case Ending::accountDeleted:
+            QVERIFY(orvtest::await(model.deleteAccount(ServiceFixture::password, ServiceFixture::account)));
+            service.createAccount(ServiceFixture::account, ServiceFixture::password, ServiceFixture::phone);
+            break;
+        }
+        QVERIFY(!model.profile());
+
+        // The screen is reset whatever the cause; a refused session keeps its work aside.
+        QVERIFY(edit.inlineQueue().isEmpty());
+        QCOMPARE(edit.inlineText(), QString());
+        QVERIFY(edit.failedTaskTitles().isEmpty());
+        QVERIFY(edit.pendingTaskTitles().isEmpty());
+        QVERIFY(state.summary()->summaryDrafts().isEmpty());
+        QVERIFY(save.stop_requested());
+        QCOMPARE(state.keptDrafts().has_value(), kept);
+        QCOMPARE(keptChanges.count(), kept ? 1 : 0);
+        if (kept) {
+            const KeptHomeDrafts &drafts = *state.keptDrafts();
+            QCOMPARE(drafts.account, ServiceFixture::account);
+            QCOMPARE(drafts.inlineQueue, queue);
+            QCOMPARE(drafts.inlineTarget, std::optional<InlineTarget>(week));
+            QCOMPARE(drafts.inlineText, QStringLiteral("半句话"));
+            QCOMPARE(drafts.failedTaskTitles, titles);
+            QCOMPARE(drafts.summaryDrafts, summaries);
+        }
+        if (ending == Ending::refusedThenSignOutReset) {
+            state.clearHomeDrafts();
+            QCOMPARE(state.keptDrafts(), std::nullopt);
+        }
+
+        // The next sign-in.
+        if (ending == Ending::refusedThenAnotherAccount) {
+            screen.fixture.store->token = service.issueToken(QStringLiteral("bob"));
+            orvtest::await(model.restoreSavedSession());
+            QCOMPARE(model.profile()->account, QStringLiteral("bob"));
+        } else {
+            screen.fixture.signIn();
+        }
+        QCOMPARE(state.keptDrafts(), std::nullopt);
+        if (!putBack) {
+            QVERIFY(edit.inlineQueue().isEmpty());
+            QCOMPARE(edit.inlineTarget(), std::nullopt);
+            QCOMPARE(edit.inlineText(), QString());
+            QVERIFY(edit.failedTaskTitles().isEmpty());
+            QVERIFY(state.summary()->summaryDrafts().isEmpty());
+            QVERIFY(!screen.log.contains(QStringLiteral("drainInline")));
+            return;
+        }
+        // As it was: the queue in its order with its failed flags, sent on at once; the titles as
+        // unsaved edits; the summaries without a running save (so "重试保存" shows).
+        QCOMPARE(keptChanges.count(), 2);
+        QCOMPARE(edit.inlineQueue(), queue);
+        QCOMPARE(edit.inlineTarget(), std::optional<InlineTarget>(week));
+        QCOMPARE(edit.inlineText(), QStringLiteral("半句话"));
+        QCOMPARE(edit.focusedInline(), std::nullopt);
+        QCOMPARE(edit.failedTaskTitles(), titles);
+        QVERIFY(edit.pendingTaskTitles().isEmpty());
+        QCOMPARE(edit.editingExistingTask(), std::nullopt);
+        QVERIFY(state.itemActions()->pendingTaskDeletions().isEmpty());
+        QCOMPARE(state.summary()->summaryDrafts(), summaries);
+        QVERIFY(state.summary()->summarySaveTasks().isEmpty());
+        QCOMPARE(screen.log, QStringList{QStringLiteral("drainInline")});
+    }
+
+    void nothingUnsavedKeepsNothing()
+    {
+        Screen screen;
+        MainScreenState &state = *screen.state;
+        // Blanks in a field and an unchanged title editor are nothing to keep.
+        state.dayPlanEdit()->setInlineTarget(InlineTarget{PlanScope::daily, QStringLiteral("2026-03-09")});
+        state.dayPlanEdit()->setInlineText(QStringLiteral("  "));
+        state.dayPlanEdit()->setEditingExistingTask(item(QStringLiteral("t1")));
+        state.dayPlanEdit()->setExistingTitle(QStringLiteral("写周报"));
+        QSignalSpy keptChanges(&state, &MainScreenState::keptDraftsChanged);
+        screen.fixture.service.scriptNext("GET", QStringLiteral("v1/tasks"),
+                                          orvtest::failureReply(401, QStringLiteral("其他设备需要重新登录")));
+        orvtest::await(screen.fixture.model->refresh(true));
+        QVERIFY(!screen.fixture.model->profile());
+        QCOMPARE(state.keptDrafts(), std::nullopt);
+        QCOMPARE(keptChanges.count(), 0);
     }
 
     void clearHomeDraftsCommitsNothing()
