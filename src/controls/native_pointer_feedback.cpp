@@ -1,5 +1,6 @@
 #include "controls/native_pointer_feedback.h"
 
+#include "controls/native_contrast.h"
 #include "platform/native_appearance.h"
 
 #include <QAbstractButton>
@@ -78,7 +79,7 @@ protected:
         const int outset = int(std::ceil(NativePointerFeedback::focusRingWidth));
         NativePointerFeedback::paintFocusRing(painter, QRectF(rect()).adjusted(outset, outset, -outset, -outset),
                                               m_feedback->focusRingRadius(),
-                                              m_feedback->target()->palette().color(QPalette::Highlight));
+                                              NativePointerFeedback::focusRingColor(m_feedback->target()->palette()));
     }
 
 private:
@@ -248,6 +249,14 @@ void NativePointerFeedback::paintFocusRing(QPainter &painter, const QRectF &shap
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(shape.adjusted(-half, -half, half, half), radius + half, radius + half);
     painter.restore();
+}
+
+QColor NativePointerFeedback::focusRingColor(const QPalette &palette)
+{
+    // Window and cards lie on the same side of the accent in the palettes in use (both light or
+    // both dark), so moving away from one keeps the ring away from the other.
+    return NativeContrast::readable(NativeContrast::accent(palette), palette.color(QPalette::Window),
+                                    NativeContrast::markRatio);
 }
 
 NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, bool liftOnHover)

@@ -8,6 +8,7 @@
 
 class QEvent;
 class QPainter;
+class QPalette;
 class QRectF;
 class QVariantAnimation;
 class QWidget;
@@ -64,7 +65,7 @@ struct NativeDateTileHighlight
 //
 // Focus ring (setDrawsFocusRing(true), the app's own buttons): while the target
 // has a focus that the keyboard gave it (Tab, a shortcut, the program; not the
-// window's first activation), a ring in the palette's highlight colour is
+// window's first activation), a ring in the palette's accent (focusRingColor) is
 // drawn around its edge, so that Tab shows where the focus went. The ring is a
 // sibling widget laid over the target (a child would be clipped to it).
 //
@@ -103,6 +104,9 @@ public:
     // days, date tiles, search results) and show which part the keyboard is on. `color` is the
     // palette's highlight colour of the surface.
     static void paintFocusRing(QPainter &painter, const QRectF &shape, double radius, const QColor &color);
+    // The colour of a focused control's ring: the palette's accent, lightened or darkened until it
+    // stands out at 3:1 both on the window and on a card (Base), since the control may sit on either.
+    static QColor focusRingColor(const QPalette &palette);
 
     // Attaches feedback to target, replacing feedback attached before.
     explicit NativePointerFeedback(QWidget *target, double radius = defaultRadius,
