@@ -3,9 +3,12 @@
 #include "controls/native_text_focus_filter.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -29,12 +32,13 @@ QWidget *first(QWidget *root, Accept accept)
     return nullptr;
 }
 
-// Hands the focus to a widget once its window has been activated.
+// Hands the focus to a widget once its window has been activated; the widget is looked up then,
+// as what the window shows may have been rebuilt meanwhile.
 class PendingFocus final : public QObject
 {
 public:
-    PendingFocus(QWidget *window, QWidget *target, Qt::FocusReason reason)
-        : QObject(window), m_window(window), m_target(target), m_reason(reason)
+    PendingFocus(QWidget *window, std::function<QWidget *()> target, Qt::FocusReason reason)
+        : QObject(window), m_window(window), m_target(std::move(target)), m_reason(reason)
     {
         setObjectName(pendingName);
         window->installEventFilter(this);
@@ -48,8 +52,12 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    if (m_target && m_target->isVisible() && m_target->isActiveWindow())
-                        m_target->setFocus(m_reason);
+                    QWidget *target = m_target();
+                    if (target && target->isVisible() && target->isActiveWindow()) {
+                        if (auto *line = qobject_cast<QLineEdit *>(target))
+                            line->selectAll();
+                        target->setFocus(m_reason);
+                    }
                     deleteLater();
                 },
                 Qt::QueuedConnection);
@@ -60,7 +68,7 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
-    QPointer<QWidget> m_target;
+    std::function<QWidget *()> m_target;
     Qt::FocusReason m_reason;
 };
 
@@ -89,20 +97,45 @@ void give(QWidget *target, Qt::FocusReason reason)
 {
     if (!target || !target->isVisible())
         return;
-    QWidget *window = target->window();
+    QPointer<QWidget> held(target);
+    give(target->window(), [held]() -> QWidget * { return held; }, reason);
+}
+
+void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusReason reason)
+{
     // A later request replaces one still waiting.
     qDeleteAll(window->findChildren<QObject *>(pendingName, Qt::FindDirectChildrenOnly));
-    if (auto *line = qobject_cast<QLineEdit *>(target))
-        line->selectAll();
+    QWidget *now = target();
+    if (!now || !now->isVisible())
+        return;
     if (window->isActiveWindow()) {
-        target->setFocus(reason);
+        if (auto *line = qobject_cast<QLineEdit *>(now))
+            line->selectAll();
+        now->setFocus(reason);
         return;
     }
     // The window's sink takes the focus with the activation, and the target takes it from there
     // for its own reason (taken with the activation, it would show no sign of the keyboard).
-    NativeTextFocusFilter::focusSink(target)->setFocus(Qt::OtherFocusReason);
+    NativeTextFocusFilter::focusSink(now)->setFocus(Qt::OtherFocusReason);
     new PendingFocus(window, target, reason);
     window->activateWindow();
+}
+
+void followLayoutOrder(QLayout *layout)
+{
+    if (!layout)
+        return;
+    QWidget *previous = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget *widget = layout->itemAt(i)->widget();
+        if (!widget)
+            continue;
+        // Raising moves a widget to the end of its parent's children, the order they are read in.
+        widget->raise();
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 } // namespace NativeKeyboardFocus

@@ -9,6 +9,9 @@
 
 #include <Qt>
 
+#include <functional>
+
+class QLayout;
 class QWidget;
 
 namespace NativeKeyboardFocus {
@@ -27,5 +30,12 @@ bool isTextField(const QWidget *widget);
 // When its window is not the active one, the window is activated first and the focus follows the
 // activation (the latest request of a window wins). Nothing happens to a hidden target.
 void give(QWidget *target, Qt::FocusReason reason = Qt::OtherFocusReason);
+// The same for the widget `target` names when the focus is handed over: what `window` shows may
+// be rebuilt while it waits for the activation (null: nothing happens).
+void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// Makes Tab and assistive technology go through the widgets of `layout` in the order it shows
+// them, as a platform's button order may differ from the order they were made in.
+void followLayoutOrder(QLayout *layout);
 
 } // namespace NativeKeyboardFocus

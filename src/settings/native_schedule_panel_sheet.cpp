@@ -204,9 +204,13 @@ void NativeSchedulePanelSheet::rememberOpener()
 
 void NativeSchedulePanelSheet::returnToOpener()
 {
+    // The rows may be rebuilt (a saved change) before the panel is active again: the control is
+    // looked up by its name when the keyboard comes back.
     const QString name = std::exchange(m_opener, QString());
     if (!name.isEmpty())
-        NativeKeyboardFocus::give(controlNamed(name));
+        NativeKeyboardFocus::give(window(), [self = QPointer(this), name]() -> QWidget * {
+            return self ? self->controlNamed(name) : nullptr;
+        });
 }
 
 // Editors

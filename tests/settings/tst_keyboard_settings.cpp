@@ -63,16 +63,7 @@ struct Panel : accounttest::Fixture
     }
 
     // Tab until the keyboard is on the control named `name` (at most once round the window).
-    bool tabTo(const QString &name)
-    {
-        for (int i = 0; i < 40; ++i) {
-            if (QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name)
-                return true;
-            if (!keyboard::press(Qt::Key_Tab))
-                return false;
-        }
-        return false;
-    }
+    bool tabTo(const QString &name) { return keyboard::tabTo(name, 40); }
 
     // The open sheet, once its window has the keyboard.
     NativeSettingsSheet *sheet() const
@@ -233,6 +224,26 @@ private Q_SLOTS:
         keyboard::press(Qt::Key_Return);
         QVERIFY(f.waitForRequestsTo(anniversaryPath));
         QCOMPARE(f.lastBody("POST", anniversaryPath).value(u"name"_s).toString(), u"Anna"_s);
+    }
+
+    // A display colour by keys: the editor opens in its colour text, Escape in the text's menu keeps
+    // what was typed, Return saves it.
+    void displayColourSurvivesAMenu()
+    {
+        Panel f;
+        f.open(NativeSchedulePanel::calendars);
+        QVERIFY(f.tabTo(u"colorRow:repeatColor"_s));
+        keyboard::press(Qt::Key_Space);
+        QVERIFY(f.editor<NativeDisplayColorEditor>());
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"hexField"_s);
+        keyboard::type(u"#123456"_s);
+        QVERIFY(f.escapeAPopup(u"hexField"_s, Qt::Key_Menu));
+        QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"#123456"_s);
+        keyboard::press(Qt::Key_Return);
+        QVERIFY(f.waitForRequestsTo(u"v1/schedule/preferences"_s));
+        QCOMPARE(f.lastBody("POST", u"v1/schedule/preferences"_s).value(u"repeatColor"_s).toString(), u"#123456"_s);
+        QTRY_VERIFY(!f.panel->sheet());
+        QTRY_COMPARE(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"colorRow:repeatColor"_s));
     }
 
     // The colour picker opened from the keyboard gives it back to its well when Escape closes it.

@@ -48,6 +48,18 @@ inline bool type(const QString &text)
     return true;
 }
 
+// Tab until the keyboard is on the widget named `name`, at most `limit` times: whether it got there.
+inline bool tabTo(const QString &name, int limit = 60)
+{
+    for (int i = 0; i <= limit; ++i) {
+        if (QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name)
+            return true;
+        if (i == limit || !press(Qt::Key_Tab))
+            return false;
+    }
+    return false;
+}
+
 // The Menu key: its key press, then the context menu request that the platform (xcb) makes of
 // it, which the window hands to its focus widget.
 inline bool menuKey()
