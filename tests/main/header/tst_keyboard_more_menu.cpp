@@ -43,14 +43,7 @@ struct App
     static QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 
     // Tab until the keyboard is on the control named `name`.
-    static bool tabTo(const QString &name)
-    {
-        for (int i = 0; i < 60 && focusName() != name; ++i) {
-            if (!keyboard::press(Qt::Key_Tab))
-                return false;
-        }
-        return focusName() == name;
-    }
+    static bool tabTo(const QString &name) { return keyboard::tabTo(name); }
 
     // From the search field (Ctrl+F) to "更多", then Space: the popover has the keyboard.
     bool openMore()
@@ -99,6 +92,28 @@ struct App
             return found && found->objectName() == name;
         });
         return found && found->objectName() == name ? found : nullptr;
+    }
+
+    // Opens the focused field's menu with the Menu key and closes it with Escape: the popover
+    // keeps the keyboard. The offscreen platform activates no window after a popup; a window
+    // manager gives the activation back, as done here.
+    bool escapeAFieldMenu()
+    {
+        QWidget *field = QApplication::focusWidget();
+        keyboard::menuKey();
+        if (!orvtest::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }))
+            return false;
+        keyboard::press(Qt::Key_Escape);
+        if (!orvtest::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }))
+            return false;
+        if (!context.header->desktopMoreOpen() || !popover())
+            return false;
+        if (QGuiApplication::focusWindow() != popover()->windowHandle()) {
+            popover()->activateWindow();
+            if (!QTest::qWaitForWindowActive(popover()))
+                return false;
+        }
+        return orvtest::waitUntil([field] { return QApplication::focusWidget() == field; });
     }
 
     static bool ringShown(QWidget *widget)
@@ -276,15 +291,7 @@ private Q_SLOTS:
         keyboard::type(u"Neo"_s);
         QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"Neo"_s);
         // Escape in a field's menu closes the menu only.
-        keyboard::menuKey();
-        QTRY_VERIFY(QApplication::activePopupWidget());
-        keyboard::press(Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
-        QVERIFY(app.context.header->desktopMoreOpen());
-        if (QGuiApplication::focusWindow() != app.popover()->windowHandle()) {
-            app.popover()->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(app.popover()));
-        }
+        QVERIFY(app.escapeAFieldMenu());
         QVERIFY(App::tabTo(u"saveAccountButton"_s));
         keyboard::press(Qt::Key_Space);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/display-name"_s));
@@ -292,6 +299,48 @@ private Q_SLOTS:
                  u"Neo"_s);
         QTRY_VERIFY(!app.context.header->desktopMoreOpen());
         QVERIFY(app.backOnMore());
+    }
+
+    // 信息管理 → "更换手机号" by keys: each step takes the keyboard in its first field, every action
+    // leaves it on what comes next, Escape in a field's menu keeps the screen and what was typed,
+    // and the new number is bound at the service; the keyboard ends on "更换手机号".
+    void phoneChangedByKeys()
+    {
+        App app;
+        const QString challengePath = u"v1/schedule/phone-change/challenge"_s;
+        const QString newNumber = u"13900000002"_s;
+        QVERIFY(app.choose(u"信息管理"_s));
+        QTRY_COMPARE(App::focusName(), u"usernameField"_s);
+        QVERIFY(App::tabTo(u"changePhoneButton"_s));
+        keyboard::press(Qt::Key_Space);
+        QTRY_COMPARE(App::focusName(), u"oldCodeField"_s);
+        keyboard::press(Qt::Key_Tab);
+        QCOMPARE(App::focusName(), u"oldCodeButton"_s);
+        keyboard::press(Qt::Key_Space);
+        QVERIFY(orvtest::waitForRequests(app.service(), "POST", challengePath));
+        QTRY_COMPARE(App::focusName(), u"oldCodeField"_s);
+        const QString oldCode = app.service().lastCode(orvtest::ServiceFixture::phone, u"phone-old"_s);
+        keyboard::type(oldCode);
+        QVERIFY(app.escapeAFieldMenu());
+        QCOMPARE(App::focusName(), u"oldCodeField"_s);
+        QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), oldCode);
+        QVERIFY(App::tabTo(u"continueButton"_s));
+        keyboard::press(Qt::Key_Space);
+        QTRY_COMPARE(App::focusName(), u"newPhoneField"_s);
+        keyboard::type(newNumber);
+        QVERIFY(app.escapeAFieldMenu());
+        QVERIFY(App::tabTo(u"newCodeButton"_s));
+        keyboard::press(Qt::Key_Space);
+        QVERIFY(orvtest::waitForRequests(app.service(), "POST", challengePath, 2));
+        QCOMPARE(orvtest::requestsTo(app.service(), challengePath).last().json().value("newPhone").toString(), newNumber);
+        QTRY_COMPARE(App::focusName(), u"newCodeField"_s);
+        keyboard::type(app.service().lastCode(newNumber, u"phone-new"_s));
+        QVERIFY(App::tabTo(u"confirmButton"_s));
+        QVERIFY(App::ringShown(QApplication::focusWidget()));
+        keyboard::press(Qt::Key_Space);
+        QTRY_COMPARE(app.service().findAccount(orvtest::ServiceFixture::account)->phone, newNumber);
+        QTRY_COMPARE(App::focusName(), u"changePhoneButton"_s);
+        QVERIFY(app.context.header->desktopMoreOpen());
     }
 
     // Assistive technology reads a popup menu named "更多" whose entries are menu items named by
