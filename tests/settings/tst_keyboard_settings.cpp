@@ -224,6 +224,8 @@ private Q_SLOTS:
         keyboard::press(Qt::Key_Return);
         QVERIFY(f.waitForRequestsTo(anniversaryPath));
         QCOMPARE(f.lastBody("POST", anniversaryPath).value(u"name"_s).toString(), u"Anna"_s);
+        // The save ends (the editor closes) before the model goes.
+        QTRY_VERIFY(!f.panel->sheet());
     }
 
     // A display colour by keys: the editor opens in its colour text, Escape in the text's menu keeps

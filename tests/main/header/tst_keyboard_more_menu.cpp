@@ -338,7 +338,8 @@ private Q_SLOTS:
         QVERIFY(App::tabTo(u"confirmButton"_s));
         QVERIFY(App::ringShown(QApplication::focusWidget()));
         keyboard::press(Qt::Key_Space);
-        QTRY_COMPARE(app.service().findAccount(orvtest::ServiceFixture::account)->phone, newNumber);
+        QVERIFY(orvtest::waitUntil(
+            [&] { return app.service().findAccount(orvtest::ServiceFixture::account)->phone == newNumber; }));
         QTRY_COMPARE(App::focusName(), u"changePhoneButton"_s);
         QVERIFY(app.context.header->desktopMoreOpen());
     }

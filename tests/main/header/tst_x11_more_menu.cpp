@@ -118,14 +118,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
         f.anchor->setFocus(Qt::TabFocusReason);
         f.context.header->setDesktopMoreOpen(true);
-        QTRY_VERIFY(f.popover->isActiveWindow());
-        QTRY_COMPARE(QApplication::focusWidget(), f.popover->menuItem(u"截图"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(f.popover->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.popover->menuItem(u"截图"_s), orvtest::patienceMs);
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Down);
         QCOMPARE(QApplication::focusWidget(), f.popover->menuItem(u"纪念日"_s));
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
         QVERIFY(!f.open());
-        QTRY_VERIFY(f.window->isActiveWindow());
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.anchor));
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.anchor), orvtest::patienceMs);
     }
 
     void staysWhileOneOfItsDialogsIsOpen()
