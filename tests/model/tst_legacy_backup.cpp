@@ -302,8 +302,8 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString atLimit = dir.filePath(QStringLiteral("at-limit.json"));
         const QString overLimit = dir.filePath(QStringLiteral("over-limit.json"));
-        writeFile(atLimit, paddedBackup(Preview::byteLimit));
-        writeFile(overLimit, paddedBackup(Preview::byteLimit + 1));
+        QVERIFY(writeFile(atLimit, paddedBackup(Preview::byteLimit)));
+        QVERIFY(writeFile(overLimit, paddedBackup(Preview::byteLimit + 1)));
 
         const Preview::Backup backup = Preview::readBackup(atLimit);
         QCOMPARE(backup.preview, counts(0, 0, 0, 0, 0, 0, 0, 0));
@@ -386,8 +386,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString good = dir.filePath(QStringLiteral("good.json"));
         const QString bad = dir.filePath(QStringLiteral("bad.json"));
-        writeFile(good, backup("{\"m\":[\"a\",\"b\"]}"));
-        writeFile(bad, backup("{\"m\":[{}]}"));
+        QVERIFY(writeFile(good, backup("{\"m\":[\"a\",\"b\"]}")));
+        QVERIFY(writeFile(bad, backup("{\"m\":[{}]}")));
 
         const AsyncOutcome read = QCoro::waitFor(readAsync(good));
         QVERIFY(!read.error);
@@ -520,11 +520,11 @@ private Q_SLOTS:
     }
 
 private:
-    static void writeFile(const QString &path, const QByteArray &data)
+    // Returns whether the whole file was written (a full disk ends the test there, not later).
+    [[nodiscard]] static bool writeFile(const QString &path, const QByteArray &data)
     {
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(data), data.size());
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
     }
 };
 
