@@ -1,6 +1,7 @@
 // The "更多" popover under a real window manager (openbox on a private Xvfb display): another
 // application taking the keyboard closes it, as a click on the desktop or in that application
-// does; it stays while one of its own dialogs is open.
+// does; it stays while one of its own dialogs is open; opened from the keyboard it takes the
+// keyboard, and Escape gives it back to the main window's "更多".
 
 #include "main/header/orv_more_menu.h"
 #include "main/state/header_state.h"
@@ -66,6 +67,7 @@ struct More : MainScreenFixture
         signIn();
         anchor = new QPushButton(u"更多"_s, window.get());
         anchor->setGeometry(700, 10, 60, 30);
+        anchor->show();
         popover = new OrvMorePopover(context, anchor);
     }
 
@@ -107,6 +109,23 @@ private Q_SLOTS:
         QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
         QTRY_VERIFY(!f.open());
         QVERIFY(!f.popover->isVisible());
+    }
+
+    void keyboardGoesInAndComesBack()
+    {
+        More f;
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.anchor->setFocus(Qt::TabFocusReason);
+        f.context.header->setDesktopMoreOpen(true);
+        QTRY_VERIFY_WITH_TIMEOUT(f.popover->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.popover->menuItem(u"截图"_s), orvtest::patienceMs);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.popover->menuItem(u"纪念日"_s));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        QVERIFY(!f.open());
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.anchor), orvtest::patienceMs);
     }
 
     void staysWhileOneOfItsDialogsIsOpen()
