@@ -13,9 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int padding = 18;
-constexpr int spacing = 10;
-constexpr int titleFontSize = 13;
+constexpr int alertPadding = 18;
+constexpr int alertSpacing = 10;
+constexpr int alertTitleFontSize = 13;
 constexpr int messageFontSize = 12;
 constexpr int alertWidth = 300;
 
@@ -38,11 +38,11 @@ NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &me
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(alertWidth);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(spacing);
+    layout->setContentsMargins(alertPadding, alertPadding, alertPadding, alertPadding);
+    layout->setSpacing(alertSpacing);
 
     QLabel *titleLabel =
-        NativeAccountStyle::plainLabel(title, NativeAccountStyle::sizedFont(font(), titleFontSize, QFont::DemiBold), this);
+        NativeAccountStyle::plainLabel(title, NativeAccountStyle::sizedFont(font(), alertTitleFontSize, QFont::DemiBold), this);
     titleLabel->setObjectName(u"alertTitle"_s);
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
@@ -82,7 +82,7 @@ NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &me
     layout->addLayout(buttons);
     // A message long enough to scroll comes after the buttons.
     setTabOrder(m_confirm ? m_confirm : m_cancel, m_message);
-    m_message->fit(alertWidth - 2 * padding);
+    m_message->fit(alertWidth - 2 * alertPadding);
 }
 
 QString NativeSettingsAlert::title() const
