@@ -3,9 +3,11 @@
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,16 +178,25 @@ void NativeAccountDeletion::confirmDeletion()
     cancel->setObjectName(u"deletionAlertCancel"_s);
     QPushButton *destroy = alert->addButton(u"永久删除"_s, QMessageBox::DestructiveRole);
     destroy->setObjectName(u"deletionAlertConfirm"_s);
-    // Return and Enter press the default button, "取消", even while "永久删除" has the focus:
-    // the destructive button never becomes a default.
-    destroy->setAutoDefault(false);
-    destroy->setDefault(false);
+    // "取消" is the default and has the focus when the alert opens: Return cancels until the user
+    // moves the keyboard to "永久删除", where Return presses it, as on any focused button.
     makeDestructive(destroy);
+    for (QPushButton *button : {cancel, destroy}) {
+        button->setAutoDefault(true);
+        nativePointerFeedback(button);
+    }
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
+    if (auto *buttons = alert->findChild<QDialogButtonBox *>())
+        NativeKeyboardFocus::followLayoutOrder(buttons->layout());
     connect(alert, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton *clicked) {
         if (clicked == destroy)
             deletePermanently();
+    });
+    // Cancelled, it gives the keyboard back to "删除账号".
+    connect(alert, &QDialog::finished, this, [this] {
+        if (!m_deleting && isVisible())
+            NativeKeyboardFocus::give(m_deleteButton);
     });
     m_alert = alert;
     alert->open();
@@ -211,4 +222,7 @@ QCoro::Task<> NativeAccountDeletion::deletePermanently()
         co_return;
     m_deleting = false;
     refresh();
+    // Refused: the keyboard waits in the emptied password field.
+    if (!deleted && isVisible())
+        NativeKeyboardFocus::give(m_password);
 }

@@ -2,8 +2,9 @@
 
 // The screen on which the signed-in user deletes the account for good, pushed inside account
 // settings. The user types the current password, presses "删除账号" and confirms an alert; the
-// model deletes the account on the service and ends the session. The alert's default and Escape
-// button is "取消", so Return never deletes.
+// model deletes the account on the service and ends the session. The alert opens with the keyboard
+// on "取消", its default and Escape button: Return deletes only once the user moved the keyboard to
+// "永久删除".
 //
 // Everything typed here is the screen's own: a new screen starts empty. The password leaves the
 // screen's state before the request is sent, whatever the outcome.

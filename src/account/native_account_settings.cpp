@@ -6,6 +6,7 @@
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
 
@@ -567,6 +568,9 @@ void NativeAccountSettings::push(Route route)
     m_path.append(route);
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
+    // The pushed screen takes the keyboard in its first field (its way back without one).
+    if (isVisible())
+        NativeKeyboardFocus::give(NativeKeyboardFocus::firstField(screen));
 }
 
 void NativeAccountSettings::pop()
@@ -574,12 +578,17 @@ void NativeAccountSettings::pop()
     if (m_path.isEmpty())
         return;
     QWidget *screen = m_stack->widget(m_stack->count() - 1);
-    m_path.removeLast();
+    const Route route = m_path.takeLast();
     m_stack->removeWidget(screen);
     screen->hide();
     // A request of the screen may still be on its way back to it.
     screen->deleteLater();
     m_stack->setCurrentIndex(m_stack->count() - 1);
+    // The keyboard goes back to the button that opened the screen.
+    if (isVisible() && m_path.isEmpty()) {
+        QWidget *opener = route == Route::phoneChange ? static_cast<QWidget *>(m_changePhoneButton) : m_deleteButton;
+        NativeKeyboardFocus::give(opener->isVisible() ? opener : NativeKeyboardFocus::firstField(m_root));
+    }
 }
 
 // Saving

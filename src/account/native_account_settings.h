@@ -6,8 +6,9 @@
 // model's account operations and shows the model's message line.
 //
 // The view has its own navigation: a stack whose root is that page and onto which the phone
-// change and the deletion are pushed. A pushed screen starts empty and is discarded when it is
-// popped. Each time the root page is shown the display name is read afresh from the profile; the
+// change and the deletion are pushed. A pushed screen starts empty, takes the keyboard in its
+// first field and is discarded when it is popped, giving the keyboard back to the button that
+// opened it. Each time the root page is shown the display name is read afresh from the profile; the
 // credential fields are never filled from the model.
 //
 // The host closes the view on dismissRequested() (the close button, a complete save, a

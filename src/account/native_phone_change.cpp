@@ -3,11 +3,13 @@
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_text_focus_filter.h"
 #include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -353,6 +355,17 @@ void NativePhoneChange::endNumberEditing()
         NativeTextFocusFilter::endEditing(this);
 }
 
+bool NativePhoneChange::hasKeyboard() const
+{
+    return isVisible() && isAncestorOf(QApplication::focusWidget());
+}
+
+void NativePhoneChange::giveKeyboardBack(bool hadIt, QWidget *target)
+{
+    if (hadIt && isVisible() && target->isVisibleTo(this) && target->isEnabled())
+        NativeKeyboardFocus::give(target);
+}
+
 void NativePhoneChange::newPhoneEdited()
 {
     const QString trimmed = m_newPhone->text().trimmed();
@@ -367,6 +380,7 @@ void NativePhoneChange::newPhoneEdited()
 
 void NativePhoneChange::resetVerification()
 {
+    const bool keyboard = hasKeyboard();
     endNumberEditing();
     setProof(std::nullopt);
     m_oldSent = false;
@@ -377,6 +391,7 @@ void NativePhoneChange::resetVerification()
     if (m_model)
         m_model->setMessage(std::nullopt);
     refresh();
+    giveKeyboardBack(keyboard, m_oldCode);
 }
 
 void NativePhoneChange::setProof(std::optional<OrvPhoneProof> proof)
@@ -402,6 +417,7 @@ QCoro::Task<> NativePhoneChange::requestCode(bool old)
     if (!allowed || !model)
         co_return;
     QPointer<NativePhoneChange> self(this);
+    const bool keyboard = hasKeyboard();
     endNumberEditing();
     m_sending = true;
     refresh();
@@ -428,6 +444,8 @@ QCoro::Task<> NativePhoneChange::requestCode(bool old)
     }
     m_sending = false;
     refresh();
+    QLineEdit *field = old ? m_oldCode : m_newCode;
+    giveKeyboardBack(keyboard, sent ? static_cast<QWidget *>(field) : (old ? m_oldCodeButton : m_newCodeButton));
 }
 
 QCoro::Task<> NativePhoneChange::verifyOldAndContinue()
@@ -436,6 +454,7 @@ QCoro::Task<> NativePhoneChange::verifyOldAndContinue()
     if (m_sending || m_saving || !m_oldSent || !isAcceptableCode(m_oldCode->text()) || !model)
         co_return;
     QPointer<NativePhoneChange> self(this);
+    const bool keyboard = hasKeyboard();
     endNumberEditing();
     m_saving = true;
     refresh();
@@ -450,6 +469,7 @@ QCoro::Task<> NativePhoneChange::verifyOldAndContinue()
     }
     m_saving = false;
     refresh();
+    giveKeyboardBack(keyboard, proof ? static_cast<QWidget *>(m_newPhone) : m_continueButton);
 }
 
 QCoro::Task<> NativePhoneChange::confirm()
@@ -459,6 +479,7 @@ QCoro::Task<> NativePhoneChange::confirm()
         || !isAcceptableCode(m_newCode->text()) || !model)
         co_return;
     QPointer<NativePhoneChange> self(this);
+    const bool keyboard = hasKeyboard();
     endNumberEditing();
     m_saving = true;
     refresh();
@@ -474,6 +495,7 @@ QCoro::Task<> NativePhoneChange::confirm()
         co_return;
     m_saving = false;
     refresh();
+    giveKeyboardBack(keyboard, m_confirmButton);
 }
 
 QCoro::Task<> NativePhoneChange::watchProofExpiry(QString proof, qint64 expiresIn, std::stop_token stop)

@@ -11,7 +11,10 @@
 // their end in the model even when the screen is popped meanwhile.
 //
 // Ending number entry moves the keyboard focus to the window's focus sink; clicks outside the
-// focused field are left to the application delegate, which ends editing the same way.
+// focused field are left to the application delegate, which ends editing the same way. An action
+// begun on the screen gives the keyboard back when it ends, to what comes next: the code field
+// once its code is sent, the new number in step 2, the code field of step 1 after a reset, else
+// the button that was pressed (its buttons are disabled and hidden meanwhile).
 
 #include "model/orv_records.h"
 
@@ -109,6 +112,9 @@ private:
     void updateCountdownTimer();
     void newPhoneEdited();
     void endNumberEditing();
+    // Whether the keyboard is on the screen; an action that held it gives it back when it ends.
+    bool hasKeyboard() const;
+    void giveKeyboardBack(bool hadIt, QWidget *target);
     void setProof(std::optional<OrvPhoneProof> proof);
     int remainingSeconds(const QDateTime &deadline) const;
 

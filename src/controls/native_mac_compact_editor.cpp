@@ -1,13 +1,16 @@
 #include "controls/native_mac_compact_editor.h"
 
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,11 +30,15 @@ void makeSmall(QPushButton *button)
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-// A key of the button's window that clicks the button at once.
-void bindKey(QPushButton *button, Qt::Key key)
+// The last widget inside `root` that Tab can reach, in the window's focus chain.
+QWidget *lastStop(QWidget *root)
 {
-    auto *shortcut = new QShortcut(QKeySequence(key), button);
-    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    QWidget *last = nullptr;
+    for (QWidget *widget = root->nextInFocusChain(); widget && widget != root; widget = widget->nextInFocusChain()) {
+        if (root->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus))
+            last = widget;
+    }
+    return last;
 }
 
 } // namespace
@@ -74,7 +81,6 @@ NativeMacCompactEditor::NativeMacCompactEditor(const QString &title, bool canSav
     m_cancelButton = new QPushButton(QStringLiteral("取消"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     makeSmall(m_cancelButton);
-    bindKey(m_cancelButton, Qt::Key_Escape);
     nativePointerFeedback(m_cancelButton);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
         if (m_cancel)
@@ -95,10 +101,8 @@ NativeMacCompactEditor::NativeMacCompactEditor(const QString &title, bool canSav
     prominent.setColor(QPalette::Inactive, QPalette::ButtonText,
                        prominent.color(QPalette::Inactive, QPalette::HighlightedText));
     m_saveButton->setPalette(prominent);
-    // Return and the keypad's Enter are the default action. A disabled button
-    // does not click, so they do nothing while saving is not allowed.
-    bindKey(m_saveButton, Qt::Key_Return);
-    bindKey(m_saveButton, Qt::Key_Enter);
+    // The default action: Return on a dialog holding the panel presses it too.
+    m_saveButton->setDefault(true);
     // The highlight follows the panel, not the button's own disabling.
     nativePointerFeedback(m_saveButton)->setEnabledSource(this);
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
@@ -134,6 +138,68 @@ void NativeMacCompactEditor::setContent(QWidget *content)
         return;
     delete m_content.data();
     m_content = content;
-    if (content)
-        m_layout->insertWidget(1, content);
+    if (!content)
+        return;
+    m_layout->insertWidget(1, content);
+    // The fields come before the buttons, as they are shown.
+    if (QWidget *last = lastStop(content)) {
+        QWidget::setTabOrder(last, m_cancelButton);
+        QWidget::setTabOrder(m_cancelButton, m_saveButton);
+    }
+}
+
+bool NativeMacCompactEditor::handleKey(const QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Only while the keyboard is here: in the panel, or on the window itself once editing ended.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != m_host && !isAncestorOf(focus))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        m_cancelButton->click();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // A push button with the keyboard is pressed, as Qt's auto-default buttons are; any other
+        // control (a field, a swatch, a check box) leaves Return to the default action.
+        auto *focused = qobject_cast<QPushButton *>(focus);
+        // A disabled button does not click: nothing happens while saving is not allowed.
+        (focused && isAncestorOf(focused) ? focused : m_saveButton)->click();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool NativeMacCompactEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key reaches the window when its target (a field, a button, the window) did not use it.
+    if (watched == m_host && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void NativeMacCompactEditor::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (m_host != window()) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = window();
+        m_host->installEventFilter(this);
+    }
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The window takes the keyboard into the first field when it is activated.
+    if (QWidget *field = NativeKeyboardFocus::firstField(m_content ? m_content.data() : this)) {
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            line->selectAll();
+        field->setFocus(Qt::OtherFocusReason);
+    }
 }

@@ -12,8 +12,17 @@ class QVBoxLayout;
 // The small titled editor panel with "取消" and "保存" that every settings
 // editor uses: the title, the caller's fields, a divider and the two buttons,
 // in a column of a fixed width. Escape runs `cancel`, Return (and Enter) runs
-// `save` while saving is allowed. The panel validates nothing; the caller
+// `save` while saving is allowed; Return on a focused push button presses
+// that button instead, as in Qt's dialogs. The panel validates nothing; the caller
 // decides canSave and what the actions do.
+//
+// The keys count when they reach the panel's window with the keyboard in the
+// panel or on the window itself: the Escape or Return that closes an open
+// drop-down or menu of a field stays with that popup.
+//
+// When first shown, the panel gives the keyboard to its first text field (its
+// first control when it has no field); Tab goes through the fields in the
+// order shown, then "取消" and "保存".
 //
 // While one of its text fields is being edited, the application's text focus
 // delegate turns the first Escape into the end of editing; a second Escape
@@ -45,6 +54,10 @@ public:
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *saveButton() const { return m_saveButton; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     std::function<void()> m_cancel;
     std::function<void()> m_save;
@@ -53,5 +66,11 @@ private:
     QPointer<QWidget> m_content;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_saveButton = nullptr;
+    // Escape and Return; true when used.
+    bool handleKey(const QKeyEvent *event);
+
     bool m_canSave = false;
+    bool m_shown = false;
+    // The window whose keys the panel answers.
+    QPointer<QWidget> m_host;
 };

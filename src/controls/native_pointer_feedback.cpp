@@ -1,5 +1,6 @@
 #include "controls/native_pointer_feedback.h"
 
+#include "controls/native_contrast.h"
 #include "platform/native_appearance.h"
 
 #include <QAbstractButton>
@@ -78,7 +79,7 @@ protected:
         const int outset = int(std::ceil(NativePointerFeedback::focusRingWidth));
         NativePointerFeedback::paintFocusRing(painter, QRectF(rect()).adjusted(outset, outset, -outset, -outset),
                                               m_feedback->focusRingRadius(),
-                                              m_feedback->target()->palette().color(QPalette::Highlight));
+                                              NativePointerFeedback::focusRingColor(m_feedback->target()->palette()));
     }
 
 private:
@@ -250,6 +251,14 @@ void NativePointerFeedback::paintFocusRing(QPainter &painter, const QRectF &shap
     painter.restore();
 }
 
+QColor NativePointerFeedback::focusRingColor(const QPalette &palette)
+{
+    // Window and cards lie on the same side of the accent in the palettes in use (both light or
+    // both dark), so moving away from one keeps the ring away from the other.
+    return NativeContrast::readable(NativeContrast::accent(palette), palette.color(QPalette::Window),
+                                    NativeContrast::markRatio);
+}
+
 NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, bool liftOnHover)
     : QObject(target), m_target(target), m_radius(radius), m_liftOnHover(liftOnHover)
 {
@@ -412,9 +421,17 @@ void NativePointerFeedback::updateFocusRing()
     m_focusRing->raise();
 }
 
+void NativePointerFeedback::setRingFollowsAnyFocus(bool follows)
+{
+    if (follows == m_ringFollowsAnyFocus)
+        return;
+    m_ringFollowsAnyFocus = follows;
+    updateFocusRing();
+}
+
 bool NativePointerFeedback::isFocusRingShown() const
 {
-    return m_drawsFocusRing && m_keyboardFocus && m_target && m_target->hasFocus();
+    return m_drawsFocusRing && (m_keyboardFocus || m_ringFollowsAnyFocus) && m_target && m_target->hasFocus();
 }
 
 void NativePointerFeedback::setHovering(bool hovering, bool fromLayout)
@@ -551,5 +568,6 @@ NativePointerFeedback *nativePointerFeedback(QWidget *target, double radius, boo
 {
     auto *feedback = new NativePointerFeedback(target, radius, false);
     feedback->setPressed(pressed);
+    feedback->setDrawsFocusRing(true);
     return feedback;
 }

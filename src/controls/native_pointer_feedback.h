@@ -8,6 +8,7 @@
 
 class QEvent;
 class QPainter;
+class QPalette;
 class QRectF;
 class QVariantAnimation;
 class QWidget;
@@ -64,7 +65,7 @@ struct NativeDateTileHighlight
 //
 // Focus ring (setDrawsFocusRing(true), the app's own buttons): while the target
 // has a focus that the keyboard gave it (Tab, a shortcut, the program; not the
-// window's first activation), a ring in the palette's highlight colour is
+// window's first activation), a ring in the palette's accent (focusRingColor) is
 // drawn around its edge, so that Tab shows where the focus went. The ring is a
 // sibling widget laid over the target (a child would be clipped to it).
 //
@@ -103,6 +104,9 @@ public:
     // days, date tiles, search results) and show which part the keyboard is on. `color` is the
     // palette's highlight colour of the surface.
     static void paintFocusRing(QPainter &painter, const QRectF &shape, double radius, const QColor &color);
+    // The colour of a focused control's ring: the palette's accent, lightened or darkened until it
+    // stands out at 3:1 both on the window and on a card (Base), since the control may sit on either.
+    static QColor focusRingColor(const QPalette &palette);
 
     // Attaches feedback to target, replacing feedback attached before.
     explicit NativePointerFeedback(QWidget *target, double radius = defaultRadius,
@@ -138,6 +142,10 @@ public:
     // Whether a focus ring is drawn while the target has the focus (off unless set).
     bool drawsFocusRing() const { return m_drawsFocusRing; }
     void setDrawsFocusRing(bool draws);
+    // Whether the ring shows whatever gave the focus, a click included (off unless set): the
+    // focus frame of a text field, which shows where typing goes.
+    bool ringFollowsAnyFocus() const { return m_ringFollowsAnyFocus; }
+    void setRingFollowsAnyFocus(bool follows);
     bool isFocusRingShown() const;
     // The corner radius of the target's shape the ring goes round; radius() unless set.
     double focusRingRadius() const;
@@ -188,6 +196,7 @@ private:
     bool m_hoverFromLayout = false;
     bool m_drawsFocusRing = false;
     bool m_highlightsHover = true;
+    bool m_ringFollowsAnyFocus = false;
     bool m_keyboardFocus = false; // the target's focus came from the keyboard
     NativePointerFeedbackState m_targetState;
     double m_opacity = 0;
@@ -199,7 +208,8 @@ private:
 // Adds the shared highlight to a widget that keeps its own (system) style:
 // the counterpart of nativePointerFeedback(radius:pressed:). `pressed` is the
 // fixed pressed flag; call setFollowsButtonDown(true) on the result to follow
-// a button's own pressing instead.
+// a button's own pressing instead. The widget shows the focus ring when the
+// keyboard reaches it, as the app's own buttons do.
 NativePointerFeedback *nativePointerFeedback(QWidget *target,
                                              double radius = NativePointerFeedback::defaultRadius,
                                              bool pressed = false);

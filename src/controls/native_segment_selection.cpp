@@ -67,12 +67,16 @@ void NativeSegmentSelection::apply()
                                 u"border-top-right-radius: %2px; border-bottom-right-radius: %2px;"_s
                                     .arg(first ? radius : 0)
                                     .arg(last ? radius : 0);
+        // A style sheet replaces the style's focus frame: the segment with the keyboard draws a
+        // ring of its own, in the accent, or in its text colour on the accent's fill.
         m_segments.at(i)->setStyleSheet(
             u"QPushButton { background: %1; color: %2; border: 1px solid %3; %4 padding: 3px 12px; }"
             u"QPushButton:checked { background: %5; color: %6; border-color: %5; }"
-            u"QPushButton:disabled { color: %7; }"_s.arg(css(palette.color(QPalette::Button)),
-                                                          css(palette.color(QPalette::ButtonText)), css(border),
-                                                          corners, css(fill), css(selectedText(palette)),
-                                                          css(palette.color(QPalette::Disabled, QPalette::ButtonText))));
+            u"QPushButton:focus { border: 2px solid %8; padding: 2px 11px; }"
+            u"QPushButton:checked:focus { border-color: %6; }"
+            u"QPushButton:disabled { color: %7; }"_s.arg(
+                css(palette.color(QPalette::Button)), css(palette.color(QPalette::ButtonText)), css(border), corners,
+                css(fill), css(selectedText(palette)), css(palette.color(QPalette::Disabled, QPalette::ButtonText)),
+                css(NativeContrast::accent(palette, QPalette::Button))));
     }
 }

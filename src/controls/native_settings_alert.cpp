@@ -2,6 +2,7 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_alert_message.h"
+#include "controls/native_pointer_feedback.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,29 +50,37 @@ NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &me
     m_message->setObjectName(u"alertMessage"_s);
     layout->addWidget(m_message);
 
+    // The buttons are made in the order shown, which is also the order assistive technology reads
+    // them in. Each presses on Return while it has the focus (Qt's auto-default); with the focus
+    // elsewhere Return presses the default: the cancelling button when the confirmation is
+    // destructive, else the confirming one. The default has the focus when the alert opens.
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     const bool destructive = role == ConfirmRole::destructive;
+    m_cancel = new QPushButton(cancelText, this);
+    m_cancel->setObjectName(u"alertCancelButton"_s);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
     if (!confirmText.isEmpty()) {
         m_confirm = new QPushButton(confirmText, this);
         m_confirm->setObjectName(u"alertConfirmButton"_s);
-        NativeAccountStyle::makeSmall(m_confirm);
-        if (destructive)
-            NativeAccountStyle::makeDestructive(m_confirm);
-        m_confirm->setAutoDefault(false);
-        m_confirm->setDefault(!destructive);
         connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
-    }
-    m_cancel = new QPushButton(cancelText, this);
-    m_cancel->setObjectName(u"alertCancelButton"_s);
-    NativeAccountStyle::makeSmall(m_cancel);
-    m_cancel->setDefault(destructive || !m_confirm);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(m_cancel);
-    if (m_confirm)
         buttons->addWidget(m_confirm);
+    }
+    for (QPushButton *button : {m_cancel, m_confirm}) {
+        if (!button)
+            continue;
+        NativeAccountStyle::makeSmall(button);
+        button->setAutoDefault(true);
+        nativePointerFeedback(button);
+    }
+    if (m_confirm && destructive)
+        NativeAccountStyle::makeDestructive(m_confirm);
+    QPushButton *defaultButton = m_confirm && !destructive ? m_confirm : m_cancel;
+    defaultButton->setDefault(true);
+    defaultButton->setFocus();
     layout->addLayout(buttons);
-    // A message long enough to scroll comes after the buttons, which keep the first focus.
+    // A message long enough to scroll comes after the buttons.
     setTabOrder(m_confirm ? m_confirm : m_cancel, m_message);
     m_message->fit(alertWidth - 2 * alertPadding);
 }

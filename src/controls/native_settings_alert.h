@@ -4,8 +4,10 @@
 // looks like markup shows as typed); a long message wraps and can always be read whole (see
 // NativeAlertMessage). The settings panel and the main screen's confirmations use it. The
 // cancelling button answers Escape; a destructive button is drawn in red and never becomes the
-// default, a plain confirming button is the default. Closing it by any means emits finished();
-// the confirming button accepts.
+// default, a plain confirming button is the default. Return presses the button with the keyboard
+// focus (Qt's auto-default), else the default, which has the focus when the alert opens; the
+// buttons are read by assistive technology in the order shown (cancel first). Closing it by any
+// means emits finished(); the confirming button accepts.
 //
 // Object names: "settingsAlert", "alertTitle", "alertMessage", "alertConfirmButton",
 // "alertCancelButton".

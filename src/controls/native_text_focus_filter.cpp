@@ -1,11 +1,13 @@
 #include "controls/native_text_focus_filter.h"
 
 #include "controls/native_notification_center.h"
+#include "controls/native_pointer_feedback.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFrame>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -118,8 +120,10 @@ bool NativeTextFocusFilter::eventFilter(QObject *watched, QEvent *event)
         return false;
     case QEvent::FocusIn:
         if (watched->isWidgetType()) {
-            if (QWidget *editor = editingWidget(static_cast<QWidget *>(watched)))
+            if (QWidget *editor = editingWidget(static_cast<QWidget *>(watched))) {
                 m_lastEditor = editor;
+                frameFocus(editor);
+            }
         }
         return false;
     case QEvent::FocusOut:
@@ -137,7 +141,7 @@ bool NativeTextFocusFilter::escapeApplies(QObject *watched, const QKeyEvent *eve
     // Key events reach the filter once for the window and once per widget they
     // travel through; the rule runs once, for the focus widget.
     return editing.editor && watched == editing.focus && event->key() == Qt::Key_Escape
-        && !(m_composing && m_composing == editing.focus);
+        && !(m_composing && m_composing == editing.focus) && !QApplication::activePopupWidget();
 }
 
 bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
@@ -206,4 +210,26 @@ QWidget *NativeTextFocusFilter::mainWindow()
             return window;
     }
     return nullptr;
+}
+
+void NativeTextFocusFilter::frameFocus(QWidget *editor)
+{
+    if (!editor || NativePointerFeedback::of(editor))
+        return;
+    bool ownFrame = editor->styleSheet().isEmpty();
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        ownFrame = ownFrame && line->hasFrame();
+    else if (auto *frame = qobject_cast<QFrame *>(editor))
+        ownFrame = ownFrame && frame->frameShape() != QFrame::NoFrame;
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+        ownFrame = ownFrame && spin->hasFrame();
+    else if (auto *combo = qobject_cast<QComboBox *>(editor))
+        ownFrame = ownFrame && combo->hasFrame();
+    if (ownFrame)
+        return;
+    const QVariant radius = editor->property(focusFrameRadiusProperty);
+    auto *feedback = new NativePointerFeedback(editor, radius.isValid() ? radius.toDouble() : 4);
+    feedback->setHighlightsHover(false);
+    feedback->setRingFollowsAnyFocus(true);
+    feedback->setDrawsFocusRing(true);
 }

@@ -26,6 +26,14 @@ class QWidget;
 // Ending editing moves the focus to the window's focus sink rather than
 // clearing it, so that activating the window again does not put the focus
 // back into a text field.
+//
+// Keys meant for an open popup (a drop-down's list, a menu) are the popup's:
+// while one is open, Escape ends no editing here.
+//
+// A text field that draws no frame of its own (a borderless field in a row or a
+// card, one drawn by a style sheet) shows the shared focus ring round it while
+// it has the focus, however it got it; a field may give the ring's corner
+// radius in its property focusFrameRadiusProperty.
 class NativeTextFocusFilter : public QObject
 {
     Q_OBJECT
@@ -33,6 +41,8 @@ class NativeTextFocusFilter : public QObject
 public:
     // The name of the notification emitted as NativeNotificationCenter::didEscapeInput.
     static constexpr char didEscapeInputName[] = "ORVDidEscapeInput";
+    // The corner radius of a text field's focus ring (a number); 4 when unset.
+    static constexpr char focusFrameRadiusProperty[] = "focusFrameRadius";
 
     explicit NativeTextFocusFilter(QObject *parent = nullptr);
     ~NativeTextFocusFilter() override;
@@ -62,6 +72,10 @@ public:
 
     // The main window: the top-level widget named mainWindowIdentifier, if there is one.
     static QWidget *mainWindow();
+
+    // Gives a text field that draws no focus frame of its own the shared focus ring while it has
+    // the focus (once per field; a field with a frame of its own is left as it is).
+    static void frameFocus(QWidget *editor);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

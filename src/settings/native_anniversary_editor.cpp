@@ -166,6 +166,10 @@ QWidget *NativeAnniversaryEditor::buildContent()
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
+        // The control as a whole takes the highlight (below); each segment shows the focus ring.
+        auto *focusRing = new NativePointerFeedback(button);
+        focusRing->setHighlightsHover(false);
+        focusRing->setDrawsFocusRing(true);
         group->addButton(button);
         segmentRow->addWidget(button);
         return button;

@@ -1,6 +1,7 @@
 #include "settings/native_hex_color_field.h"
 
 #include "controls/native_account_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_records.h"
 #include "settings/native_settings_symbols.h"
@@ -269,6 +270,8 @@ QColorDialog *NativeHexColorField::openPicker()
         m_picker->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::NoButtons);
         m_picker->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_picker, &QColorDialog::currentColorChanged, this, &NativeHexColorField::setSelection);
+        // Closed, it gives the keyboard back to the well that opened it.
+        connect(m_picker, &QDialog::finished, this, [this] { NativeKeyboardFocus::give(m_pickerButton); });
     } else {
         const QSignalBlocker blocker(m_picker);
         m_picker->setCurrentColor(selection());

@@ -53,7 +53,8 @@ public:
     std::optional<int> selectedPreset() const;
 
     // Opens the colour picker beside the field's window; it writes every colour the user moves
-    // to. The same picker is raised while it is open.
+    // to. The same picker is raised while it is open; closed, it gives the keyboard back to the
+    // picker's well.
     QColorDialog *openPicker();
     QColorDialog *picker() const { return m_picker; }
 

@@ -2,6 +2,7 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_settings_alert.h"
 #include "controls/native_settings_sheet.h"
@@ -14,11 +15,13 @@
 #include "settings/native_schedule_panel_actions.h"
 #include "settings/native_settings_text.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +114,8 @@ NativeSchedulePanelSheet::NativeSchedulePanelSheet(NativeSchedulePanel panel, Or
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows are the stops; the area only brings the focused one into view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_scroll, 1);
 
     m_dayChanges = new NativeDayChangeNotifier({m_options.now, m_options.dayCheckInterval}, this);
@@ -162,10 +167,50 @@ void NativeSchedulePanelSheet::scheduleRefresh()
 
 void NativeSchedulePanelSheet::refresh()
 {
-    // The rows are few; they are built afresh from the model.
+    // The rows are few; they are built afresh from the model. The keyboard stays where it was.
+    QWidget *old = m_scroll->widget();
+    QWidget *focused = window()->focusWidget();
+    const bool held = old && focused && old->isAncestorOf(focused);
+    const QString name = held ? focused->objectName() : QString();
+    const NativePointerFeedback *feedback = held ? NativePointerFeedback::of(focused) : nullptr;
+    const bool ring = feedback && feedback->isFocusRingShown();
     QWidget *rows = buildRows();
     delete m_scroll->takeWidget();
     m_scroll->setWidget(rows);
+    if (held) {
+        QWidget *again = controlNamed(name);
+        again->setFocus(ring ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+        m_scroll->ensureWidgetVisible(again);
+    }
+}
+
+QWidget *NativeSchedulePanelSheet::controlNamed(const QString &name) const
+{
+    QWidget *form = m_scroll->widget();
+    QWidget *found = form && !name.isEmpty() ? form->findChild<QWidget *>(name) : nullptr;
+    if (!found && !name.isEmpty())
+        found = findChild<QWidget *>(name);
+    return found && found->isVisible() ? found : m_add;
+}
+
+void NativeSchedulePanelSheet::rememberOpener()
+{
+    // Only where the keyboard is in use: a click leaves the focus to Qt.
+    QWidget *focused = QApplication::focusWidget();
+    const NativePointerFeedback *feedback = focused ? NativePointerFeedback::of(focused) : nullptr;
+    m_opener = focused && isAncestorOf(focused) && feedback && feedback->isFocusRingShown() ? focused->objectName()
+                                                                                            : QString();
+}
+
+void NativeSchedulePanelSheet::returnToOpener()
+{
+    // The rows may be rebuilt (a saved change) before the panel is active again: the control is
+    // looked up by its name when the keyboard comes back.
+    const QString name = std::exchange(m_opener, QString());
+    if (!name.isEmpty())
+        NativeKeyboardFocus::give(window(), [self = QPointer(this), name]() -> QWidget * {
+            return self ? self->controlNamed(name) : nullptr;
+        });
 }
 
 // Editors
@@ -211,6 +256,7 @@ void NativeSchedulePanelSheet::setEditing(std::optional<Editor> editor)
     m_editing = editor;
     if (!editor)
         return;
+    rememberOpener();
     QWidget *content = makeEditor(*editor);
     auto *sheet = new NativeSettingsSheet(editor->id(), content, m_model, this);
     sheet->setWindowTitle(title(m_panel));
@@ -227,6 +273,7 @@ void NativeSchedulePanelSheet::setEditing(std::optional<Editor> editor)
         if (m_sheet == sheet) {
             m_sheet = nullptr;
             m_editing.reset();
+            returnToOpener();
         }
     });
     sheet->open();
@@ -247,6 +294,7 @@ void NativeSchedulePanelSheet::setDeleting(std::optional<Editor> item)
     // The message follows the panel, not the item.
     const QString message = m_panel == NativeSchedulePanel::calendars ? u"删除类型不会删除已有事项。"_s
                                                                       : u"这个纪念日和它的提醒将不再显示。"_s;
+    rememberOpener();
     auto *alert = new NativeSettingsAlert(u"确认删除？"_s, message, u"删除"_s, u"取消"_s, this);
     alert->setObjectName(u"deletionAlert"_s);
     m_deletionAlert = alert;
@@ -255,6 +303,7 @@ void NativeSchedulePanelSheet::setDeleting(std::optional<Editor> item)
         if (m_deletionAlert == alert) {
             m_deletionAlert = nullptr;
             m_deleting.reset();
+            returnToOpener();
         }
     });
     alert->open();
@@ -293,6 +342,8 @@ QCoro::Task<> NativeSchedulePanelSheet::notifyReminders()
 {
     if (m_notifying)
         co_return;
+    // The bell is disabled while it runs: the keyboard comes back to it when the outcome closes.
+    rememberOpener();
     QPointer<NativeSchedulePanelSheet> self(this);
     const ReminderRefresh refreshReminders = m_options.refreshReminders;
     const QList<NativeAnniversary> anniversaries = m_model ? m_model->anniversaries() : QList<NativeAnniversary>();
@@ -320,6 +371,7 @@ void NativeSchedulePanelSheet::showPermissionAlert()
         if (m_permissionAlert == alert) {
             m_permissionAlert = nullptr;
             m_permissionMessage.reset();
+            returnToOpener();
         }
     });
     alert->open();

@@ -13,6 +13,11 @@
 // model's categories, anniversaries, preferences and message, and keeps its reference day
 // current across midnight and whenever the app becomes active.
 //
+// Keyboard: every control is a Tab stop with the focus ring, the form itself is none. The
+// keyboard stays on its control when the rows are rebuilt (on the add button when the control
+// went with its row), and comes back to the control that opened an editor or an alert from the
+// keyboard when that closes.
+//
 // Object names: "panelTitle", "panelSubtitle", "bellButton", "addButton", "closeButton",
 // "colorRow:<key>", "calendarsEmpty", "calendarRow:<id>", "calendarNameButton:<id>",
 // "defaultBadge:<id>", "calendarMenuButton:<id>", "addCalendarButton", "anniversariesEmpty",
@@ -145,6 +150,11 @@ private:
 
     void scheduleRefresh();
     void refresh();
+    // The control the keyboard is on now, to come back to when the editor or alert it opens closes.
+    void rememberOpener();
+    void returnToOpener();
+    // A control of the rows by its object name, else the add button.
+    QWidget *controlNamed(const QString &name) const;
     void runDeletion(Editor item);
     void showPermissionAlert();
     QWidget *makeEditor(const Editor &editor);
@@ -165,6 +175,8 @@ private:
 
     NativeDayChangeNotifier *m_dayChanges = nullptr;
     NativeInteractivePlainButtonStyle *m_bell = nullptr;
+    NativeInteractivePlainButtonStyle *m_add = nullptr;
+    QString m_opener;
     QScrollArea *m_scroll = nullptr;
     QPointer<NativeSettingsSheet> m_sheet;
     QPointer<NativeSettingsAlert> m_deletionAlert;

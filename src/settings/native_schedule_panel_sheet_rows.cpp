@@ -132,6 +132,7 @@ QWidget *NativeSchedulePanelSheet::buildHeader()
         groupRow->addWidget(m_bell);
     }
     auto *add = iconButton(Symbol::plus, u"addButton"_s, u"添加"_s, group);
+    m_add = add;
     connect(add, &QAbstractButton::clicked, this, [this] {
         setEditing(m_panel == NativeSchedulePanel::calendars ? Editor::forCalendar(std::nullopt)
                                                              : Editor::forAnniversary(std::nullopt));

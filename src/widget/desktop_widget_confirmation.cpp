@@ -1,6 +1,7 @@
 #include "widget/desktop_widget_confirmation.h"
 
 #include "controls/native_alert_message.h"
+#include "controls/native_pointer_feedback.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,6 +46,9 @@ DesktopWidgetConfirmation::DesktopWidgetConfirmation(const QString &title, const
     palette.setColor(QPalette::ButtonText, QColor(0xFF, 0x45, 0x3A));
     destructiveButton->setPalette(palette);
     cancelButton->setDefault(true);
+    // The focused button shows the shared focus ring.
+    nativePointerFeedback(cancelButton);
+    nativePointerFeedback(destructiveButton);
     buttons->addWidget(cancelButton);
     buttons->addWidget(destructiveButton);
     layout->addLayout(buttons);

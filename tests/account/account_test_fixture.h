@@ -48,6 +48,17 @@ struct Fixture : orvtest::ServiceFixture
         return orvtest::waitForRequests(service, "POST", path, count);
     }
 
+    // The JSON body of the last request with the method to the path.
+    QJsonObject lastBody(const QByteArray &method, const QString &path) const
+    {
+        QJsonObject body;
+        for (const LocalService::Request &request : requestsTo(path)) {
+            if (request.method == method)
+                body = request.json();
+        }
+        return body;
+    }
+
     QStringList paths() const
     {
         QStringList found;

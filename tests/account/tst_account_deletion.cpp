@@ -2,6 +2,10 @@
 
 #include "account/native_account_deletion.h"
 #include "account/native_account_settings.h"
+#include "controls/native_pointer_feedback.h"
+#include "support/keyboard.h"
+
+#include <QAccessible>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,6 +13,7 @@
 
 using namespace Qt::StringLiterals;
 using accounttest::Fixture;
+namespace keyboard = orvtest::keyboard;
 
 namespace {
 
@@ -40,6 +45,12 @@ struct Deletion
     }
 };
 
+bool ringShown(QWidget *widget)
+{
+    const NativePointerFeedback *feedback = widget ? NativePointerFeedback::of(widget) : nullptr;
+    return feedback && feedback->isFocusRingShown();
+}
+
 } // namespace
 
 class TestAccountDeletion : public QObject
@@ -49,6 +60,8 @@ class TestAccountDeletion : public QObject
 private Q_SLOTS:
     void buttonNeedsAPasswordAndTheSameAccount();
     void alertTextsAndKeys();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
     void wrongPasswordKeepsTheSession();
     void successSignsOut();
     void formIsDisabledWhileDeleting();
@@ -97,17 +110,6 @@ void TestAccountDeletion::alertTextsAndKeys()
     QTest::keyClick(alert, Qt::Key_Return);
     QTRY_VERIFY(!alert);
 
-    // Return with the destructive button focused still cancels, and so does Enter.
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        alert = d.openAlert();
-        QVERIFY(alert);
-        confirm = alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s);
-        confirm->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(confirm, key);
-        QTRY_VERIFY(!alert);
-        QVERIFY(!d.screen.view->deleting());
-    }
-
     alert = d.openAlert();
     QVERIFY(alert);
     QTest::keyClick(alert, Qt::Key_Escape);
@@ -117,6 +119,68 @@ void TestAccountDeletion::alertTextsAndKeys()
     QVERIFY(d.f.service.requests().isEmpty());
     QCOMPARE(d.screen.edit(passwordField)->text(), u"typed"_s);
     QVERIFY(d.f.model->profile());
+}
+
+// By keys alone: the alert opens with the keyboard on "取消", where Return (or Enter) cancels; moved
+// to "永久删除", the same key deletes. Each button shows the focus ring, and assistive technology
+// reads them in the order shown.
+void TestAccountDeletion::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestAccountDeletion::returnPressesTheFocusedButton()
+{
+    QFETCH(int, key);
+    Deletion d;
+    QVERIFY(keyboard::tabTo(passwordField));
+    keyboard::type(Fixture::password);
+    QVERIFY(keyboard::tabTo(deleteButton));
+    const auto openAlert = [&]() -> QMessageBox * {
+        keyboard::press(Qt::Key_Space);
+        QMessageBox *alert = nullptr;
+        orvtest::waitUntil([&] {
+            alert = d.screen.view->confirmationAlert();
+            return alert && alert->isActiveWindow();
+        });
+        return alert;
+    };
+    QPointer<QMessageBox> alert = openAlert();
+    QVERIFY(alert);
+    auto *cancel = alert->findChild<QPushButton *>(u"deletionAlertCancel"_s);
+    auto *confirm = alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s);
+    QTRY_COMPARE(QApplication::focusWidget(), cancel);
+    QVERIFY(ringShown(cancel));
+    QList<QPushButton *> shown{cancel, confirm};
+    std::sort(shown.begin(), shown.end(),
+              [](QPushButton *a, QPushButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    QStringList read;
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(alert);
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (child->role() == QAccessible::Button)
+                read.append(child->text(QAccessible::Name));
+            walk(child);
+        }
+    };
+    walk(tree);
+    QCOMPARE(read, (QStringList{shown.first()->text(), shown.last()->text()}));
+
+    keyboard::press(Qt::Key(key));
+    QTRY_VERIFY(!alert);
+    QVERIFY(keyboard::tabTo(deleteButton));
+    alert = openAlert();
+    QVERIFY(alert);
+    QVERIFY(keyboard::tabTo(u"deletionAlertConfirm"_s));
+    QVERIFY(ringShown(QApplication::focusWidget()));
+    QVERIFY(d.f.requestsTo(deletePath).isEmpty());
+    keyboard::press(Qt::Key(key));
+    QVERIFY(d.f.waitForRequestsTo(deletePath));
+    QCOMPARE(d.f.requestsTo(deletePath).first().json(), QJsonObject({{u"currentPassword"_s, Fixture::password}}));
+    QTRY_COMPARE(d.deletedRuns, 1);
 }
 
 void TestAccountDeletion::wrongPasswordKeepsTheSession()

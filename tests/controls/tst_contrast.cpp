@@ -2,9 +2,11 @@
 // drawn on, in Fusion's light palette, a common dark Fusion palette and qt6ct's "darker" scheme,
 // whose highlight (#12608a) stands at about 1.6:1 on its cards (#3d3d3d). Checked on what is
 // painted: a done item's completion mark and its tick, the dimmed text of the day plan, the
-// focus ring's colour and the selected segment of a segmented choice ("公历 / 农历").
+// focus ring's colour on the window and the cards, and the selected segment of a segmented choice
+// ("公历 / 农历") with its text and the ring of the segment that has the keyboard.
 
 #include "controls/native_contrast.h"
+#include "controls/native_pointer_feedback.h"
 #include "controls/native_segment_selection.h"
 #include "main/day_plan/orv_task_row_style.h"
 #include "platform/native_appearance.h"
@@ -131,9 +133,14 @@ private Q_SLOTS:
         const bool dark = NativeAppearance::colorSchemeOf(palette) == NativeAppearance::ColorScheme::Dark;
         const QColor card = palette.color(QPalette::Base);
 
-        // The accent as a mark (completion marks, focus rings) on the cards.
+        // The accent as a mark (completion marks, focus rings) on the cards, and as the focus ring
+        // of the app's buttons on the window.
         const QColor accent = NativeContrast::accent(palette);
         QVERIFY2(NativeContrast::ratio(accent, card) >= NativeContrast::markRatio, qPrintable(describe(accent, card)));
+        const QColor window = palette.color(QPalette::Window);
+        const QColor ring = NativePointerFeedback::focusRingColor(palette);
+        QVERIFY2(NativeContrast::ratio(ring, window) >= NativeContrast::markRatio, qPrintable(describe(ring, window)));
+        QVERIFY2(NativeContrast::ratio(ring, card) >= NativeContrast::markRatio, qPrintable(describe(ring, card)));
 
         // A done item's mark as painted, four times magnified so that the tick's middle is solid:
         // its fill on the card, its tick on its fill.
@@ -192,6 +199,20 @@ private Q_SLOTS:
         const QImage again = segments.grab().toImage();
         QCOMPARE(again.pixelColor(solar->geometry().topLeft() + QPoint(4, solar->height() / 2)), selected);
         QCOMPARE(again.pixelColor(lunar->geometry().topLeft() + QPoint(4, lunar->height() / 2)), other);
+
+        // The segment with the keyboard shows a ring on its edge: on the plain face and on the fill.
+        segments.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&segments));
+        for (QPushButton *button : {lunar, solar}) {
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(button->hasFocus());
+            const QImage focused = segments.grab().toImage();
+            const QPoint middle = button->geometry().topLeft() + QPoint(button->width() / 2, 0);
+            const QColor edge = focused.pixelColor(middle + QPoint(0, 1));
+            const QColor face = focused.pixelColor(button->geometry().topLeft() + QPoint(5, button->height() / 2));
+            QVERIFY2(NativeContrast::ratio(edge, face) >= NativeContrast::markRatio,
+                     qPrintable(button->text() + u' ' + describe(edge, face)));
+        }
     }
 };
 

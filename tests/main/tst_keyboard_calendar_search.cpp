@@ -7,6 +7,8 @@
 #include "main/calendar/orv_month_calendar_view.h"
 #include "main/day_plan/orv_date_strip.h"
 #include "main/day_plan/orv_date_tile.h"
+#include "main/day_plan/orv_plan_card.h"
+#include "main/day_plan/orv_task_row.h"
 #include "main/header/native_schedule_search.h"
 #include "main/header/orv_schedule_header.h"
 #include "main/header/orv_search_overlay.h"
@@ -70,6 +72,14 @@ struct App
     orvtest::RootShell shell;
     MainScreenContext context;
 };
+
+// Items and a summary that "book" finds.
+void seedBooks(LocalService::Account &alice)
+{
+    alice.tasks.append(orvtest::taskJson(u"m"_s, u"2026-05-01"_s, u"month"_s, u"books to read"_s));
+    alice.tasks.append(orvtest::taskJson(u"d"_s, u"2026-05-06"_s, u"daily"_s, u"book club"_s));
+    alice.summaries.append(QJsonObject{{"id", "2026-05-04"}, {"text", "read two books"}, {"version", 1}});
+}
 
 // A pixel at the middle of the cell's leading edge, where the calendar draws the focus ring.
 QColor ringPixel(OrvMonthCalendarView *view, QDate day)
@@ -220,11 +230,7 @@ private Q_SLOTS:
     // walks back, Return opens the result reached, and Escape ends the search.
     void searchResultOpenedByKeys()
     {
-        App app([](LocalService::Account &alice) {
-            alice.tasks.append(orvtest::taskJson(u"m"_s, u"2026-05-01"_s, u"month"_s, u"books to read"_s));
-            alice.tasks.append(orvtest::taskJson(u"d"_s, u"2026-05-06"_s, u"daily"_s, u"book club"_s));
-            alice.summaries.append(QJsonObject{{"id", "2026-05-04"}, {"text", "read two books"}, {"version", 1}});
-        });
+        App app(seedBooks);
         app.context.navigation->setDay(QDate(2026, 1, 10).startOfDay());
         QLineEdit *field = app.header(false)->searchField();
         QTest::keyClick(app.shell.root.get(), Qt::Key_F, Qt::ControlModifier);
@@ -276,6 +282,44 @@ private Q_SLOTS:
         QVERIFY(!app.context.search->searching());
         QTRY_VERIFY(field->text().isEmpty());
         QCOMPARE(app.context.search->desktopResultCursor(), -1);
+    }
+
+    // A result opened with Return takes the keyboard to what it opened: the item's row, as its
+    // card's current row with the ring, or the day's summary.
+    void openedResultTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("a day's item") << u"club"_s << u"daily"_s << u"d"_s;
+        QTest::newRow("a month's item") << u"to read"_s << u"month"_s << u"m"_s;
+        QTest::newRow("a summary") << u"two books"_s << QString() << QString();
+    }
+    void openedResultTakesTheKeyboard()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, card);
+        QFETCH(QString, id);
+        App app(seedBooks);
+        app.context.navigation->setDay(QDate(2026, 1, 10).startOfDay());
+        QLineEdit *field = app.header(false)->searchField();
+        QTest::keyClick(app.shell.root.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, query);
+        auto *overlay = app.find<OrvSearchOverlay>();
+        QTRY_COMPARE(overlay->panel()->resultCount(), 1);
+        App::key(Qt::Key_Down);
+        App::key(Qt::Key_Return);
+        QVERIFY(!app.context.search->searching());
+        if (id.isEmpty()) {
+            QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 4));
+            QTRY_COMPARE(QApplication::focusWidget(), app.find<QWidget>(u"summaryField"_s));
+            return;
+        }
+        auto *plan = app.find<OrvPlanCard>(u"planCard_"_s + card);
+        QTRY_VERIFY(plan->rowFor(id) && plan->rowFor(id)->hasFocus());
+        QCOMPARE(plan->currentRow(), static_cast<OrvPlanRow *>(plan->rowFor(id)));
+        QVERIFY(plan->rowFor(id)->showsFocusRing());
     }
 };
 

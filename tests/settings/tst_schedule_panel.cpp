@@ -97,17 +97,6 @@ struct PanelFixture : accounttest::Fixture
 
     bool sheetClosed() const { return orvtest::waitUntil([&] { return panel->sheet() == nullptr; }); }
 
-    // The JSON body of the last request with the method to the path.
-    QJsonObject lastBody(const QByteArray &method, const QString &path) const
-    {
-        QJsonObject body;
-        for (const LocalService::Request &request : requestsTo(path)) {
-            if (request.method == method)
-                body = request.json();
-        }
-        return body;
-    }
-
     void addCalendar(const QString &id, const QString &name, const QString &color, qint64 version = 1)
     {
         alice().calendars.append(QJsonObject{

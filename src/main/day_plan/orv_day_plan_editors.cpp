@@ -1,5 +1,7 @@
 #include "main/day_plan/orv_day_plan_editors.h"
 
+#include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_pointer_feedback.h"
 #include "controls/native_text_focus_filter.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/day_plan/day_plan_field.h"
@@ -62,6 +64,22 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
     connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this, [this] {
         if (m_keyboardEdit && m_titleEditor && m_titleEditor->hasFocus())
             m_editing->titleEditing()->cancelExistingTask();
+    });
+    // Escape in an add line ends it (its text is queued as any end of editing does) and the
+    // keyboard goes to the card's "+", once the app has ended the editing.
+    connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this, [this] {
+        for (PlanScope scope : PlanScope::allCases()) {
+            if (DayPlanField *field = inlineField(scope); field && field->hasFocus()) {
+                QPointer<QWidget> add = m_home->card(scope)->addButton();
+                QMetaObject::invokeMethod(
+                    this,
+                    [add] {
+                        if (add && add->isVisible())
+                            add->setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
     });
     connect(home, &OrvHomeSchedule::retryRequested, this,
             [this](const QUuid &entryID) { m_editing->inlineEntry()->retry(entryID); });

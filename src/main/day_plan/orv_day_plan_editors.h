@@ -7,7 +7,8 @@
 // editing, and tells every editable title row its hint. A child of the day plan; made with it.
 //
 // A title edit begun from the keyboard (Return or F2 on the row) ends as Qt's item views end
-// theirs: Return saves, Escape cancels, and either gives the keyboard back to the row.
+// theirs: Return saves, Escape cancels, and either gives the keyboard back to the row. Escape in
+// an add line gives the keyboard to its card's "+".
 
 #include "controls/coalesced_refresh.h"
 #include "main/day_plan/day_plan_field.h"

@@ -4,6 +4,7 @@
 #include "controls/schedule_metrics.h"
 #include "main/day_plan/orv_day_plan_editors.h"
 #include "main/day_plan/orv_plan_card.h"
+#include "main/day_plan/orv_summary_section.h"
 #include "main/day_plan/orv_task_row.h"
 #include "main/day_plan/task_completion.h"
 #include "main/main_screen_view.h"
@@ -11,6 +12,7 @@
 #include "main/state/item_action_state.h"
 #include "main/state/main_screen_slots.h"
 #include "main/state/screen_navigation.h"
+#include "main/state/search_state.h"
 #include "model/orv_model.h"
 #include "model/startup_trace.h"
 #include "platform/native_appearance.h"
@@ -21,6 +23,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +95,12 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
         applyBackground();
         scheduleRefresh();
     });
+    if (context.search) {
+        connect(context.search, &SearchState::resultOpened, this, [this](const QString &taskID) {
+            m_openedResult = taskID;
+            scheduleRefresh();
+        });
+    }
 
     applyBackground();
     refresh();
@@ -240,8 +251,27 @@ void OrvHomeSchedule::refresh()
         card->setContent(content, environment);
     }
     relayout();
+    if (m_openedResult && isVisible())
+        focusOpenedResult();
     if (model->profile())
         StartupTrace::step("cards built");
+}
+
+void OrvHomeSchedule::focusOpenedResult()
+{
+    const QString id = *std::exchange(m_openedResult, std::nullopt);
+    if (id.isEmpty()) {
+        if (auto *summary = qobject_cast<OrvSummarySection *>(m_daily->summarySection()))
+            summary->field()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (OrvPlanCard *card : {m_month, m_week, m_daily}) {
+        const QList<OrvTask> items = card->items();
+        if (std::any_of(items.cbegin(), items.cend(), [&id](const OrvTask &task) { return task.id == id; })) {
+            card->focusItem(id);
+            return;
+        }
+    }
 }
 
 void OrvHomeSchedule::relayout()
@@ -293,6 +323,8 @@ void OrvHomeSchedule::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     relayout();
+    if (m_openedResult)
+        scheduleRefresh();
 }
 
 void OrvHomeSchedule::resizeEvent(QResizeEvent *event)

@@ -20,7 +20,8 @@
 // title editing (titleEditRequested). Tab follows the screen: the header, then the cards left to
 // right and top to bottom (each: its add button, its rows as one stop, its open field), the
 // daily card's date strip before its title, its summary at its end. The scroll area takes no Tab
-// stop; it brings the focused row into view.
+// stop; it brings the focused row into view. A search result opened from the header puts the
+// keyboard on its item's row, as the card's current row (on the day's summary for a summary).
 
 #include "controls/coalesced_refresh.h"
 #include "main/state/main_screen_context.h"
@@ -29,6 +30,8 @@
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
+
+#include <optional>
 
 class OrvPlanCard;
 class QScrollArea;
@@ -82,6 +85,8 @@ private:
     void wire(OrvPlanCard *card);
     // Tab follows the screen, whatever order the widgets were made in.
     void fixTabOrder();
+    // The keyboard goes to the opened search result, once the cards show its day.
+    void focusOpenedResult();
 
     MainScreenContext m_context;
     QWidget *m_header = nullptr;
@@ -95,4 +100,6 @@ private:
     int m_refreshes = 0;
     // Once per turn: the three cards' first contents each change their stops.
     CoalescedRefresh m_tabOrder{this, [this] { fixTabOrder(); }};
+    // The search result waiting for the keyboard: an item's id, empty for a summary.
+    std::optional<QString> m_openedResult;
 };

@@ -1,9 +1,12 @@
 #include "main/day_plan/orv_summary_conflict_host.h"
 
+#include "controls/native_keyboard_focus.h"
+#include "controls/native_pointer_feedback.h"
 #include "main/day_plan/daily_summary_editor.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/state/summary_state.h"
 
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -41,6 +44,11 @@ void OrvSummaryConflictHost::sync()
     mine->setObjectName(u"summaryConflictUseMine"_s);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
+    // The focused button shows the app's focus ring, which stands out more than the style's frame.
+    nativePointerFeedback(cancel);
+    nativePointerFeedback(mine);
+    if (auto *buttons = alert->findChild<QDialogButtonBox *>())
+        NativeKeyboardFocus::followLayoutOrder(buttons->layout());
     const QString shownDay = m_alertDay;
     connect(alert, &QMessageBox::buttonClicked, this, [this, mine, shownDay](QAbstractButton *clicked) {
         if (clicked == mine && m_context.summary->summaryConflictDay() == shownDay) {

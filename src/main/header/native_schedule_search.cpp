@@ -16,7 +16,7 @@
 
 namespace {
 
-enum Role { TitleRole = Qt::UserRole + 1, CaptionRole, DayRole };
+enum Role { TitleRole = Qt::UserRole + 1, CaptionRole, DayRole, TaskRole };
 
 QColor primary(qreal alpha)
 {
@@ -87,13 +87,14 @@ public:
         const int row = index.row();
         if (row < 0 || row >= rowCount())
             return {};
-        QString title, day;
+        QString title, day, taskID;
         std::optional<PlanScope> scope;
         if (row < m_matches.tasks.size()) {
             const OrvTask &task = m_tasks.at(m_matches.tasks.at(row));
             title = task.title;
             day = task.day;
             scope = task.scope;
+            taskID = task.id;
         } else {
             const NativeSummary &summary = m_summaries.at(m_matches.summaries.at(row - m_matches.tasks.size()));
             title = summary.text;
@@ -108,6 +109,8 @@ public:
             return ScheduleSearch::kindCaption(scope) + u'\n' + ScheduleSearch::periodLabel(day, scope);
         case DayRole:
             return day;
+        case TaskRole:
+            return taskID;
         default:
             return {};
         }
@@ -203,7 +206,7 @@ private:
 } // namespace
 
 NativeScheduleSearch::NativeScheduleSearch(QList<OrvTask> tasks, QList<NativeSummary> summaries, qreal width,
-                                           std::function<void(const QString &)> openDay, std::function<void()> close,
+                                           OpenResult openDay, std::function<void()> close,
                                            QString externalQuery, QWidget *parent)
     : QFrame(parent), m_width(width), m_openDay(std::move(openDay)), m_close(std::move(close))
 {
@@ -306,13 +309,17 @@ QString NativeScheduleSearch::resultDay(int row) const
     return m_model->index(row).data(DayRole).toString();
 }
 
+QString NativeScheduleSearch::resultTaskID(int row) const
+{
+    return m_model->index(row).data(TaskRole).toString();
+}
+
 void NativeScheduleSearch::choose(int row)
 {
     if (row < 0 || row >= resultCount())
         return;
-    const QString day = resultDay(row);
     if (m_openDay)
-        m_openDay(day);
+        m_openDay(resultDay(row), resultTaskID(row));
 }
 
 int NativeScheduleSearch::currentRow() const

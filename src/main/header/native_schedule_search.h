@@ -4,8 +4,8 @@
 // then the summaries whose text contains it (at most 100 and 50, in the order given), each row a
 // title with its kind and period captions. Four rows show at a time and the rest scroll; rows are
 // painted as they scroll into view. Without a match it says "没有找到相关内容"; with an empty query
-// it is empty. Choosing a row calls openDay with its day key; Escape reaching the panel calls
-// close. The panel never takes the keyboard focus, so typing stays in the search field; the row
+// it is empty. Choosing a row calls openDay with its day key and its item's id (empty for a
+// summary); Escape reaching the panel calls close. The panel never takes the keyboard focus, so typing stays in the search field; the row
 // the field's Down and Up have reached is its current row, drawn with the focus ring and shown
 // to assistive technology as selected.
 
@@ -27,9 +27,11 @@ public:
     static constexpr int resultHeight = ScheduleSearch::resultHeight;
     static constexpr int cornerRadius = ScheduleSearch::cornerRadius;
 
-    NativeScheduleSearch(QList<OrvTask> tasks, QList<NativeSummary> summaries, qreal width,
-                         std::function<void(const QString &day)> openDay, std::function<void()> close,
-                         QString externalQuery, QWidget *parent = nullptr);
+    // Opens a chosen result: its day key and its item's id (empty for a summary).
+    using OpenResult = std::function<void(const QString &day, const QString &taskID)>;
+
+    NativeScheduleSearch(QList<OrvTask> tasks, QList<NativeSummary> summaries, qreal width, OpenResult openDay,
+                         std::function<void()> close, QString externalQuery, QWidget *parent = nullptr);
     ~NativeScheduleSearch() override;
 
     // New candidates, width or query: the matching runs afresh.
@@ -46,6 +48,7 @@ public:
     QString resultTitle(int row) const;
     QString resultCaption(int row) const;
     QString resultDay(int row) const;
+    QString resultTaskID(int row) const;
     // Chooses a row as a click would.
     void choose(int row);
 
@@ -66,7 +69,7 @@ private:
     QList<OrvTask> m_tasks;
     QList<NativeSummary> m_summaries;
     qreal m_width;
-    std::function<void(const QString &)> m_openDay;
+    OpenResult m_openDay;
     std::function<void()> m_close;
     QString m_query;
     SearchResultsModel *m_model = nullptr;

@@ -3,7 +3,9 @@
 #include "account/native_account_settings.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_focus_filter.h"
 #include "main/actions/plan_picture.h"
 #include "main/state/backup_import_state.h"
 #include "main/state/header_state.h"
@@ -14,6 +16,7 @@
 #include "settings/native_schedule_panel_sheet.h"
 #include "widget/native_desktop_widget_controller.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -37,6 +40,68 @@ constexpr int rowSidePadding = 9;
 constexpr int rowFontSize = 13;
 
 enum Route { menuRoute = 0, calendarsRoute = 1, anniversariesRoute = 2, accountRoute = 3 };
+
+const QString menuName = u"更多"_s;
+const QString itemPrefix = u"moreItem:"_s;
+
+// The menu as assistive technology reads it: a popup menu named "更多".
+class MoreMenuAccessible final : public QAccessibleWidget
+{
+public:
+    explicit MoreMenuAccessible(QWidget *menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? menuName : QAccessibleWidget::text(t);
+    }
+};
+
+// A row of the menu, and the switch: a menu item named by its title that a press activates; the
+// switch is checkable and tells whether it is on.
+class MoreItemAccessible final : public QAccessibleWidget
+{
+public:
+    explicit MoreItemAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::MenuItem)
+    {
+        addControllingSignal(QStringLiteral("toggled(bool)"));
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+        }
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{button()->isCheckable() ? toggleAction() : pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() || name == toggleAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+QAccessibleInterface *moreMenuAccessible(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    const QString name = object->objectName();
+    if (name == u"moreMenu"_s)
+        return new MoreMenuAccessible(static_cast<QWidget *>(object));
+    if (name.startsWith(itemPrefix) || name == u"desktopWidgetSwitch"_s) {
+        if (auto *button = qobject_cast<QAbstractButton *>(object))
+            return new MoreItemAccessible(button);
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -81,6 +146,14 @@ OrvMorePopover::OrvMorePopover(const MainScreenContext &context, QWidget *anchor
     , m_mainWindow(anchor ? anchor->window() : nullptr)
 {
     setObjectName(u"morePopover"_s);
+    setAccessibleName(menuName);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(moreMenuAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    // Ending editing in the account settings parks the focus on the popover itself.
+    setFocusPolicy(Qt::ClickFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -88,9 +161,17 @@ OrvMorePopover::OrvMorePopover(const MainScreenContext &context, QWidget *anchor
 
     connect(m_context.header, &StateGroup::changed, this, &OrvMorePopover::stateChanged);
     connect(m_context.planPicture, &StateGroup::changed, this, [this] {
+        const bool saving = m_context.planPicture->savingCapture();
         if (QAbstractButton *capture = menuItem(u"截图"_s))
-            capture->setEnabled(!m_context.planPicture->savingCapture());
+            capture->setEnabled(!saving);
+        // The save dialog closed and the picture is done: the keyboard goes back to "更多".
+        if (m_capturing && !saving) {
+            m_capturing = false;
+            if (!isVisible())
+                returnFocus();
+        }
     });
+    connect(m_context.backupImport, &StateGroup::changed, this, &OrvMorePopover::backupImportChanged);
     if (m_context.desktopWidget) {
         connect(m_context.desktopWidget, &NativeDesktopWidgetController::isEnabledChanged, this, [this](bool enabled) {
             if (auto *toggle = findChild<OrvMoreSwitch *>(u"desktopWidgetSwitch"_s))
@@ -113,12 +194,88 @@ QAbstractButton *OrvMorePopover::menuItem(const QString &title) const
 {
     if (m_route != menuRoute || !m_content)
         return nullptr;
-    return m_content->findChild<QAbstractButton *>(u"moreItem:"_s + title);
+    return m_content->findChild<QAbstractButton *>(itemPrefix + title);
 }
 
 void OrvMorePopover::close()
 {
     m_context.header->setDesktopMoreOpen(false);
+}
+
+void OrvMorePopover::closeReturningFocus()
+{
+    close();
+    returnFocus();
+}
+
+void OrvMorePopover::returnFocus()
+{
+    // After a click the button takes the keyboard without its ring, as a click leaves it.
+    if (m_anchor && m_anchor->isVisible())
+        NativeKeyboardFocus::give(m_anchor, m_keyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+}
+
+void OrvMorePopover::focusContent()
+{
+    if (!m_content || !isVisible())
+        return;
+    // The account settings take the keyboard in their first field, so that typing goes there.
+    QWidget *target = m_route == accountRoute ? NativeKeyboardFocus::firstField(m_content)
+                                              : NativeKeyboardFocus::firstStop(m_content);
+    NativeKeyboardFocus::give(target ? target : this, m_keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+}
+
+void OrvMorePopover::backupImportChanged()
+{
+    const BackupImportState &state = *m_context.backupImport;
+    const bool shown = state.pickingLegacyBackup() || state.legacyPreview().has_value();
+    // The file dialog, and the preview when a backup was read, closed.
+    if (m_importing && m_importShown && !shown && !isVisible())
+        returnFocus();
+    m_importShown = shown;
+}
+
+bool OrvMorePopover::menuKey(QKeyEvent *event)
+{
+    if (m_route != menuRoute || !m_content || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    QList<QWidget *> stops;
+    for (QWidget *widget = m_content->nextInFocusChain(); widget && widget != m_content;
+         widget = widget->nextInFocusChain()) {
+        if (m_content->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible()
+            && widget->isEnabled())
+            stops.append(widget);
+    }
+    if (stops.isEmpty())
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    const qsizetype at = stops.indexOf(focused);
+    qsizetype next = -1;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        next = at < 0 ? 0 : (at + 1) % stops.size();
+        break;
+    case Qt::Key_Up:
+        next = at < 0 ? stops.size() - 1 : (at + stops.size() - 1) % stops.size();
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = stops.size() - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *button = qobject_cast<QAbstractButton *>(focused); button && at >= 0) {
+            button->click();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+    stops.at(next)->setFocus(event->key() == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    return true;
 }
 
 void OrvMorePopover::stateChanged()
@@ -143,16 +300,25 @@ void OrvMorePopover::stateChanged()
             header.setDesktopMoreOpen(false);
         return;
     }
+    const bool opening = !isVisible();
+    if (opening) {
+        // Opened from the keyboard ("更多" had it), the keyboard's ring shows inside too.
+        m_keyboard = m_anchor->hasFocus();
+        m_capturing = false;
+        m_importing = false;
+    }
     m_wasOpen = true;
-    rebuildContent();
+    const bool rebuilt = rebuildContent();
     place();
-    if (!isVisible()) {
+    if (opening) {
         show();
         raise();
     }
+    if (opening || rebuilt)
+        focusContent();
 }
 
-void OrvMorePopover::rebuildContent()
+bool OrvMorePopover::rebuildContent()
 {
     const HeaderState &header = *m_context.header;
     int route = menuRoute;
@@ -161,7 +327,7 @@ void OrvMorePopover::rebuildContent()
     else if (header.managingInformation())
         route = accountRoute;
     if (route == m_route && m_content)
-        return;
+        return false;
 
     if (m_content) {
         m_content->hide();
@@ -177,7 +343,7 @@ void OrvMorePopover::rebuildContent()
                                                                            : NativeSchedulePanel::anniversaries,
                                                    m_context.model, this);
         panel->setObjectName(u"moreSchedulePanel"_s);
-        connect(panel, &NativeSchedulePanelSheet::dismissRequested, this, &OrvMorePopover::close);
+        connect(panel, &NativeSchedulePanelSheet::dismissRequested, this, &OrvMorePopover::closeReturningFocus);
         content = panel;
         size = panelSize;
         break;
@@ -185,7 +351,7 @@ void OrvMorePopover::rebuildContent()
     case accountRoute: {
         auto *account = new NativeAccountSettings(m_context.model, this);
         account->setObjectName(u"moreAccountSettings"_s);
-        connect(account, &NativeAccountSettings::dismissRequested, this, &OrvMorePopover::close);
+        connect(account, &NativeAccountSettings::dismissRequested, this, &OrvMorePopover::closeReturningFocus);
         content = account;
         size = accountSize;
         break;
@@ -200,12 +366,13 @@ void OrvMorePopover::rebuildContent()
     layout()->addWidget(content);
     setFixedSize(size);
     content->show();
+    return true;
 }
 
 NativeInteractivePlainButtonStyle *OrvMorePopover::menuItem(const QString &title, QWidget *parent)
 {
     auto *item = new NativeInteractivePlainButtonStyle(parent);
-    item->setObjectName(u"moreItem:"_s + title);
+    item->setObjectName(itemPrefix + title);
     item->setAccessibleName(title);
     QLabel *label =
         NativeAccountStyle::plainLabel(title, NativeAccountStyle::sizedFont(font(), rowFontSize), item);
@@ -231,7 +398,8 @@ QWidget *OrvMorePopover::buildMenu()
     connect(capture, &QAbstractButton::clicked, this, [this] {
         if (m_context.planPicture->savingCapture())
             return;
-        close();
+        closeReturningFocus();
+        m_capturing = true;
         PlanPicture::of(m_context, m_mainWindow)->saveCapture();
     });
     column->addWidget(capture);
@@ -242,7 +410,8 @@ QWidget *OrvMorePopover::buildMenu()
         {u"信息管理"_s, [this] { m_context.header->setManagingInformation(true); }},
         {u"导入旧版备份…"_s,
          [this] {
-             close();
+             closeReturningFocus();
+             m_importing = true;
              m_context.backupImport->setPickingLegacyBackup(true);
          }},
     };
@@ -261,6 +430,8 @@ QWidget *OrvMorePopover::buildMenu()
     row->addStretch(1);
     auto *toggle = new OrvMoreSwitch(switchRow);
     toggle->setObjectName(u"desktopWidgetSwitch"_s);
+    // The capsule's own shape takes the highlight and the focus ring.
+    nativePointerFeedback(toggle, toggle->sizeHint().height() / 2.0);
     toggle->setAccessibleName(u"显示桌面挂件"_s);
     toggle->setChecked(m_context.desktopWidget && m_context.desktopWidget->isEnabled());
     connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
@@ -284,7 +455,7 @@ QWidget *OrvMorePopover::buildMenu()
 
     NativeInteractivePlainButtonStyle *signOutItem = menuItem(u"退出账号"_s, menu);
     connect(signOutItem, &QAbstractButton::clicked, this, [this] {
-        close();
+        closeReturningFocus();
         signOut();
     });
     column->addWidget(signOutItem);
@@ -335,14 +506,24 @@ bool OrvMorePopover::eventFilter(QObject *watched, QEvent *event)
                     activateWindow();
             });
     }
+    // Keys of the popover itself; those of an open drop-down or menu of it stay with that popup.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
-        && static_cast<QWidget *>(watched)->window() == this) {
-        close();
-        return true;
+        && static_cast<QWidget *>(watched)->window() == this && !QApplication::activePopupWidget()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        m_keyboard = true;
+        // In a text field the first Escape ends the editing (the application's rule); the next
+        // one closes the popover.
+        if (key->key() == Qt::Key_Escape && !NativeTextFocusFilter::editingWidget(QApplication::focusWidget())) {
+            closeReturningFocus();
+            return true;
+        }
+        if (menuKey(key))
+            return true;
     }
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *target = static_cast<QWidget *>(watched);
+        if (target->window() == this)
+            m_keyboard = false;
         // A click elsewhere in the main window, while none of the popover's dialogs is open; the
         // "更多" button toggles the popover itself. A click in another window of the app (the
         // desktop widget) closes it too, unless the popover has a dialog open.

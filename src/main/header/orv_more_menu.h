@@ -19,6 +19,16 @@
 // refused silently while another operation runs); when no profile is left afterwards, the
 // day-plan drafts go and the day plan comes to the front.
 //
+// Keyboard: the popover takes the keyboard when it opens, on the menu's first item (the panel's
+// first control, the account settings' first field after a route); Up and Down (Home, End) move
+// through the items and the switch, as Tab does, Space or Return activates. The focus ring shows
+// when the keyboard opened the popover or moves in it. Escape, while no drop-down or menu of the
+// popover is open and no text field is being edited (the first Escape ends that editing), closes
+// it and gives the keyboard back to "更多"; so does the end of what a row
+// started: the panel or the account settings closing, the picture's save dialog or the backup's
+// file dialog and preview closing. Assistive technology reads the menu as a popup menu named
+// "更多" whose entries are menu items named by their titles (the switch checkable).
+//
 // Object names: "morePopover", "moreMenu", "moreItem:<title>", "desktopWidgetSwitch",
 // "moreSchedulePanel", "moreAccountSettings".
 
@@ -31,6 +41,7 @@
 #include <QCoroTask>
 
 class NativeInteractivePlainButtonStyle;
+class QKeyEvent;
 
 class OrvMorePopover final : public QWidget
 {
@@ -59,11 +70,20 @@ protected:
 
 private:
     void stateChanged();
-    void rebuildContent();
+    // True when the content was made afresh.
+    bool rebuildContent();
     QWidget *buildMenu();
     NativeInteractivePlainButtonStyle *menuItem(const QString &title, QWidget *parent);
     void place();
     void close();
+    // Closes the popover and gives the keyboard back to "更多".
+    void closeReturningFocus();
+    void returnFocus();
+    // The keyboard goes to the content's first item, control or field.
+    void focusContent();
+    // The keys of the menu; true when used.
+    bool menuKey(QKeyEvent *event);
+    void backupImportChanged();
     // The popover itself, or a window opened from it (a dialog, a list's popup).
     bool ownedWindow(const QWidget *window) const;
     // A window opened from the popover is on screen.
@@ -76,6 +96,12 @@ private:
     // The route the content was built for: 0 menu, 1 calendars panel, 2 anniversaries panel, 3 account.
     int m_route = -1;
     bool m_wasOpen = false;
+    // The keyboard opened the popover or was used in it last: the focus shows its ring.
+    bool m_keyboard = false;
+    // A picture or a backup import that a row started is under way; its end returns the focus.
+    bool m_capturing = false;
+    bool m_importing = false;
+    bool m_importShown = false;
 };
 
 // The "显示桌面挂件" switch: a small capsule with a knob, on when checked.

@@ -3,6 +3,7 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_focus_filter.h"
 #include "controls/schedule_metrics.h"
 #include "main/header/home_sync.h"
 #include "main/header/orv_month_picker.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int symbolSize = 15;
 constexpr QSize searchFieldSize{220, 32};
+constexpr int searchFieldRadius = 9;
 // The field's border and padding on each side (its style sheet), and the margin Qt keeps
 // between them and the text.
 constexpr int searchFieldInset = 1 + 11;
@@ -136,6 +138,8 @@ void OrvScheduleHeader::buildHome(QHBoxLayout *row)
     m_search->setMaximumWidth(searchFieldSize.width());
     m_search->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     applyFieldStyle();
+    // Its focus ring follows its rounded border.
+    m_search->setProperty(NativeTextFocusFilter::focusFrameRadiusProperty, searchFieldRadius);
     m_search->installEventFilter(this);
     // desktopSearchFocused follows the field's keyboard focus and moves it.
     if (m_context.focus)
@@ -244,11 +248,12 @@ void OrvScheduleHeader::applyFieldStyle()
         return;
     // A rounded 1-pixel border in the quaternary grey, the text inset by 12.
     const QColor border = labelColor();
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgba(%1, %2, %3, 0.12); border-radius: 9px;"
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgba(%1, %2, %3, 0.12); border-radius: %4px;"
                                            " padding: 0 11px; background: transparent; }")
                                 .arg(border.red())
                                 .arg(border.green())
-                                .arg(border.blue()));
+                                .arg(border.blue())
+                                .arg(searchFieldRadius));
 }
 
 void OrvScheduleHeader::scheduleRefresh()

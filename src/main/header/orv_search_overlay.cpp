@@ -19,7 +19,7 @@ OrvSearchOverlay::OrvSearchOverlay(const MainScreenContext &context, QWidget *pa
     const MainScreenContext captured = context;
     m_panel = new NativeScheduleSearch(
         {}, {}, ScheduleSearch::maxWidth,
-        [captured](const QString &day) { OrvSearchOverlay::openSearchDay(captured, day); },
+        [captured](const QString &day, const QString &taskID) { OrvSearchOverlay::openSearchDay(captured, day, taskID); },
         [captured] { captured.clearDesktopSearch(); }, QString(), this);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.14));
@@ -46,12 +46,13 @@ OrvSearchOverlay::OrvSearchOverlay(const MainScreenContext &context, QWidget *pa
     refresh();
 }
 
-void OrvSearchOverlay::openSearchDay(const MainScreenContext &context, const QString &key)
+void OrvSearchOverlay::openSearchDay(const MainScreenContext &context, const QString &key, const QString &taskID)
 {
     context.clearDesktopSearch();
     if (const std::optional<QDate> day = ScheduleSearch::resultDay(key)) {
         context.navigation->setDay(day->startOfDay());
         context.navigation->setShowCalendar(false);
+        Q_EMIT context.search->resultOpened(taskID);
     }
 }
 

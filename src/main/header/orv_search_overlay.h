@@ -27,8 +27,10 @@ public:
     // `parent` is the main screen content; the overlay follows its width.
     OrvSearchOverlay(const MainScreenContext &context, QWidget *parent);
 
-    // Ends the search, then selects the key's day on the day plan (when the key is a date).
-    static void openSearchDay(const MainScreenContext &context, const QString &key);
+    // Ends the search, then selects the key's day on the day plan (when the key is a date) and
+    // announces the opened result (SearchState::resultOpened), for the day plan to put the
+    // keyboard on it.
+    static void openSearchDay(const MainScreenContext &context, const QString &key, const QString &taskID = {});
 
     NativeScheduleSearch *panel() const { return m_panel; }
     // Runs the pending coalesced rebuild now (tests).

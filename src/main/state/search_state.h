@@ -66,6 +66,9 @@ public:
 
 Q_SIGNALS:
     void openResultRequested();
+    // A result was opened: its day is selected; the keyboard goes to the item's row (`taskID`),
+    // or to the day's summary for a summary (an empty id).
+    void resultOpened(const QString &taskID);
 
 private:
     bool m_searching = false;

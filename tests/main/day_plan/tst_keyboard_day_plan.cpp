@@ -473,6 +473,37 @@ private Q_SLOTS:
         // The keyboard moves on to the saved item's row.
         QTRY_VERIFY(week->currentRow() && week->currentRow()->hasFocus());
     }
+
+    // Escape in a card's add line ends it (what was typed is queued and saved) and the keyboard
+    // goes to that card's "+", with its ring, not to the window.
+    void escapeFromTheAddLineGoesToItsPlus_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("month, typed") << u"month"_s << u"plan trip"_s;
+        QTest::newRow("week, empty") << u"week"_s << QString();
+        QTest::newRow("daily, typed") << u"daily"_s << u"call mom"_s;
+    }
+    void escapeFromTheAddLineGoesToItsPlus()
+    {
+        QFETCH(QString, scope);
+        QFETCH(QString, typed);
+        App app;
+        OrvPlanCard *card = app.card(scope);
+        card->addButton()->setFocus(Qt::TabFocusReason);
+        App::key(Qt::Key_Space);
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        if (!typed.isEmpty())
+            App::type(typed);
+        App::key(Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(card->addButton()));
+        QVERIFY(showsFocus(card->addButton()));
+        QVERIFY(!app.context.dayPlanEdit->inlineTarget());
+        if (typed.isEmpty())
+            return;
+        QVERIFY(orvtest::waitForRequests(app.shell.fixture.service, "POST", u"v1/tasks"_s));
+        QCOMPARE(requestsTo(app.shell.fixture.service, u"v1/tasks"_s).last().json().value("title").toString(), typed);
+    }
 };
 
 QTEST_MAIN(TestKeyboardDayPlan)

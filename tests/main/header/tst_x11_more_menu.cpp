@@ -1,6 +1,7 @@
 // The "更多" popover under a real window manager (openbox on a private Xvfb display): another
 // application taking the keyboard closes it, as a click on the desktop or in that application
-// does; it stays while one of its own dialogs is open.
+// does; it stays while one of its own dialogs is open; opened from the keyboard it takes the
+// keyboard, and Escape gives it back to the main window's "更多".
 
 #include "main/header/orv_more_menu.h"
 #include "main/state/header_state.h"
@@ -59,6 +60,15 @@ private:
     xcb_window_t m_window = 0;
 };
 
+// Puts the keyboard on `window` through the X server, as a user's click on it would.
+void giveKeyboardThroughTheServer(QWidget *window)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+}
+
 struct More : MainScreenFixture
 {
     More()
@@ -66,18 +76,21 @@ struct More : MainScreenFixture
         signIn();
         anchor = new QPushButton(u"更多"_s, window.get());
         anchor->setGeometry(700, 10, 60, 30);
+        anchor->show();
         popover = new OrvMorePopover(context, anchor);
     }
 
     bool open() { return context.header->desktopMoreOpen(); }
 
-    // Opens the popover over the active main window.
+    // Opens the popover over the active main window, and waits until it has the keyboard it asks
+    // for on opening (granted later, that would take the keyboard back from another client).
     void show()
     {
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         context.header->setDesktopMoreOpen(true);
         QVERIFY(popover->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isActiveWindow(), orvtest::patienceMs);
     }
 
     QPushButton *anchor = nullptr;
@@ -109,6 +122,29 @@ private Q_SLOTS:
         QVERIFY(!f.popover->isVisible());
     }
 
+    void keyboardGoesInAndComesBack()
+    {
+        More f;
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.anchor->setFocus(Qt::TabFocusReason);
+        f.context.header->setDesktopMoreOpen(true);
+        QTRY_VERIFY_WITH_TIMEOUT(f.popover->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.popover->menuItem(u"截图"_s), orvtest::patienceMs);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.popover->menuItem(u"纪念日"_s));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        QVERIFY(!f.open());
+        QTRY_VERIFY(!f.popover->isVisible());
+        // A key sent by QTest carries no X time, so the window manager may refuse the activation
+        // the app asks for, which a real key press would have had granted; then the keyboard goes
+        // to the main window as a user's key would have taken it, and "更多" must take it there.
+        if (!QTest::qWaitFor([&f] { return f.window->isActiveWindow(); }, 1000))
+            giveKeyboardThroughTheServer(f.window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(f.window->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.anchor), orvtest::patienceMs);
+    }
+
     void staysWhileOneOfItsDialogsIsOpen()
     {
         More f;
@@ -119,6 +155,7 @@ private Q_SLOTS:
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isActiveWindow(), orvtest::patienceMs);
         OtherApplication other;
         QVERIFY(other.takeFocus());
         QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);

@@ -1,0 +1,141 @@
+#include "controls/native_keyboard_focus.h"
+
+#include "controls/native_text_focus_filter.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+const QString pendingName = QStringLiteral("nativePendingFocus");
+
+bool reachable(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled();
+}
+
+template <typename Accept>
+QWidget *first(QWidget *root, Accept accept)
+{
+    if (!root)
+        return nullptr;
+    // The chain runs round the whole window and back to `root`.
+    for (QWidget *widget = root->nextInFocusChain(); widget && widget != root; widget = widget->nextInFocusChain()) {
+        if (root->isAncestorOf(widget) && reachable(widget) && accept(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Hands the focus to a widget once its window has been activated; the widget is looked up then,
+// as what the window shows may have been rebuilt meanwhile.
+class PendingFocus final : public QObject
+{
+public:
+    PendingFocus(QWidget *window, std::function<QWidget *()> target, Qt::FocusReason reason)
+        : QObject(window), m_window(window), m_target(std::move(target)), m_reason(reason)
+    {
+        setObjectName(pendingName);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            // The window gives the focus to its own focus widget right after this event.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QWidget *target = m_target();
+                    if (target && target->isVisible() && target->isActiveWindow()) {
+                        if (auto *line = qobject_cast<QLineEdit *>(target))
+                            line->selectAll();
+                        target->setFocus(m_reason);
+                    }
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+            m_window->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<QWidget *()> m_target;
+    Qt::FocusReason m_reason;
+};
+
+} // namespace
+
+namespace NativeKeyboardFocus {
+
+QWidget *firstStop(QWidget *root)
+{
+    return first(root, [](QWidget *) { return true; });
+}
+
+QWidget *firstField(QWidget *root)
+{
+    if (QWidget *field = first(root, [](QWidget *widget) { return isTextField(widget); }))
+        return field;
+    return firstStop(root);
+}
+
+bool isTextField(const QWidget *widget)
+{
+    return NativeTextFocusFilter::editingWidget(const_cast<QWidget *>(widget)) != nullptr;
+}
+
+void give(QWidget *target, Qt::FocusReason reason)
+{
+    if (!target || !target->isVisible())
+        return;
+    QPointer<QWidget> held(target);
+    give(target->window(), [held]() -> QWidget * { return held; }, reason);
+}
+
+void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusReason reason)
+{
+    // A later request replaces one still waiting.
+    qDeleteAll(window->findChildren<QObject *>(pendingName, Qt::FindDirectChildrenOnly));
+    QWidget *now = target();
+    if (!now || !now->isVisible())
+        return;
+    if (window->isActiveWindow()) {
+        if (auto *line = qobject_cast<QLineEdit *>(now))
+            line->selectAll();
+        now->setFocus(reason);
+        return;
+    }
+    // The window's sink takes the focus with the activation, and the target takes it from there
+    // for its own reason (taken with the activation, it would show no sign of the keyboard).
+    NativeTextFocusFilter::focusSink(now)->setFocus(Qt::OtherFocusReason);
+    new PendingFocus(window, target, reason);
+    window->activateWindow();
+}
+
+void followLayoutOrder(QLayout *layout)
+{
+    if (!layout)
+        return;
+    QWidget *previous = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget *widget = layout->itemAt(i)->widget();
+        if (!widget)
+            continue;
+        // Raising moves a widget to the end of its parent's children, the order they are read in.
+        widget->raise();
+        if (previous)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+}
+
+} // namespace NativeKeyboardFocus

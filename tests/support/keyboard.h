@@ -1,0 +1,77 @@
+#pragma once
+
+// Keys as a person's keyboard sends them: through the window system to the window that has the
+// keyboard, so that Qt's shortcuts, popups and event filters see them as they see real keys
+// (a key sent straight to a widget skips what the window system does first).
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QString>
+#include <QTest>
+#include <QWindow>
+
+namespace orvtest::keyboard {
+
+// The window the next key goes to: the focus window, else the active popup's.
+inline QWindow *target()
+{
+    if (QWindow *window = QGuiApplication::focusWindow())
+        return window;
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->windowHandle();
+    return nullptr;
+}
+
+// One key. Keys come at least an event-loop turn apart, as a person's do: what the screen put
+// off to the next turn is done before the next key.
+inline bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QCoreApplication::processEvents();
+    QWindow *window = target();
+    if (!window)
+        return false;
+    QTest::keyClick(window, key, modifiers);
+    return true;
+}
+
+// Printable ASCII text, one key per character.
+inline bool type(const QString &text)
+{
+    for (const QChar c : text) {
+        QCoreApplication::processEvents();
+        QWindow *window = target();
+        if (!window)
+            return false;
+        QTest::keyClick(window, c.toLatin1());
+    }
+    return true;
+}
+
+// Tab until the keyboard is on the widget named `name`, at most `limit` times: whether it got there.
+inline bool tabTo(const QString &name, int limit = 60)
+{
+    for (int i = 0; i <= limit; ++i) {
+        if (QApplication::focusWidget() && QApplication::focusWidget()->objectName() == name)
+            return true;
+        if (i == limit || !press(Qt::Key_Tab))
+            return false;
+    }
+    return false;
+}
+
+// The Menu key: its key press, then the context menu request that the platform (xcb) makes of
+// it, which the window hands to its focus widget.
+inline bool menuKey()
+{
+    if (!press(Qt::Key_Menu))
+        return false;
+    QWindow *window = target();
+    if (!window)
+        return false;
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QCoreApplication::sendEvent(window, &request);
+    return true;
+}
+
+} // namespace orvtest::keyboard
