@@ -5,6 +5,10 @@
 #include "model/lunar_calendar.h"
 #include "model/native_anniversary_dates.h"
 
+#include "bench_main.h"
+
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 
 #ifdef ORV_BENCH_WITH_ICU
@@ -201,4 +205,7 @@ BENCHMARK(BM_DayRowsOfAMonthGrid)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks<QCoreApplication>(argc, argv);
+}

@@ -1,12 +1,20 @@
 // Decoding a large snapshot: the strict simdjson reader against a QJsonDocument parse-and-walk
-// that builds the same records.
+// that builds the same records. As in the app, the records of the previous snapshot are held
+// while the next one is decoded, and the reader keeps its buffers from one decode to the next
+// (the decoder thread's); "FreshBuffers" reads into new buffers each time, as the first decode
+// after a while without one does.
 #include "model/orv_json.h"
 
+#include "bench_main.h"
+
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -81,29 +89,71 @@ OrvTaskList walkQJson(const QByteArray &bytes)
     return list;
 }
 
+// Page faults of the process since the last call, per iteration.
+void countFaults(benchmark::State &state, long before)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["faults"] = benchmark::Counter(double(usage.ru_minflt - before), benchmark::Counter::kAvgIterations);
+}
+
+long faultsNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void decodeStrictReader(benchmark::State &state)
 {
     const QByteArray &json = fixture();
+    orv::DecodeBuffers buffers;
+    OrvTaskList held = orv::decodeReply<OrvTaskList>(json, buffers);
+    const long faults = faultsNow();
+    for (auto _ : state) {
+        OrvTaskList list = orv::decodeReply<OrvTaskList>(json, buffers);
+        benchmark::DoNotOptimize(list);
+        held = std::move(list);
+    }
+    countFaults(state, faults);
+    state.SetBytesProcessed(state.iterations() * json.size());
+    state.counters["MB"] = double(json.size()) / 1e6;
+}
+
+void decodeStrictReaderFreshBuffers(benchmark::State &state)
+{
+    const QByteArray &json = fixture();
+    OrvTaskList held = orv::decodeReply<OrvTaskList>(json);
+    const long faults = faultsNow();
     for (auto _ : state) {
         OrvTaskList list = orv::decodeReply<OrvTaskList>(json);
         benchmark::DoNotOptimize(list);
+        held = std::move(list);
     }
+    countFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * json.size());
-    state.counters["MB"] = double(json.size()) / 1e6;
 }
 
 void decodeQJsonDocument(benchmark::State &state)
 {
     const QByteArray &json = fixture();
+    OrvTaskList held = walkQJson(json);
+    const long faults = faultsNow();
     for (auto _ : state) {
         OrvTaskList list = walkQJson(json);
         benchmark::DoNotOptimize(list);
+        held = std::move(list);
     }
+    countFaults(state, faults);
     state.SetBytesProcessed(state.iterations() * json.size());
 }
 
 } // namespace
 
 BENCHMARK(decodeStrictReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(decodeStrictReaderFreshBuffers)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeQJsonDocument)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks<QCoreApplication>(argc, argv);
+}

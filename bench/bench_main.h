@@ -1,7 +1,9 @@
 #pragma once
 
-// The benchmarks' main: the Qt application object their code needs, then Google Benchmark's run
-// of every benchmark the executable registers.
+// The benchmarks' main: the app's allocator settings, the Qt application object their code
+// needs, then Google Benchmark's run of every benchmark the executable registers.
+
+#include "model/allocator_tuning.h"
 
 #include <QtGlobal>
 
@@ -12,6 +14,8 @@
 template <typename Application>
 int runBenchmarks(int argc, char **argv)
 {
+    // Measured as the app runs: its malloc settings change what large buffers cost.
+    orv::tuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);

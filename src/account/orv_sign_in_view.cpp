@@ -2,6 +2,7 @@
 
 #include "account/auth_notice_view.h"
 #include "account/auth_surface.h"
+#include "controls/native_accessible_roles.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_password_field.h"
 #include "controls/native_pointer_feedback.h" // completes the type behind the button's inline accessor
@@ -279,7 +280,7 @@ void OrvSignInView::build()
     titleRow->setSpacing(6);
     m_title = plainLabel(QString(), sizedFont(font(), title2Size, QFont::Bold));
     m_title->setObjectName(u"authTitle"_s);
-    m_title->setAccessibleDescription(u"heading"_s);
+    NativeAccessibleRoles::markHeading(m_title);
     m_subtitle = plainLabel(QString(), sizedFont(font(), subheadlineSize));
     m_subtitle->setObjectName(u"authSubtitle"_s);
     m_subtitle->setWordWrap(true);
@@ -316,7 +317,7 @@ void OrvSignInView::build()
     m_phoneField = plainLineEdit(u"authPhoneField"_s, phoneContent);
     m_phoneField->setPlaceholderText(u"中国大陆手机号"_s);
     phoneRow->addWidget(m_phoneField, 1);
-    m_phoneBox = authField(u"手机号"_s, phoneContent);
+    m_phoneBox = authField(u"手机号"_s, phoneContent, m_phoneField);
     m_phoneBox->setObjectName(u"authPhoneBox"_s);
     card->addWidget(m_phoneBox);
     m_phoneNotice = new AuthNoticeView(m_card);
@@ -346,7 +347,7 @@ void OrvSignInView::build()
     m_codeControl->addWidget(m_countdown);
     m_codeControl->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     codeRow->addWidget(m_codeControl);
-    m_codeBox = authField(u"短信验证码"_s, codeContent);
+    m_codeBox = authField(u"短信验证码"_s, codeContent, m_codeField);
     m_codeBox->setObjectName(u"authCodeBox"_s);
     card->addWidget(m_codeBox);
     m_codeNotice = new AuthNoticeView(m_card);
@@ -355,7 +356,7 @@ void OrvSignInView::build()
 
     // 6: account
     m_accountField = plainLineEdit(u"authAccountField"_s, nullptr);
-    m_accountBox = authField(u"账号"_s, m_accountField);
+    m_accountBox = authField(u"账号"_s, m_accountField, m_accountField);
     m_accountBox->setObjectName(u"authAccountBox"_s);
     card->addWidget(m_accountBox);
 
@@ -363,7 +364,7 @@ void OrvSignInView::build()
     m_passwordField = new NativeMacPasswordField;
     m_passwordField->setObjectName(u"authPasswordField"_s);
     m_passwordField->setFixedHeight(22);
-    m_passwordBox = authField(u"密码"_s, m_passwordField, &m_passwordTitle);
+    m_passwordBox = authField(u"密码"_s, m_passwordField, m_passwordField, &m_passwordTitle);
     m_passwordBox->setObjectName(u"authPasswordBox"_s);
     card->addWidget(m_passwordBox);
 
@@ -371,7 +372,7 @@ void OrvSignInView::build()
     m_confirmField = new NativeMacPasswordField(u"再次输入新密码"_s);
     m_confirmField->setObjectName(u"authConfirmField"_s);
     m_confirmField->setFixedHeight(22);
-    m_confirmBox = authField(u"确认密码"_s, m_confirmField);
+    m_confirmBox = authField(u"确认密码"_s, m_confirmField, m_confirmField);
     m_confirmBox->setObjectName(u"authConfirmBox"_s);
     card->addWidget(m_confirmBox);
 
@@ -444,7 +445,7 @@ QWidget *OrvSignInView::buildHeader()
     names->setSpacing(5);
     auto *appName = plainLabel(u"岚序手账"_s, sizedFont(font(), appNameSize, QFont::Bold));
     appName->setObjectName(u"authAppName"_s);
-    appName->setAccessibleDescription(u"heading"_s);
+    NativeAccessibleRoles::markHeading(appName);
     auto *motto = plainLabel(u"安排好今天，也给明天留一点空间。"_s, sizedFont(font(), subheadlineSize));
     motto->setObjectName(u"authMotto"_s);
     motto->setWordWrap(true);
@@ -459,6 +460,9 @@ QWidget *OrvSignInView::buildModeTabs()
 {
     m_tabTrack = new AuthSurface(13, m_card);
     m_tabTrack->setObjectName(u"authModeTabs"_s);
+    // The two modes read as the tabs of one list: which is selected, and that they exclude each other.
+    m_tabTrack->setAccessibleName(u"登录方式"_s);
+    NativeAccessibleRoles::markPageTabList(m_tabTrack);
     m_pageSurfaces.append(m_tabTrack);
     auto *track = new QHBoxLayout(m_tabTrack);
     track->setContentsMargins(4, 4, 4, 4);
@@ -478,6 +482,7 @@ NativeInteractivePlainButtonStyle *OrvSignInView::modeTab(const QString &title, 
     tab->setCheckable(true);
     tab->setAutoExclusive(false);
     tab->setAccessibleName(title);
+    NativeAccessibleRoles::markPageTab(tab);
     auto *face = new AuthSurface(10);
     face->setMinimumHeight(38);
     auto *layout = new QHBoxLayout(face);
@@ -496,7 +501,7 @@ NativeInteractivePlainButtonStyle *OrvSignInView::modeTab(const QString &title, 
     return tab;
 }
 
-QWidget *OrvSignInView::authField(const QString &title, QWidget *content, QLabel **titleLabel)
+QWidget *OrvSignInView::authField(const QString &title, QWidget *content, QLineEdit *input, QLabel **titleLabel)
 {
     auto *field = new QWidget(m_card);
     auto *layout = new QVBoxLayout(field);
@@ -504,6 +509,10 @@ QWidget *OrvSignInView::authField(const QString &title, QWidget *content, QLabel
     layout->setSpacing(7);
     QLabel *heading = plainLabel(title, sizedFont(font(), subheadlineSize, QFont::Medium));
     layout->addWidget(heading);
+    // The title names the field for assistive technology, as a form's label does; a placeholder
+    // is only a hint.
+    heading->setBuddy(input);
+    nameField(input, title);
     if (titleLabel)
         *titleLabel = heading;
     auto *box = new AuthSurface(12);
@@ -514,6 +523,14 @@ QWidget *OrvSignInView::authField(const QString &title, QWidget *content, QLabel
     boxLayout->addWidget(content);
     layout->addWidget(box);
     return field;
+}
+
+void OrvSignInView::nameField(QLineEdit *input, const QString &label)
+{
+    if (auto *secure = qobject_cast<NativeMacPasswordField *>(input))
+        secure->setAccessibleLabel(label);
+    else
+        input->setAccessibleName(label);
 }
 
 void OrvSignInView::connectFlow()
@@ -650,6 +667,7 @@ void OrvSignInView::refreshTexts()
     m_accountField->setPlaceholderText(mode == LoginMode::register_ ? u"3–40 位字母、数字或 ._-"_s
                                                                     : u"输入你的账号"_s);
     m_passwordTitle->setText(mode == LoginMode::reset ? u"新密码"_s : u"密码"_s);
+    nameField(m_passwordField, m_passwordTitle->text());
     m_passwordField->setPlaceholder(mode == LoginMode::password ? u"输入密码"_s : u"至少 8 个字符"_s);
     m_submitLabel->setText(submitText());
     m_submitButton->setAccessibleName(submitText());

@@ -69,7 +69,9 @@ private:
     void build();
     QWidget *buildHeader();
     QWidget *buildModeTabs();
-    QWidget *authField(const QString &title, QWidget *content, QLabel **titleLabel = nullptr);
+    // A titled box holding `content`; the title names `input`.
+    QWidget *authField(const QString &title, QWidget *content, QLineEdit *input, QLabel **titleLabel = nullptr);
+    static void nameField(QLineEdit *input, const QString &label);
     NativeInteractivePlainButtonStyle *modeTab(const QString &title, LoginMode mode);
     void connectFlow();
 

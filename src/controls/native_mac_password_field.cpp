@@ -31,7 +31,24 @@ NativeMacPasswordField::NativeMacPasswordField(const QString &placeholder, QWidg
 void NativeMacPasswordField::setPlaceholder(const QString &placeholder)
 {
     setPlaceholderText(placeholder);
-    setAccessibleName(placeholder);
+    nameForAssistiveTechnology();
+}
+
+void NativeMacPasswordField::setAccessibleLabel(const QString &label)
+{
+    m_accessibleLabel = label;
+    nameForAssistiveTechnology();
+}
+
+void NativeMacPasswordField::nameForAssistiveTechnology()
+{
+    if (m_accessibleLabel.isEmpty()) {
+        setAccessibleName(placeholderText());
+        setAccessibleDescription(QString());
+    } else {
+        setAccessibleName(m_accessibleLabel);
+        setAccessibleDescription(placeholderText());
+    }
 }
 
 bool NativeMacPasswordField::isEditing() const

@@ -19,7 +19,8 @@ class QFocusEvent;
 //   textWritten(text) then didEndEditing(). A window merely losing its
 //   activation does not end editing.
 //
-// The placeholder is also the accessible name.
+// The placeholder is also the accessible name, until a host names the field by the label beside
+// it (setAccessibleLabel); the placeholder is then its accessible description.
 class NativeMacPasswordField : public QLineEdit
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
 
     QString placeholder() const { return placeholderText(); }
     void setPlaceholder(const QString &placeholder);
+    // The label beside the field, which names it for assistive technology; empty goes back to
+    // the placeholder.
+    void setAccessibleLabel(const QString &label);
 
     // The host's text; applied unless the field is being edited.
     void setBoundText(const QString &text);
@@ -51,6 +55,8 @@ protected:
 
 private:
     void carryOutFocusRequest();
+    void nameForAssistiveTechnology();
 
     bool m_focusRequested = false;
+    QString m_accessibleLabel;
 };

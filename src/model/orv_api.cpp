@@ -100,6 +100,21 @@ OrvAPI::OrvAPI(const QUrl &base, Timeouts timeouts, qint64 replyByteLimit)
     m_network->setCookieJar(new NoCookieJar(m_network.get()));
 }
 
+QCoro::Task<OrvAPI::Snapshot> OrvAPI::sendSnapshot(QString path, QString method, std::optional<QString> token,
+                                                   std::optional<QJsonObject> data, QByteArray unchanged) const
+{
+    Snapshot snapshot;
+    snapshot.bytes = co_await exchange(std::move(path), std::move(method), std::move(token), std::move(data),
+                                       std::nullopt);
+    // The same bytes read into the same records: the decode is skipped, not its caller's work.
+    if (!unchanged.isEmpty() && snapshot.bytes == unchanged) {
+        StartupTrace::event("snapshot unchanged");
+        co_return snapshot;
+    }
+    snapshot.records = co_await decodeOffThread<OrvTaskList>(snapshot.bytes);
+    co_return snapshot;
+}
+
 QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::optional<QString> token,
                                          std::optional<QJsonObject> data,
                                          std::optional<QByteArray> rawJSON) const
@@ -133,6 +148,7 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
         sent = m_network->post(request, body.value_or(QByteArray()));
     else
         sent = m_network->sendCustomRequest(request, verb, body.value_or(QByteArray()));
+    StartupTrace::step("first request sent");
     // The reply goes with the frame; its slots below must not outlive it either.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) {
         r->disconnect();
@@ -172,11 +188,17 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     const auto bound = [sent] { sent->setReadBufferSize(readChunkBytes); };
     QObject::connect(sent, &QNetworkReply::socketStartedConnecting, sent, bound);
     QObject::connect(sent, &QNetworkReply::requestSent, sent, bound);
-    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [cutoff, sent, limit, bound] {
+    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [cutoff, sent, limit, bound, received] {
         bound();
         const QVariant announced = sent->header(QNetworkRequest::ContentLengthHeader);
-        if (cutoff->tooLarge || !announced.isValid() || announced.toLongLong() <= limit)
+        if (cutoff->tooLarge || !announced.isValid())
             return;
+        if (announced.toLongLong() <= limit) {
+            // The body then fills one buffer instead of growing through copies.
+            if (received->isEmpty())
+                received->reserve(qsizetype(announced.toLongLong()));
+            return;
+        }
         cutoff->tooLarge = true;
         sent->abort();
     });
@@ -184,6 +206,7 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
 
     co_await reply.get();
     takeBody(); // what arrived together with the end
+    StartupTrace::step("reply complete");
 
     if (cutoff->deadlinePassed)
         throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("the reply did not finish in time"));

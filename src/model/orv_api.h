@@ -5,12 +5,13 @@
 
 #include "model/orv_json.h"
 #include "model/orv_records.h"
+#include "model/reply_decoder.h"
+#include "model/startup_trace.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -19,6 +20,7 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <variant>
 
 class QNetworkAccessManager;
@@ -67,6 +69,16 @@ public:
                         std::optional<QJsonObject> data = std::nullopt,
                         std::optional<QByteArray> rawJSON = std::nullopt) const;
 
+    // A full snapshot: the bytes of the reply and, unless they are exactly `unchanged`, the
+    // records read from them. Throws as send() does.
+    struct Snapshot
+    {
+        QByteArray bytes;
+        std::optional<OrvTaskList> records; // none: the bytes equal `unchanged`, nothing was decoded
+    };
+    QCoro::Task<Snapshot> sendSnapshot(QString path, QString method, std::optional<QString> token,
+                                       std::optional<QJsonObject> data, QByteArray unchanged) const;
+
     // The exchange without decoding: the body of a 2xx reply. Throws as send() does.
     QCoro::Task<QByteArray> exchange(QString path, QString method, std::optional<QString> token,
                                      std::optional<QJsonObject> data,
@@ -93,14 +105,19 @@ QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body) const
     using Outcome = std::variant<std::monostate, T, std::string>;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such a capturing lambda
     // temporary twice, which would release the body while the worker still reads it.
-    auto decode = [body = std::move(body)]() -> Outcome {
+    auto decode = [body = std::move(body)](orv::DecodeBuffers &buffers) -> Outcome {
         try {
-            return Outcome(std::in_place_index<1>, orv::decodeReply<T>(body));
+            Outcome decoded(std::in_place_index<1>, orv::decodeReply<T>(body, buffers));
+            if constexpr (std::is_same_v<T, OrvTaskList>) {
+                StartupTrace::step("decoded");
+                StartupTrace::event("snapshot decoded");
+            }
+            return decoded;
         } catch (const DecodeError &error) {
             return Outcome(std::in_place_index<2>, error.what());
         }
     };
-    const Outcome outcome = co_await QtConcurrent::run(std::move(decode));
+    const Outcome outcome = co_await ReplyDecoder::shared().run(std::move(decode));
     if (client.expired())
         co_await std::suspend_always{};
     if (outcome.index() == 2)

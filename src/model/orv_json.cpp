@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -182,51 +185,87 @@ PlanScope readScope(const element &value, const char *key)
     fail(key, "unknown plan scope");
 }
 
-// Tasks are most of every snapshot: read their fields in one pass over the object.
+// Tasks are most of every snapshot: their fields are read, and their keys checked for
+// repeats, in one pass over the object. A known key seen twice is caught by its bit; the other
+// keys are compared among themselves only.
 OrvTask readTask(const element &value, const char *key)
 {
-    const object o = readObject(value, key);
-    enum : unsigned { id = 1, day = 2, title = 4, done = 8, version = 16, scope = 32, all = 63 };
-    unsigned seen = 0;
+    object o;
+    if (value.get_object().get(o) != simdjson::SUCCESS)
+        fail(key, "not an object");
+    static constexpr std::array<std::string_view, 12> known = {
+        "id",       "day",        "title",      "done",       "version",      "scope",
+        "hidden",   "calendarID", "recurrence", "occurrence", "seriesActive", "legacyReminderID"};
+    constexpr unsigned required = 0b111111; // id to scope
+    unsigned keys = 0;
+    unsigned present = 0;
+    std::array<std::string_view, 8> others;
+    size_t otherCount = 0;
+    bool manyOthers = false;
     OrvTask task;
     for (const auto field : o) {
         const std::string_view name = field.key;
+        const auto found = std::find(known.begin(), known.end(), name);
+        if (found == known.end()) {
+            if (std::find(others.begin(), others.begin() + otherCount, name) != others.begin() + otherCount)
+                fail(key, "a key appears twice");
+            if (otherCount < others.size())
+                others[otherCount++] = name;
+            else
+                manyOthers = true;
+            continue;
+        }
+        const unsigned index = unsigned(found - known.begin());
+        if (keys & (1u << index))
+            fail(key, "a key appears twice");
+        keys |= 1u << index;
         const element &v = field.value;
         if (v.is_null())
             continue; // absent; a required field is reported missing below
-        if (name == "id") {
+        present |= 1u << index;
+        switch (index) {
+        case 0:
             task.id = readString(v, "id");
-            seen |= id;
-        } else if (name == "day") {
+            break;
+        case 1:
             task.day = readString(v, "day");
-            seen |= day;
-        } else if (name == "title") {
+            break;
+        case 2:
             task.title = readString(v, "title");
-            seen |= title;
-        } else if (name == "done") {
+            break;
+        case 3:
             task.done = readBool(v, "done");
-            seen |= done;
-        } else if (name == "version") {
+            break;
+        case 4:
             task.version = readInt(v, "version");
-            seen |= version;
-        } else if (name == "scope") {
+            break;
+        case 5:
             task.scope = readScope(v, "scope");
-            seen |= scope;
-        } else if (name == "hidden") {
+            break;
+        case 6:
             task.hidden = readBool(v, "hidden");
-        } else if (name == "calendarID") {
+            break;
+        case 7:
             task.calendarID = readString(v, "calendarID");
-        } else if (name == "recurrence") {
+            break;
+        case 8:
             task.recurrence = readRepeatRule(v, "recurrence");
-        } else if (name == "occurrence") {
+            break;
+        case 9:
             task.occurrence = readBool(v, "occurrence");
-        } else if (name == "seriesActive") {
+            break;
+        case 10:
             task.seriesActive = readBool(v, "seriesActive");
-        } else if (name == "legacyReminderID") {
+            break;
+        default:
             task.legacyReminderID = readString(v, "legacyReminderID");
+            break;
         }
     }
-    if (seen != all)
+    // More unknown keys than the list holds: compared all together.
+    if (manyOthers)
+        requireUniqueKeys(o, key);
+    if ((present & required) != required)
         fail(key, "a required task field is missing");
     return task;
 }
@@ -338,11 +377,73 @@ struct LargeParserRelease
     }
 };
 
-element parseDocument(QByteArrayView body)
+} // namespace
+
+// Buffers sized for the body, with an eighth to spare, so that the next body of about the same
+// size fits too; a large body much smaller than the buffers shrinks them.
+struct DecodeBuffers::Parts
+{
+    static constexpr size_t smallBody = 64 * 1024;
+
+    void fit(size_t length)
+    {
+        const size_t target = std::max(length + length / 8, smallBody);
+        const bool fits = capacity >= length;
+        const bool oversized = length >= smallBody && capacity > 2 * target;
+        if (fits && !oversized)
+            return;
+        // The old buffers go first, so that the old and the new are never held together.
+        parser = simdjson::dom::parser();
+        input.reset();
+        capacity = 0;
+        if (parser.allocate(target) != simdjson::SUCCESS || parser.doc.allocate(target) != simdjson::SUCCESS)
+            throw DecodeError("body: out of memory");
+        input.reset(new char[target + simdjson::SIMDJSON_PADDING]);
+        capacity = target;
+    }
+
+    element parse(QByteArrayView body)
+    {
+        const size_t length = size_t(body.size());
+        fit(length);
+        std::memcpy(input.get(), body.data(), length);
+        std::memset(input.get() + length, 0, simdjson::SIMDJSON_PADDING);
+        element root;
+        const auto error = parser.parse(input.get(), length, false).get(root);
+        if (error != simdjson::SUCCESS)
+            throw DecodeError(std::string("body: ") + simdjson::error_message(error));
+        return root;
+    }
+
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> input;
+    size_t capacity = 0;
+};
+
+DecodeBuffers::DecodeBuffers() : m_parts(std::make_unique<Parts>()) {}
+
+DecodeBuffers::~DecodeBuffers() = default;
+
+size_t DecodeBuffers::capacity() const
+{
+    return m_parts->capacity;
+}
+
+struct DecodeBuffersAccess
+{
+    static DecodeBuffers::Parts &parts(DecodeBuffers &buffers) { return *buffers.m_parts; }
+};
+
+namespace {
+
+// Reads into the caller's buffers, or into the thread's parser when there are none.
+element parseDocument(QByteArrayView body, DecodeBuffers::Parts *kept)
 {
     // An empty body has no data pointer at all; the parser must not see it.
     if (body.isEmpty())
         throw DecodeError("body: empty");
+    if (kept)
+        return kept->parse(body);
     element root;
     const auto error = threadParser().parse(body.data(), size_t(body.size())).get(root);
     if (error != simdjson::SUCCESS)
@@ -434,17 +535,18 @@ std::string exactIntegers(QByteArrayView body)
 }
 
 template <typename T, typename Read>
-T decodeWith(QByteArrayView body, Read read)
+T decodeWith(QByteArrayView body, DecodeBuffers::Parts *kept, Read read)
 {
-    const LargeParserRelease release;
+    const std::optional<LargeParserRelease> release =
+        kept ? std::nullopt : std::make_optional<LargeParserRelease>();
     try {
-        return read(parseDocument(body), "body");
+        return read(parseDocument(body, kept), "body");
     } catch (const NeedsExactIntegers &) {
     }
     const std::string rewritten = exactIntegers(body);
     integersRewritten = true;
     try {
-        T value = read(parseDocument(QByteArrayView(rewritten.data(), qsizetype(rewritten.size()))), "body");
+        T value = read(parseDocument(QByteArrayView(rewritten.data(), qsizetype(rewritten.size())), kept), "body");
         integersRewritten = false;
         return value;
     } catch (...) {
@@ -453,81 +555,130 @@ T decodeWith(QByteArrayView body, Read read)
     }
 }
 
-} // namespace
+// The reader of each reply type.
+template <typename T>
+struct Reader;
 
 template <>
-OrvOK decodeReply<OrvOK>(QByteArrayView body)
+struct Reader<OrvOK>
 {
-    return decodeWith<OrvOK>(body, [](const element &v, const char *k) {
-        return OrvOK{required<bool>(readObject(v, k), "ok", asBool)};
-    });
-}
+    static OrvOK read(const element &v, const char *k) { return OrvOK{required<bool>(readObject(v, k), "ok", asBool)}; }
+};
 
 template <>
-OrvFailure decodeReply<OrvFailure>(QByteArrayView body)
+struct Reader<OrvFailure>
 {
-    return decodeWith<OrvFailure>(body, [](const element &v, const char *k) {
+    static OrvFailure read(const element &v, const char *k)
+    {
         return OrvFailure{required<QString>(readObject(v, k), "error", asString)};
-    });
-}
+    }
+};
 
 template <>
-OrvSession decodeReply<OrvSession>(QByteArrayView body)
+struct Reader<OrvSession>
 {
-    return decodeWith<OrvSession>(body, [](const element &v, const char *k) {
+    static OrvSession read(const element &v, const char *k)
+    {
         const object o = readObject(v, k);
         return OrvSession{required<QString>(o, "token", asString), required<OrvProfile>(o, "profile", readProfile)};
-    });
-}
+    }
+};
 
 template <>
-OrvProfile decodeReply<OrvProfile>(QByteArrayView body)
+struct Reader<OrvProfile>
 {
-    return decodeWith<OrvProfile>(body, readProfile);
-}
+    static OrvProfile read(const element &v, const char *k) { return readProfile(v, k); }
+};
 
 template <>
-OrvTaskReply decodeReply<OrvTaskReply>(QByteArrayView body)
+struct Reader<OrvTaskReply>
 {
-    return decodeWith<OrvTaskReply>(body, [](const element &v, const char *k) {
+    static OrvTaskReply read(const element &v, const char *k)
+    {
         return OrvTaskReply{required<OrvTask>(readObject(v, k), "task", readTask)};
-    });
-}
+    }
+};
+
+std::atomic<qint64> snapshotDecodeCount{0};
 
 template <>
-OrvTaskList decodeReply<OrvTaskList>(QByteArrayView body)
+struct Reader<OrvTaskList>
 {
-    return decodeWith<OrvTaskList>(body, readTaskList);
-}
+    static OrvTaskList read(const element &v, const char *k) { return readTaskList(v, k); }
+};
 
 template <>
-NativeImportReceipt decodeReply<NativeImportReceipt>(QByteArrayView body)
+struct Reader<NativeImportReceipt>
 {
-    return decodeWith<NativeImportReceipt>(body, [](const element &v, const char *k) {
+    static NativeImportReceipt read(const element &v, const char *k)
+    {
         const object o = readObject(v, k);
         return NativeImportReceipt{
             required<qint64>(o, "tasks", asInt),         required<qint64>(o, "summaries", asInt),
             required<qint64>(o, "calendars", asInt),     required<qint64>(o, "anniversaries", asInt),
             required<qint64>(o, "skipped", asInt),
         };
-    });
-}
+    }
+};
 
 template <>
-OrvPhoneProof decodeReply<OrvPhoneProof>(QByteArrayView body)
+struct Reader<OrvPhoneProof>
 {
-    return decodeWith<OrvPhoneProof>(body, readPhoneProof);
-}
+    static OrvPhoneProof read(const element &v, const char *k) { return readPhoneProof(v, k); }
+};
 
 template <>
-std::optional<OrvPhoneProof> decodeReply<std::optional<OrvPhoneProof>>(QByteArrayView body)
+struct Reader<std::optional<OrvPhoneProof>>
 {
-    return decodeWith<std::optional<OrvPhoneProof>>(
-        body, [](const element &v, const char *k) -> std::optional<OrvPhoneProof> {
-            if (v.is_null())
-                return std::nullopt;
-            return readPhoneProof(v, k);
-        });
+    static std::optional<OrvPhoneProof> read(const element &v, const char *k)
+    {
+        if (v.is_null())
+            return std::nullopt;
+        return readPhoneProof(v, k);
+    }
+};
+
+template <typename T>
+T decode(QByteArrayView body, DecodeBuffers::Parts *kept)
+{
+    if constexpr (std::is_same_v<T, OrvTaskList>)
+        snapshotDecodeCount.fetch_add(1, std::memory_order_relaxed);
+    return decodeWith<T>(body, kept, Reader<T>::read);
 }
+
+} // namespace
+
+template <typename T>
+T decodeReply(QByteArrayView body)
+{
+    return decode<T>(body, nullptr);
+}
+
+template <typename T>
+T decodeReply(QByteArrayView body, DecodeBuffers &buffers)
+{
+    return decode<T>(body, &DecodeBuffersAccess::parts(buffers));
+}
+
+qint64 snapshotDecodes()
+{
+    return snapshotDecodeCount.load(std::memory_order_relaxed);
+}
+
+#define ORV_DECODE_REPLY(T)                                                                                            \
+    template T decodeReply<T>(QByteArrayView);                                                                         \
+    template T decodeReply<T>(QByteArrayView, DecodeBuffers &);
+
+ORV_DECODE_REPLY(OrvOK)
+ORV_DECODE_REPLY(OrvFailure)
+ORV_DECODE_REPLY(OrvSession)
+ORV_DECODE_REPLY(OrvProfile)
+ORV_DECODE_REPLY(OrvTaskReply)
+ORV_DECODE_REPLY(OrvTaskList)
+ORV_DECODE_REPLY(NativeImportReceipt)
+ORV_DECODE_REPLY(OrvPhoneProof)
+ORV_DECODE_REPLY(std::optional<OrvPhoneProof>)
+
+#undef ORV_DECODE_REPLY
 
 } // namespace orv

@@ -11,15 +11,49 @@
 #include "model/orv_records.h"
 
 #include <QByteArrayView>
+#include <QtGlobal>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 
 namespace orv {
 
+// What a decode reads a body into: the parser's buffers (about a dozen bytes for each byte of
+// the body) and a padded copy of the body. Kept from one decode to the next, they spare each
+// decode of a large reply a walk through freshly mapped memory, page fault by page fault. They
+// fit the last body of 64 KB or more, with an eighth to spare; smaller bodies use them as they
+// are. Use on one thread at a time.
+class DecodeBuffers
+{
+public:
+    DecodeBuffers();
+    ~DecodeBuffers();
+    DecodeBuffers(const DecodeBuffers &) = delete;
+    DecodeBuffers &operator=(const DecodeBuffers &) = delete;
+
+    // The largest body the buffers take without growing; 0 before the first decode.
+    std::size_t capacity() const;
+
+    struct Parts;
+
+private:
+    friend struct DecodeBuffersAccess;
+    std::unique_ptr<Parts> m_parts;
+};
+
 // Decodes a reply body as T. Defined for OrvOK, OrvFailure, OrvSession, OrvProfile,
 // OrvTaskReply, OrvTaskList, NativeImportReceipt, OrvPhoneProof and std::optional<OrvPhoneProof>
-// (for which a bare JSON null gives none). Safe to call from any thread.
+// (for which a bare JSON null gives none). Safe to call from any thread. This one uses buffers
+// of the calling thread that it lets go of after a large body.
 template <typename T>
 T decodeReply(QByteArrayView body);
+
+// The same into the caller's buffers, which it keeps.
+template <typename T>
+T decodeReply(QByteArrayView body, DecodeBuffers &buffers);
+
+// How many snapshot bodies (OrvTaskList) this process has decoded, failed decodes included.
+qint64 snapshotDecodes();
 
 } // namespace orv

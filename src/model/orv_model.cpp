@@ -2,6 +2,7 @@
 
 #include "model/cancellable_sleep.h"
 #include "model/native_anniversary_dates.h"
+#include "model/startup_trace.h"
 
 #include <algorithm>
 
@@ -75,6 +76,7 @@ void OrvModel::setMessage(std::optional<QString> message)
 
 void OrvModel::setProfile(std::optional<OrvProfile> profile)
 {
+    m_appliedBytes.clear();
     m_profile = std::move(profile);
     Q_EMIT profileChanged();
 }
@@ -87,6 +89,7 @@ void OrvModel::setRestoringSession(bool restoring)
 
 void OrvModel::setTasks(QList<OrvTask> tasks)
 {
+    m_appliedBytes.clear();
     m_tasks = std::move(tasks);
     ++m_scheduleTaskRevision;
     Q_EMIT tasksChanged();
@@ -94,18 +97,21 @@ void OrvModel::setTasks(QList<OrvTask> tasks)
 
 void OrvModel::setSummaries(QList<NativeSummary> summaries)
 {
+    m_appliedBytes.clear();
     m_summaries = std::move(summaries);
     Q_EMIT summariesChanged();
 }
 
 void OrvModel::setCalendars(QList<NativeCalendar> calendars)
 {
+    m_appliedBytes.clear();
     m_calendars = std::move(calendars);
     Q_EMIT calendarsChanged();
 }
 
 void OrvModel::setAnniversaries(QList<NativeAnniversary> anniversaries)
 {
+    m_appliedBytes.clear();
     m_anniversaries = std::move(anniversaries);
     ++m_anniversaryRevision;
     Q_EMIT anniversariesChanged();
@@ -113,6 +119,7 @@ void OrvModel::setAnniversaries(QList<NativeAnniversary> anniversaries)
 
 void OrvModel::setAnniversaryOccurrences(QHash<QString, NativeAnniversaryOccurrence> occurrences)
 {
+    m_appliedBytes.clear();
     m_anniversaryOccurrences = std::move(occurrences);
     ++m_anniversaryRevision;
     Q_EMIT anniversaryOccurrencesChanged();
@@ -120,6 +127,7 @@ void OrvModel::setAnniversaryOccurrences(QHash<QString, NativeAnniversaryOccurre
 
 void OrvModel::setPreferences(std::optional<NativeSchedulePreferences> preferences)
 {
+    m_appliedBytes.clear();
     m_preferences = std::move(preferences);
     Q_EMIT preferencesChanged();
 }
@@ -228,8 +236,19 @@ QCoro::Task<> OrvModel::readTasks()
 {
     if (!m_token)
         co_return;
-    const OrvTaskList snapshot = co_await request<OrvTaskList>(u"v1/tasks"_s, u"GET"_s, m_token);
-    apply(snapshot);
+    co_await fetchSnapshot(u"v1/tasks"_s, u"GET"_s);
+}
+
+QCoro::Task<> OrvModel::fetchSnapshot(QString path, QString method, std::optional<QJsonObject> data)
+{
+    OrvAPI::Snapshot reply = co_await m_api.sendSnapshot(std::move(path), std::move(method), m_token,
+                                                         std::move(data), m_appliedBytes);
+    if (reply.records)
+        apply(*reply.records);
+    else
+        applyUnchanged();
+    // Set after the application, whose assignments empty it.
+    m_appliedBytes = std::move(reply.bytes);
 }
 
 void OrvModel::apply(const OrvTaskList &snapshot)
@@ -264,6 +283,12 @@ void OrvModel::apply(const OrvTaskList &snapshot)
         setPreferences(snapshot.preferences);
     if (m_profile != snapshot.profile)
         setProfile(snapshot.profile);
+    m_desktopSyncClock->recordSuccess();
+    StartupTrace::step("applied");
+}
+
+void OrvModel::applyUnchanged()
+{
     m_desktopSyncClock->recordSuccess();
 }
 
@@ -318,8 +343,7 @@ QCoro::Task<> OrvModel::prepareMonth(QString month, std::stop_token stop)
             co_return;
         QJsonObject range;
         range.insert(u"month"_s, month);
-        const OrvTaskList snapshot = co_await request<OrvTaskList>(u"v1/schedule/range"_s, u"POST"_s, m_token, range);
-        apply(snapshot);
+        co_await fetchSnapshot(u"v1/schedule/range"_s, u"POST"_s, range);
         m_materializedMonths.insert(month);
     };
     co_await perform(false, std::move(body));

@@ -154,14 +154,21 @@ private:
     // The gate: one request of the model at a time; failures turned into the shared reactions.
     QCoro::Task<> perform(bool report, Body body, std::stop_token stop = {});
 
+    // A request through here may change data on the service: the next snapshot is then decoded
+    // whatever its bytes. (The acknowledged requests sent through m_api directly change no
+    // record, or end the session.)
     template <typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QString> token,
                            std::optional<QJsonObject> data = std::nullopt,
                            std::optional<QByteArray> rawJSON = std::nullopt)
     {
+        m_appliedBytes.clear();
         co_return co_await m_api.send<T>(std::move(path), std::move(method), std::move(token), std::move(data),
                                          std::move(rawJSON));
     }
+    // Reads a full snapshot (GET "v1/tasks", or a month range) and applies it; a reply whose bytes
+    // are those of the snapshot the model holds untouched is not decoded again.
+    QCoro::Task<> fetchSnapshot(QString path, QString method, std::optional<QJsonObject> data = std::nullopt);
 
     // The full reload after an accepted task change; its failure is dropped.
     QCoro::Task<> reloadIgnoringFailure();
@@ -171,6 +178,8 @@ private:
 
     QCoro::Task<> readTasks();
     void apply(const OrvTaskList &snapshot);
+    // What applying a snapshot equal to the one held does: nothing but the sync time.
+    void applyUnchanged();
     void clearSession(SessionEnd reason);
     QCoro::Task<> loadSavedSession();
     // A signed-out request answered with an acknowledgement; its text becomes the message when
@@ -207,6 +216,9 @@ private:
     std::optional<QString> m_token;
     SessionEnd m_lastSessionEnd = SessionEnd::signedOut;
     QSet<QString> m_materializedMonths;
+    // The bytes of the last snapshot applied, while the published records are exactly what it
+    // gave: emptied by every other change of them and by every request that may change data.
+    QByteArray m_appliedBytes;
     // The repeating tasks of the last snapshot: id, unit, interval and version, sorted.
     QList<std::tuple<QString, QString, qint64, qint64>> m_recurrenceSignature;
     OrvAPI m_api;

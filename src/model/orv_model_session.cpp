@@ -1,4 +1,5 @@
 #include "model/orv_model.h"
+#include "model/startup_trace.h"
 
 #include <QCoroSignal>
 
@@ -35,6 +36,7 @@ QCoro::Task<> OrvModel::loadSavedSession()
     std::optional<QString> token = m_token;
     if (!token)
         token = co_await m_store->read();
+    StartupTrace::step("session read");
     if (m_profile || m_busy)
         co_return;
     if (!token) {

@@ -3,6 +3,7 @@
 #include "controls/native_account_style.h"
 #include "controls/native_mac_compact_editor.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_segment_selection.h"
 #include "model/native_anniversary_dates.h"
 #include "settings/native_editor_save.h"
 #include "settings/native_settings_text.h"
@@ -171,6 +172,7 @@ QWidget *NativeAnniversaryEditor::buildContent()
     };
     m_solar = segment(u"公历"_s, u"solarButton"_s);
     m_lunar = segment(u"农历"_s, u"lunarButton"_s);
+    NativeSegmentSelection::attach({m_solar, m_lunar});
     segments->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     nativePointerFeedback(segments);
     column->addWidget(labelledRow(u"历法"_s, {segments}, content));

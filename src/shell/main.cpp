@@ -1,25 +1,26 @@
 // The program: one model for the life of the process, the application delegate, and the one main
 // window "schedule" showing the root view.
 
+#include "model/allocator_tuning.h"
 #include "model/orv_model.h"
+#include "model/startup_trace.h"
 #include "notifications/local_notification_delivery.h"
 #include "platform/single_instance.h"
 #include "shell/main_window_size.h"
 #include "shell/native_mac_text_focus_delegate.h"
 #include "shell/orv_root.h"
+#include "shell/quit_shortcut.h"
 #include "widget/desktop_widget_window.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QKeySequence>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
 #include <QRawFont>
 #include <QShortcut>
 #include <QTranslator>
-
-#include <malloc.h>
+#include <QWindow>
 
 namespace {
 
@@ -77,24 +78,42 @@ void preferX11ForTheDesktopWidget(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// The allocator's settings for a client that replaces a snapshot of tens of thousands of records
-// every few seconds while it draws: every thread allocates from one arena, so the memory of a
-// snapshot freed on the main thread is reused by the next one decoded on a worker thread rather
-// than kept by that worker's own arena, and blocks of 4 MB and more always go back to the system
-// when freed (by default glibc raises that threshold to the largest block freed, after which such
-// blocks stay in the heap). Without them the resident memory climbs by a snapshot or two each
-// time the calendar is scrolled through months of tasks. Set before the first thread starts.
-void tuneAllocator()
+// Marks the start-up trace's window steps: the main window first exposed, and its first frame
+// painted once the plan cards hold the first snapshot.
+class StartupPaintWatch final : public QObject
 {
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-}
+public:
+    // `window` is shown and has not been exposed yet.
+    explicit StartupPaintWatch(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window->windowHandle() && event->type() == QEvent::Expose && m_window->windowHandle()->isExposed())
+            StartupTrace::step("window shown");
+        // The paint runs while the event is delivered; a call queued now runs once it is done.
+        if (watched == m_window && event->type() == QEvent::UpdateRequest && StartupTrace::reached("cards built")) {
+            QMetaObject::invokeMethod(this, [this] {
+                StartupTrace::step("first complete paint");
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget *const m_window;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    tuneAllocator();
+    orv::tuneAllocator();
     preferX11ForTheDesktopWidget(argc, argv);
     QApplication app(argc, argv);
     // The names under which the settings are kept; never change them.
@@ -104,8 +123,6 @@ int main(int argc, char **argv)
     // The product's name in the title bar and the task switcher, also while a screen's own
     // title is empty.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("岚序手账"));
-    useChineseLocale(app);
-    preferColourEmoji();
 
     // A second launch brings the running instance's window back and ends.
     SingleInstance instance;
@@ -115,16 +132,25 @@ int main(int argc, char **argv)
         qWarning("orv-planner: cannot listen on %s; a later launch will start a second instance",
                  qPrintable(instance.socketPath()));
 
+    // Quitting does not wait for the model: an operation still awaiting the service then (a reload,
+    // the desktop widget's sync) is abandoned with its coroutine frames, which the process's exit
+    // reclaims; resuming them would run on the views and the model being torn down.
+    OrvModel model;
+    // The saved session is read, and the first snapshot asked for, while the fonts are loaded and
+    // the window is built and mapped rather than after it first painted; the root view's restore,
+    // when the window becomes active, joins this one.
+    StartupTrace::step("session restore started");
+    model.restoreSavedSession();
+
+    useChineseLocale(app);
+    preferColourEmoji();
+
     // Closing the window hides it; the model, the delegate and the desktop widget live on.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Anniversary reminders fall due while the app runs in the background, too.
     LocalNotificationDelivery::startInApp(&app);
 
-    // Quitting does not wait for the model: an operation still awaiting the service then (a reload,
-    // the desktop widget's sync) is abandoned with its coroutine frames, which the process's exit
-    // reclaims; resuming them would run on the views and the model being torn down.
-    OrvModel model;
     NativeMacTextFocusDelegate delegate;
     delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory());
     delegate.applicationDidFinishLaunching();
@@ -135,9 +161,7 @@ int main(int argc, char **argv)
     window.setCentralWidget(root);
     MainWindowSize::apply(&window, root);
 
-    auto *quit = new QShortcut(QKeySequence::Quit, &window);
-    quit->setContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QShortcut::activated, &app, &QCoreApplication::quit);
+    QObject::connect(QuitShortcut::install(&window), &QShortcut::activated, &app, &QCoreApplication::quit);
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&delegate, &window] {
         if (delegate.applicationShouldHandleReopen())
@@ -145,6 +169,9 @@ int main(int argc, char **argv)
     });
 
     // A launched app comes to the front, as a second launch brings it there.
+    StartupTrace::step("window built");
     showMainWindow(&window);
+    if (StartupTrace::enabled())
+        new StartupPaintWatch(&window);
     return app.exec();
 }

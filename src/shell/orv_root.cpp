@@ -151,7 +151,11 @@ void OrvRoot::updateFromModel()
     if (m_stack->indexOf(page) < 0)
         m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
-    window()->setWindowTitle(title(m_screen));
+    const QString screenTitle = title(m_screen);
+    window()->setWindowTitle(screenTitle);
+    // Assistive technology reads the content by the name its title bar shows: the screen's title,
+    // else the product's name, which the title bar shows then.
+    setAccessibleName(screenTitle.isEmpty() ? signedOutTitle : screenTitle);
 
     // The sign-in screens show the message in place; the banner serves the other two.
     const bool banner = message.has_value() && (profile.has_value() || m_model->restoringSession());

@@ -1,5 +1,6 @@
 #include "widget/desktop_widget_board_view.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
@@ -273,7 +274,7 @@ QWidget *DesktopWidgetBoardView::buildSection(Section which)
     s.titleLine->setSpacing(8);
     QLabel *title = plainLabel(DesktopWidgetBoard::title(which), pixelFont(font(), daily ? 14 : 12, QFont::DemiBold),
                                white(daily ? 1 : 0.79), u"sectionTitle"_s);
-    title->setAccessibleDescription(u"heading"_s);
+    NativeAccessibleRoles::markHeading(title);
     s.titleLine->addWidget(title);
     s.titleLine->addStretch(1);
     QPointer<DesktopWidgetBoard> board = m_board;
@@ -284,11 +285,18 @@ QWidget *DesktopWidgetBoardView::buildSection(Section which)
     s.add->setObjectName(u"addButton"_s);
     setWidgetButton(s.add, u"添加"_s + DesktopWidgetBoard::title(which), u"plus"_s);
     s.titleLine->addWidget(s.add);
-    s.mode = widgetButton([board, which] {
-        if (board)
-            board->toggleDeleteMode(which);
-    });
+    // Four sections have a button of the same title: its section tells them apart, and its
+    // checked state says whether the section is in delete mode. A click or assistive technology's
+    // toggle checks or unchecks it; the board follows, and the button shows the board's mode.
+    s.mode = widgetButton([] {});
     s.mode->setObjectName(u"deleteModeButton"_s);
+    s.mode->setCheckable(true);
+    s.mode->setAccessibleDescription(DesktopWidgetBoard::title(which));
+    connect(s.mode, &QAbstractButton::toggled, this, [this, board, which](bool on) {
+        if (board && board->isDeleteMode(which) != on)
+            board->toggleDeleteMode(which);
+        widgets(which).mode->setChecked(board && board->isDeleteMode(which));
+    });
     s.titleLine->addWidget(s.mode);
     s.layout->addLayout(s.titleLine);
 
@@ -323,6 +331,7 @@ void DesktopWidgetBoardView::updateSection(Section which)
     const bool deleteMode = m_board->isDeleteMode(which);
     setWidgetButton(s.mode, deleteMode ? u"退出删除模式"_s : u"删除事项"_s,
                     deleteMode ? u"minus.circle.fill"_s : u"minus"_s);
+    s.mode->setChecked(deleteMode);
     s.mode->setEnabled(!rows.isEmpty() && !saving);
 
     updateRows(which, rows);

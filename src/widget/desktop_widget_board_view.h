@@ -119,6 +119,8 @@ private:
     void setCurrentRow(DesktopWidgetBoard::Section section, DesktopWidgetRow *row);
     void focusRow(DesktopWidgetBoard::Section section, DesktopWidgetRow *row);
     void rowAction(DesktopWidgetBoard::Section section, DesktopWidgetRow *row, DesktopWidgetRow::Action action);
+    // Renames the item from the keyboard: its editor opens with the whole title selected.
+    void editFromKeyboard(DesktopWidgetBoard::Section section, const OrvTask &task);
     void showRowMenu(DesktopWidgetBoard::Section section, DesktopWidgetRow *row, const QPoint &globalPosition,
                      bool byKeyboard);
     void returnFocusToSection(DesktopWidgetBoard::Section section);
@@ -143,6 +145,7 @@ private:
     QHash<QUuid, QPointer<QLineEdit>> m_editors;
     QHash<QUuid, DesktopWidgetBoard::DraftSlot> m_editorSlots;
     QSet<QUuid> m_appeared;   // editors that have been shown (and focused) once
+    QSet<QUuid> m_selectOnFocus; // editors the keyboard opened: their text is selected when focused
     QUuid m_escaped;          // the editor Escape just closed, whose keyboard goes back to its row
     std::optional<DesktopWidgetBoard::Section> m_deletingFrom; // the confirmation came from a row's key
     QPointer<DesktopWidgetConfirmation> m_confirmation;

@@ -9,14 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -28,25 +26,6 @@ using namespace DesktopWidgetBoardStyle;
 using Section = DesktopWidgetBoard::Section;
 
 namespace {
-
-// A row's title: a double click runs the edit action; its context menu is the row's.
-class TitleLabel final : public QLabel
-{
-public:
-    std::function<void()> edit;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && edit) {
-            edit();
-            return;
-        }
-        QLabel::mouseDoubleClickEvent(event);
-    }
-
-    void contextMenuEvent(QContextMenuEvent *event) override { event->ignore(); }
-};
 
 // Follows the focus of one inline editor into the board's `editing`; Up in a new-item editor
 // goes back to the rows above it.
@@ -211,9 +190,9 @@ void DesktopWidgetBoardView::fillRow(DesktopWidgetRow *row, Section section)
         }
         updateDraftField(field);
     } else {
-        auto *label = static_cast<TitleLabel *>(title);
+        auto *label = static_cast<DesktopWidgetRowTitle *>(title);
         if (!label) {
-            label = new TitleLabel;
+            label = new DesktopWidgetRowTitle;
             label->setObjectName(u"title"_s);
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
@@ -353,6 +332,8 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
                 return;
             m_board->setEditing(id);
             shown->setFocus(Qt::OtherFocusReason);
+            if (m_selectOnFocus.remove(id))
+                shown->selectAll();
             m_scroll->ensureWidgetVisible(shown);
         });
     }
@@ -380,6 +361,7 @@ void DesktopWidgetBoardView::removeDraftField(QWidget *field, const std::functio
     m_editors.remove(id);
     m_editorSlots.remove(id);
     m_appeared.remove(id);
+    m_selectOnFocus.remove(id);
     delete field;
 }
 
@@ -438,7 +420,7 @@ void DesktopWidgetBoardView::rowAction(Section section, DesktopWidgetRow *row, D
         return;
     case Action::rename:
         if (!m_board->isSaving())
-            m_board->editTask(task, DesktopWidgetBoard::rowSlot(section, task));
+            editFromKeyboard(section, task);
         return;
     case Action::remove:
         // The same confirmation as the delete button's; afterwards the keyboard comes back here.
@@ -448,6 +430,23 @@ void DesktopWidgetBoardView::rowAction(Section section, DesktopWidgetRow *row, D
         }
         return;
     }
+}
+
+void DesktopWidgetBoardView::editFromKeyboard(Section section, const OrvTask &task)
+{
+    // As Tab into a field selects its text, a rename begun from the keyboard starts with the whole
+    // title selected, so that typing replaces it.
+    const DesktopWidgetBoard::DraftSlot slot = DesktopWidgetBoard::rowSlot(section, task);
+    m_board->editTask(task, slot);
+    const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
+    if (!draft)
+        return;
+    if (QLineEdit *shown = editor(draft->id); shown && m_appeared.contains(draft->id)) {
+        shown->setFocus(Qt::OtherFocusReason);
+        shown->selectAll();
+        return;
+    }
+    m_selectOnFocus.insert(draft->id);
 }
 
 void DesktopWidgetBoardView::showRowMenu(Section section, DesktopWidgetRow *row, const QPoint &globalPosition,
@@ -460,8 +459,12 @@ void DesktopWidgetBoardView::showRowMenu(Section section, DesktopWidgetRow *row,
     edit->setEnabled(!m_board->isSaving());
     QPointer<DesktopWidgetBoard> board = m_board;
     QPointer<DesktopWidgetRow> guard = row;
-    connect(edit, &QAction::triggered, this, [board, guard, section] {
-        if (board && guard && !board->isSaving())
+    connect(edit, &QAction::triggered, this, [this, board, guard, section, byKeyboard] {
+        if (!board || !guard || board->isSaving())
+            return;
+        if (byKeyboard)
+            editFromKeyboard(section, guard->task());
+        else
             board->editTask(guard->task(), DesktopWidgetBoard::rowSlot(section, guard->task()));
     });
     menu->popup(globalPosition);

@@ -1,14 +1,69 @@
 #include "widget/desktop_widget_row.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_pointer_feedback.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
 
+const QString DesktopWidgetRowTitle::editActionName = u"编辑"_s;
+
 namespace {
+
+class RowTitleAccessible final : public QAccessibleWidget
+{
+public:
+    explicit RowTitleAccessible(DesktopWidgetRowTitle *title) : QAccessibleWidget(title, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return title()->text();
+        if (kind == QAccessible::Description)
+            return {};
+        return QAccessibleWidget::text(kind);
+    }
+
+    QStringList actionNames() const override
+    {
+        return {DesktopWidgetRowTitle::editActionName};
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == DesktopWidgetRowTitle::editActionName && title()->edit)
+            title()->edit();
+    }
+
+private:
+    DesktopWidgetRowTitle *title() const { return static_cast<DesktopWidgetRowTitle *>(widget()); }
+};
+
+QAccessibleInterface *rowAccessible(const QString &className, QObject *object)
+{
+    // Assistive technology may give the keyboard to any row, whichever is its section's Tab stop.
+    if (className == QLatin1String("DesktopWidgetRow")) {
+        auto *row = static_cast<DesktopWidgetRow *>(object);
+        return new NativeListItemAccessible(row, [row] { row->setFocus(Qt::OtherFocusReason); });
+    }
+    if (className == QLatin1String("DesktopWidgetRowTitle"))
+        return new RowTitleAccessible(static_cast<DesktopWidgetRowTitle *>(object));
+    return nullptr;
+}
+
+void installRowAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(rowAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 // Under the start of the title (after the completion toggle), as item views place it.
 QPoint keyboardMenuPosition(const QWidget *row)
@@ -20,6 +75,7 @@ QPoint keyboardMenuPosition(const QWidget *row)
 
 DesktopWidgetRow::DesktopWidgetRow(const OrvTask &task, QWidget *parent) : QWidget(parent)
 {
+    installRowAccessibility();
     setObjectName(u"row:"_s + task.id);
     setFocusPolicy(Qt::NoFocus);
     // Its buttons highlight under the pointer themselves; the row shows only where the keyboard is.
@@ -108,4 +164,23 @@ void DesktopWidgetRow::requestMenu(const QPoint &globalPosition, bool byKeyboard
     if (QApplication::activePopupWidget())
         return;
     Q_EMIT menuRequested(globalPosition, byKeyboard);
+}
+
+DesktopWidgetRowTitle::DesktopWidgetRowTitle(QWidget *parent) : QLabel(parent)
+{
+    installRowAccessibility();
+}
+
+void DesktopWidgetRowTitle::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && edit) {
+        edit();
+        return;
+    }
+    QLabel::mouseDoubleClickEvent(event);
+}
+
+void DesktopWidgetRowTitle::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->ignore();
 }

@@ -8,12 +8,15 @@
 // toggles the item's completion, Return or F2 renames it, the Menu key or Shift+F10 opens its
 // menu and Delete asks to delete it; the view carries these out. The row then shows the focus
 // ring of the shared pointer feedback. Its accessible name is the item's title, its description
-// whether it is done.
+// whether it is done; assistive technology reads it as a list item and may give the keyboard to any
+// row, which then becomes its section's current row.
 
 #include "model/orv_records.h"
 
+#include <QLabel>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class DesktopWidgetRow final : public QWidget
@@ -48,4 +51,22 @@ private:
     void requestMenu(const QPoint &globalPosition, bool byKeyboard);
 
     OrvTask m_task;
+};
+
+// A row's title. A double click, and the accessible action "编辑", run its edit action; its context
+// menu is the row's. Its hover help ("双击编辑事项") speaks of the pointer: assistive technology
+// hears no description, and is offered the action instead.
+class DesktopWidgetRowTitle final : public QLabel
+{
+    Q_OBJECT
+public:
+    static const QString editActionName;
+
+    explicit DesktopWidgetRowTitle(QWidget *parent = nullptr);
+
+    std::function<void()> edit;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 };

@@ -7,6 +7,7 @@
 #include "sign_in_test_fixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void tabReachesEveryControlInOrder_data();
     void tabReachesEveryControlInOrder();
     void codeRequestedFromTheKeyboardGoesOnToTheCode();
+    void accessibilityTree_data();
+    void accessibilityTree();
     void pageColoursPerScheme_data();
     void pageColoursPerScheme();
     void modeSwitchLeavesNoShadowBehind();
@@ -197,7 +200,8 @@ void TestSignInForm::rowsAndTextsPerMode()
     QCOMPARE(screen.text(u"authSubtitle"_s), subtitle);
     QCOMPARE(screen.edit(u"authAccountField"_s)->placeholderText(), accountPlaceholder);
     QCOMPARE(screen.secure(u"authPasswordField"_s)->placeholderText(), passwordPlaceholder);
-    QCOMPARE(screen.secure(u"authPasswordField"_s)->accessibleName(), passwordPlaceholder);
+    QCOMPARE(screen.secure(u"authPasswordField"_s)->accessibleName(), passwordTitle);
+    QCOMPARE(screen.secure(u"authPasswordField"_s)->accessibleDescription(), passwordPlaceholder);
     QCOMPARE(screen.secure(u"authPasswordField"_s)->height(), 22);
     QCOMPARE(screen.text(u"authSubmitLabel"_s), submit);
     QCOMPARE(screen.button(u"authBottomLink"_s)->accessibleName(), bottomLink);
@@ -610,6 +614,81 @@ void TestSignInForm::codeRequestedFromTheKeyboardGoesOnToTheCode()
     QTest::keyClicks(screen.focus(), u"12"_s);
     QCOMPARE(screen.edit(u"authCodeField"_s)->text(), u"12"_s);
     QCOMPARE(screen.flow->phone(), alicePhone);
+}
+
+void TestSignInForm::accessibilityTree_data()
+{
+    QTest::addColumn<LoginMode>("mode");
+    // Each shown field's object name and the name and description assistive technology reads.
+    QTest::addColumn<QList<QStringList>>("fields");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("password") << LoginMode(LoginMode::password)
+                              << QList<QStringList>{{u"authAccountField"_s, u"账号"_s, u"输入你的账号"_s},
+                                                    {u"authPasswordField"_s, u"密码"_s, u"输入密码"_s}}
+                              << u"登录"_s;
+    QTest::newRow("code") << LoginMode(LoginMode::code)
+                          << QList<QStringList>{{u"authPhoneField"_s, u"手机号"_s, u"中国大陆手机号"_s},
+                                                {u"authCodeField"_s, u"短信验证码"_s, u"6 位验证码"_s}}
+                          << u"登录"_s;
+    QTest::newRow("reset") << LoginMode(LoginMode::reset)
+                           << QList<QStringList>{{u"authPhoneField"_s, u"手机号"_s, u"中国大陆手机号"_s},
+                                                 {u"authCodeField"_s, u"短信验证码"_s, u"6 位验证码"_s},
+                                                 {u"authPasswordField"_s, u"新密码"_s, u"至少 8 个字符"_s},
+                                                 {u"authConfirmField"_s, u"确认密码"_s, u"再次输入新密码"_s}}
+                           << u"找回密码"_s;
+}
+
+// What a screen reader hears of the form: each field named by the label beside it (its
+// placeholder a description only), the two sign-in modes as the tabs of one list with the
+// current one selected, and the app's name and the mode's title as headings.
+void TestSignInForm::accessibilityTree()
+{
+    QFETCH(LoginMode, mode);
+    QFETCH(QList<QStringList>, fields);
+    QFETCH(QString, title);
+
+    Screen screen;
+    screen.flow->switchAuthMode(mode, true);
+    for (const QStringList &field : fields) {
+        QAccessibleInterface *input = QAccessible::queryAccessibleInterface(screen.find(field.at(0)));
+        QVERIFY2(input, qPrintable(field.at(0)));
+        QCOMPARE(input->role(), QAccessible::EditableText);
+        QCOMPARE(input->text(QAccessible::Name), field.at(1));
+        QCOMPARE(input->text(QAccessible::Description), field.at(2));
+    }
+
+    for (const auto &[name, text] : {std::pair(u"authAppName"_s, u"岚序手账"_s), std::pair(u"authTitle"_s, title)}) {
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(screen.find(name));
+        QCOMPARE(heading->role(), QAccessible::Heading);
+        QCOMPARE(heading->text(QAccessible::Name), text);
+    }
+
+    if (mode != LoginMode::password && mode != LoginMode::code)
+        return;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(screen.find(u"authModeTabs"_s));
+    QCOMPARE(list->role(), QAccessible::PageTabList);
+    QAccessibleInterface *passwordTab = QAccessible::queryAccessibleInterface(screen.find(u"authModeTabPassword"_s));
+    QAccessibleInterface *codeTab = QAccessible::queryAccessibleInterface(screen.find(u"authModeTabCode"_s));
+    for (QAccessibleInterface *tab : {passwordTab, codeTab}) {
+        QCOMPARE(tab->role(), QAccessible::PageTab);
+        QVERIFY(tab->state().selectable);
+        QVERIFY(!tab->state().checkable);
+        QCOMPARE(tab->childCount(), 0);
+        QVERIFY(list->indexOfChild(tab) >= 0 || tab->parent()->object() == list->object());
+    }
+    QCOMPARE(passwordTab->text(QAccessible::Name), u"账号密码"_s);
+    QCOMPARE(codeTab->text(QAccessible::Name), u"短信验证码"_s);
+    QCOMPARE(passwordTab->state().selected, mode == LoginMode::password);
+    QCOMPARE(codeTab->state().selected, mode == LoginMode::code);
+
+    // Pressing the other tab selects its mode; the selection moves with it.
+    QAccessibleInterface *other = mode == LoginMode::password ? codeTab : passwordTab;
+    QVERIFY(other->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(screen.flow->mode(), LoginMode(mode == LoginMode::password ? LoginMode::code : LoginMode::password));
+    QVERIFY(other->state().selected);
+    QVERIFY(!(other == codeTab ? passwordTab : codeTab)->state().selected);
 }
 
 void TestSignInForm::pageColoursPerScheme_data()

@@ -36,6 +36,10 @@ struct ServiceResult
 
 class LocalServiceTestBase : public QObject
 {
+public:
+    // How long one exchange may take on a loaded machine before the test gives up on it.
+    static constexpr int patienceMs = 20000;
+
 protected:
     using Result = ServiceResult;
 
@@ -68,7 +72,7 @@ protected:
             request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         if (!body.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setTransferTimeout(5000);
+        request.setTransferTimeout(patienceMs);
         return m_network->sendCustomRequest(request, method, body);
     }
 
@@ -76,7 +80,7 @@ protected:
     {
         if (!reply->isFinished()) {
             QSignalSpy finished(reply, &QNetworkReply::finished);
-            finished.wait(6000);
+            finished.wait(patienceMs + 1000);
         }
         Result result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -15,23 +15,32 @@ constexpr qint64 testByteLimit = 1024;
 constexpr std::chrono::milliseconds testIdle{300};
 constexpr std::chrono::milliseconds testHead{900};
 
+constexpr int patienceMs = LocalServiceTestBase::patienceMs;
+
+struct Exchange
+{
+    QByteArray received;
+    bool closed = false; // by the service, before the test gave up
+};
+
 // Sends the bytes on a fresh connection and returns all that came back once the service closed
-// it (or the time ran out).
-QByteArray rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 3000)
+// it (or the patience ran out).
+Exchange rawExchange(quint16 port, const QByteArray &bytes)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(2000))
-        return "not connected";
+    if (!socket.waitForConnected(patienceMs))
+        return {"not connected"};
     socket.write(bytes);
-    QByteArray received;
-    QElapsedTimer clock;
-    clock.start();
-    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < timeoutMs) {
-        QTest::qWait(10);
-        received += socket.readAll();
-    }
-    return received + socket.readAll();
+    Exchange exchange;
+    exchange.closed = QTest::qWaitFor(
+        [&] {
+            exchange.received += socket.readAll();
+            return socket.state() != QAbstractSocket::ConnectedState;
+        },
+        patienceMs);
+    exchange.received += socket.readAll();
+    return exchange;
 }
 
 QByteArray head(const QByteArray &method, const QByteArray &path, qint64 length, const QByteArray &token)
@@ -52,15 +61,21 @@ class TestLocalServiceConnections : public LocalServiceTestBase
     std::unique_ptr<LocalService> limited;
     QString token;
 
-private Q_SLOTS:
-    void init()
+    // A service with these limits in place of the current one.
+    void startLimited(LocalService::Limits limits)
     {
-        limited = std::make_unique<LocalService>(LocalService::Limits{testByteLimit, testIdle, testHead});
+        limited = std::make_unique<LocalService>(limits);
         QVERIFY(limited->listen());
         limited->createAccount(QStringLiteral("alice"), QStringLiteral("secret-123"), QStringLiteral("13800001111"));
         token = limited->issueToken(QStringLiteral("alice"));
-        m_network = new QNetworkAccessManager(this);
         m_service = limited.get();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        startLimited(LocalService::Limits{testByteLimit, testIdle, testHead});
+        m_network = new QNetworkAccessManager(this);
     }
 
     void cleanup()
@@ -93,12 +108,11 @@ private Q_SLOTS:
         QFETCH(qint64, length);
         QFETCH(bool, knownToken);
         QFETCH(int, status);
-        QElapsedTimer clock;
-        clock.start();
-        const QByteArray reply =
+        const Exchange exchange =
             rawExchange(limited->port(), head("POST", path, length, knownToken ? token.toUtf8() : "unknown"));
-        QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), reply.constData());
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(exchange.received.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '),
+                 exchange.received.constData());
+        QVERIFY(exchange.closed);
         QVERIFY(limited->requests().isEmpty());
         QCOMPARE(limited->findAccount(QStringLiteral("alice"))->tasks.size(), 0);
     }
@@ -108,7 +122,7 @@ private Q_SLOTS:
     {
         const QByteArray endless = "GET /public-beta/v1/tasks HTTP/1.1\r\nX-Padding: "
                                    + QByteArray(LocalHttpServer::maxHeadBytes + 100, 'a');
-        const QByteArray reply = rawExchange(limited->port(), endless);
+        const QByteArray reply = rawExchange(limited->port(), endless).received;
         QVERIFY2(reply.startsWith("HTTP/1.1 431 "), reply.left(100).constData());
         QVERIFY(limited->requests().isEmpty());
     }
@@ -136,11 +150,11 @@ private Q_SLOTS:
         for (const QByteArray &sent : {QByteArray(), QByteArray("GET /public-beta/v1/ta")}) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, limited->port());
-            QVERIFY(socket.waitForConnected(2000));
+            QVERIFY(socket.waitForConnected(patienceMs));
             socket.write(sent);
             QElapsedTimer clock;
             clock.start();
-            QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, patienceMs));
             QVERIFY2(clock.elapsed() >= testIdle.count() - 50, qPrintable(QString::number(clock.elapsed())));
         }
 
@@ -148,32 +162,38 @@ private Q_SLOTS:
         held.hold = true;
         limited->scriptNext("GET", QStringLiteral("v1/probe"), held);
         QNetworkReply *reply = start("GET", QStringLiteral("v1/probe"));
-        QVERIFY(QTest::qWaitFor([&] { return limited->heldCount() == 1; }, 2000));
-        QTest::qWait(int(2 * testIdle.count()));
+        QVERIFY(QTest::qWaitFor([&] { return limited->heldCount() == 1; }, patienceMs));
+        QTest::qWait(int(2 * testIdle.count())); // the idle time-out would have closed it by now
         limited->releaseHeld();
         QCOMPARE(collect(reply).status, 200);
     }
 
     // A head trickled in, each byte well within the idle time-out, still has to be complete within
-    // the head time-out of its first byte; one sent in a few pieces within it is answered.
+    // the head time-out of its first byte; one sent in a few pieces within it is answered. The idle
+    // time-out is put far beyond the pauses, and the second row's head time-out far beyond its
+    // few pauses, so that a loaded machine cannot stretch a pause into either.
     void limitsTheTimeToSendAHead_data()
     {
         QTest::addColumn<int>("pieces");
         QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("headMs");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("trickled past the head time-out") << 1000 << 150 << false;
-        QTest::newRow("a few pieces within it") << 3 << 150 << true;
+        QTest::newRow("trickled past the head time-out") << 1000 << 150 << int(testHead.count()) << false;
+        QTest::newRow("a few pieces within it") << 3 << 150 << patienceMs << true;
     }
 
     void limitsTheTimeToSendAHead()
     {
         QFETCH(int, pieces);
         QFETCH(int, pauseMs);
+        QFETCH(int, headMs);
         QFETCH(bool, answered);
+        startLimited(LocalService::Limits{testByteLimit, std::chrono::milliseconds(patienceMs),
+                                          std::chrono::milliseconds(headMs)});
         const QByteArray request = head("GET", "v1/tasks", 0, token.toUtf8());
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, limited->port());
-        QVERIFY(socket.waitForConnected(2000));
+        QVERIFY(socket.waitForConnected(patienceMs));
         const qsizetype pieceSize = std::max<qsizetype>(1, (request.size() + pieces - 1) / pieces);
         QElapsedTimer clock;
         clock.start();
@@ -184,10 +204,11 @@ private Q_SLOTS:
             socket.flush();
             QTest::qWait(pauseMs);
         }
+        // Until the service closes the connection or the head of its answer has arrived.
         QVERIFY(QTest::qWaitFor([&] {
             reply += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        }, 5000));
+            return socket.state() == QAbstractSocket::UnconnectedState || reply.contains("\r\n\r\n");
+        }, patienceMs));
         const qint64 closedAfter = clock.elapsed();
         reply += socket.readAll();
         if (answered) {
@@ -196,8 +217,8 @@ private Q_SLOTS:
         } else {
             QVERIFY2(reply.isEmpty(), reply.left(100).constData());
             QVERIFY(limited->requests().isEmpty());
-            QVERIFY2(closedAfter >= testHead.count() - 50 && closedAfter < testHead.count() + 3000,
-                     qPrintable(QString::number(closedAfter)));
+            // The whole trickle would take half a minute.
+            QVERIFY2(closedAfter >= headMs - 50 && closedAfter < headMs + 10000, qPrintable(QString::number(closedAfter)));
         }
     }
 

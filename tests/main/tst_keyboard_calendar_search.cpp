@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(app.context.navigation->day().time(), QTime(0, 0));
         auto *strip = app.find<OrvDateStrip>();
         QTRY_VERIFY(strip->isVisible());
-        QVERIFY(strip->hasFocus());
+        QTRY_VERIFY(strip->hasFocus());
         QTRY_VERIFY(strip->tileFor(expected) && strip->tileFor(expected)->isFocusRingShown());
     }
 

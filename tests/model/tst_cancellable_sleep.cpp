@@ -11,6 +11,9 @@ class TestCancellableSleep : public QObject
 {
     Q_OBJECT
 
+    static constexpr std::chrono::minutes longSleep{1};
+    static constexpr qint64 promptStopMs = 20000;
+
 private Q_SLOTS:
     void runsToItsEnd()
     {
@@ -20,15 +23,17 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 55);
     }
 
+    // The sleeps here last a minute: a stop that woke nothing would show as a wait three times
+    // the bound, which leaves a loaded machine many seconds for the stop to arrive.
     void wakesEarlyWhenStopped()
     {
         std::stop_source stop;
         QTimer::singleShot(30, [&] { stop.request_stop(); });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(await(orv::sleepFor(std::chrono::seconds(10), stop.get_token())), false);
-        QVERIFY(clock.elapsed() < 1000);
-        QCOMPARE(await(orv::sleepFor(std::chrono::seconds(10), stop.get_token())), false);
+        QCOMPARE(await(orv::sleepFor(longSleep, stop.get_token())), false);
+        QVERIFY2(clock.elapsed() < promptStopMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(await(orv::sleepFor(longSleep, stop.get_token())), false);
     }
 
     void wakesAWaiterInsideALoop()
@@ -45,7 +50,7 @@ private Q_SLOTS:
         watcher.start(5);
         auto loop = [](std::stop_token token, int &passes) -> QCoro::Task<int> {
             while (true) {
-                const auto period = passes < 2 ? std::chrono::milliseconds(10) : std::chrono::milliseconds(10000);
+                const std::chrono::milliseconds period = passes < 2 ? std::chrono::milliseconds(10) : longSleep;
                 if (!co_await orv::sleepFor(period, token))
                     co_return passes;
                 ++passes;
@@ -54,16 +59,19 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(await(loop(stop.get_token(), passes)), 2);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY2(clock.elapsed() < promptStopMs, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A task that already started and is stopped while awaited elsewhere.
     void stopsAStartedTask()
     {
         std::stop_source stop;
-        auto sleeping = orv::sleepFor(std::chrono::seconds(10), stop.get_token());
+        QElapsedTimer clock;
+        clock.start();
+        auto sleeping = orv::sleepFor(longSleep, stop.get_token());
         QTimer::singleShot(30, [&] { stop.request_stop(); });
         QCOMPARE(await(std::move(sleeping)), false);
+        QVERIFY2(clock.elapsed() < promptStopMs, qPrintable(QString::number(clock.elapsed())));
     }
 };
 

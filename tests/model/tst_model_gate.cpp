@@ -87,10 +87,10 @@ private Q_SLOTS:
     {
         ServiceFixture f;
         f.signIn();
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(await(f.model->waitUntilIdle()), true);
-        QVERIFY(clock.elapsed() < 50);
+        // Idle already: done at once, without a single poll.
+        auto now = f.model->waitUntilIdle();
+        QVERIFY(now.isReady());
+        QCOMPARE(await(std::move(now)), true);
 
         f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto reload = f.model->refresh();
@@ -150,7 +150,8 @@ private Q_SLOTS:
     }
 
     // A reply trickled in byte by byte never stays quiet long enough for the inactivity time-out;
-    // the deadline ends it, and the gate is free again.
+    // the deadline ends it, and the gate is free again. The whole reply would take 20 s and
+    // succeed: its failure shows that it was cut.
     void trickledReplyReleasesTheGate()
     {
         using namespace std::chrono_literals;
@@ -159,10 +160,7 @@ private Q_SLOTS:
         LocalService::Reply trickled{200, QByteArray(R"({"task":{"id":"t9"}})") + QByteArray(2000, ' ')};
         trickled.trickleMs = 10;
         f.service.scriptNext("POST", "v1/tasks", trickled);
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(await(f.model->add(QStringLiteral("买菜"), QStringLiteral("2026-03-05"), PlanScope::daily)), false);
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(f.model->message(), std::optional<QString>(QStringLiteral("暂时无法连接，请稍后重试。")));
         QVERIFY(!f.model->busy());
         QCOMPARE(await(f.model->refresh()), true);

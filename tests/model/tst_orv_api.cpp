@@ -32,8 +32,8 @@ Result sendAndClassify(const OrvAPI &api, const QString &path, const QString &me
         return {Outcome::serviceError, error.status, error.detail};
     } catch (const DecodeError &) {
         return {Outcome::decodeError};
-    } catch (const TransportError &) {
-        return {Outcome::transportError};
+    } catch (const TransportError &error) {
+        return {Outcome::transportError, -1, QString::fromUtf8(error.what())};
     }
 }
 
@@ -161,27 +161,37 @@ private Q_SLOTS:
     // A short standard time-out ends a silent exchange; a body of raw bytes gets the longer one.
     void timesOut()
     {
-        const OrvAPI api(service.baseUrl(), OrvAPI::Timeouts{std::chrono::milliseconds(150), std::chrono::milliseconds(3000)});
-        LocalService::Reply slow{200, "{\"ok\":true}"};
-        slow.delayMs = 600;
-        service.scriptNext("POST", QStringLiteral("v1/probe"), slow);
+        using namespace std::chrono_literals;
+        // Deadlines out of reach and a held reply: only the standard time-out can end the first
+        // exchange, and only the reply can end the second.
+        const OrvAPI api(service.baseUrl(), OrvAPI::Timeouts{150ms, 10min, 10min, 10min});
+        LocalService::Reply silent{200, "{\"ok\":true}"};
+        silent.hold = true;
+        service.scriptNext("POST", QStringLiteral("v1/probe"), silent);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(sendAndClassify<OrvOK>(api, QStringLiteral("v1/probe"), QStringLiteral("POST"), std::nullopt, QJsonObject())
                      .outcome,
                  Outcome::transportError);
-        QVERIFY2(clock.elapsed() < 550, qPrintable(QString::number(clock.elapsed())));
+        // Well short of the default standard time-out, with room for a loaded machine.
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(service.heldCount(), 1);
+        service.releaseHeld(); // to the abandoned connection, now rather than during a later test
 
+        LocalService::Reply slow{200, "{\"ok\":true}"};
+        slow.delayMs = 600; // four times the standard time-out
         service.scriptNext("POST", QStringLiteral("v1/probe"), slow);
         QCOMPARE(sendAndClassify<OrvOK>(api, QStringLiteral("v1/probe"), QStringLiteral("POST"), std::nullopt, std::nullopt,
                                         QByteArray("{}"))
                      .outcome,
                  Outcome::ok);
-        QTest::qWait(700); // let the first, abandoned delayed reply go out before the next test
     }
 
     // What a broken or hostile service sends, and ids no encoding keeps one segment: each ends
-    // in a failure of its kind, soon, without growing memory, and sends nothing to another path.
+    // in a failure of its kind, without growing memory, and sends nothing to another path. A
+    // transport failure's detail, where given, names what cut the exchange: the deadline of the
+    // trickled body (which would take 40 s), the byte limit of the others (their deadline is out
+    // of reach, so that nothing else can end them however slowly the machine runs).
     void survivesHostileReplies_data()
     {
         QTest::addColumn<LocalService::Reply>("reply");
@@ -189,16 +199,18 @@ private Q_SLOTS:
         QTest::addColumn<Outcome>("outcome");
         QTest::addColumn<QString>("detail");
 
+        const QString deadlinePassed = QStringLiteral("the reply did not finish in time");
+        const QString tooLarge = QStringLiteral("the reply body is too large");
         const QByteArray okBody = "{\"ok\":true}";
         LocalService::Reply trickled{200, okBody + QByteArray(4000, ' ')};
         trickled.trickleMs = 10;
         QTest::newRow("trickled body ends at the deadline") << trickled << QStringLiteral("t1") << Outcome::transportError
-                                                            << QString();
+                                                            << deadlinePassed;
         const LocalService::Reply oversized{200, "{\"ok\":true,\"pad\":\"" + QByteArray(testByteLimit, 'x') + "\"}"};
-        QTest::newRow("oversized body") << oversized << QStringLiteral("t1") << Outcome::transportError << QString();
+        QTest::newRow("oversized body") << oversized << QStringLiteral("t1") << Outcome::transportError << tooLarge;
         LocalService::Reply endless{200, QByteArray(16 * 1024, ' ')};
         endless.endless = true;
-        QTest::newRow("endless body") << endless << QStringLiteral("t1") << Outcome::transportError << QString();
+        QTest::newRow("endless body") << endless << QStringLiteral("t1") << Outcome::transportError << tooLarge;
         for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
             QTest::addRow("id \"%s\" refused", qPrintable(id))
                 << LocalService::Reply{200, okBody} << id << Outcome::transportError << QString();
@@ -224,14 +236,11 @@ private Q_SLOTS:
         QFETCH(Outcome, outcome);
         QFETCH(QString, detail);
 
-        const OrvAPI api(service.baseUrl(),
-                         OrvAPI::Timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
-                                          std::chrono::milliseconds(400), std::chrono::milliseconds(400)},
-                         testByteLimit);
+        using namespace std::chrono_literals;
+        const std::chrono::milliseconds deadline = reply.trickleMs > 0 ? 400ms : 10min;
+        const OrvAPI api(service.baseUrl(), OrvAPI::Timeouts{10min, 10min, deadline, deadline}, testByteLimit);
         if (id == QLatin1String("t1"))
             service.scriptNext("DELETE", QStringLiteral("v1/tasks/t1"), reply);
-        QElapsedTimer clock;
-        clock.start();
         Result result;
         try {
             const QString path = OrvAPI::pathWithID(QStringLiteral("v1/tasks/"), id);
@@ -244,8 +253,9 @@ private Q_SLOTS:
         if (outcome == Outcome::serviceError) {
             QCOMPARE(result.status, qint64(reply.status));
             QCOMPARE(result.detail, detail);
+        } else if (outcome == Outcome::transportError && !detail.isEmpty()) {
+            QCOMPARE(result.detail, detail);
         }
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         for (const LocalService::Request &request : service.requests())
             QCOMPARE(request.path, QStringLiteral("v1/tasks/t1"));
         QCOMPARE(service.requests().size(), id == QLatin1String("t1") ? 1 : 0);

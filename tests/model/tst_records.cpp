@@ -1,5 +1,7 @@
+#include "model/allocator_tuning.h"
 #include "model/orv_json.h"
 #include "model/orv_records.h"
+#include "model/reply_decoder.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -36,6 +38,26 @@ QByteArray taskList(const QByteArray &tasks, const QByteArray &extra = {})
     return "{\"tasks\":[" + tasks + "],\"profile\":{\"account\":\"alice\"}" + extra + "}";
 }
 
+// A snapshot of 20,000 tasks, about 1.7 MB.
+QByteArray largeTaskList()
+{
+    QByteArray tasks;
+    for (int i = 0; i < 20000; ++i) {
+        if (i)
+            tasks += ',';
+        tasks += task("\"id\":\"task-" + QByteArray::number(i) + "\"");
+    }
+    return taskList(tasks);
+}
+
+// What the allocator holds for the program: the heap in use and the mapped blocks. With the
+// app's settings (one arena) that is every thread's.
+qint64 heldBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
 } // namespace
 
 class TestRecords : public QObject
@@ -43,6 +65,9 @@ class TestRecords : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // As the app runs: one arena, so that the figures below are every thread's.
+    void initTestCase() { orv::tuneAllocator(); }
+
     void decodesTaskList_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -69,6 +94,13 @@ private Q_SLOTS:
         QTest::newRow("unknown key holding 1e-400 ignored") << taskList(task("\"weight\":1e-400")) << true;
         QTest::newRow("task key twice fails") << taskList(task().chopped(1) + ",\"done\":true}") << false;
         QTest::newRow("task key twice, same value, fails") << taskList(task().chopped(1) + ",\"done\":false}") << false;
+        QTest::newRow("task key twice, null both times, fails")
+            << taskList(task("\"hidden\":null").chopped(1) + ",\"hidden\":null}") << false;
+        QTest::newRow("unknown task key twice fails") << taskList(task("\"k1\":1,\"k1\":1")) << false;
+        QTest::newRow("unknown key twice past the eighth fails")
+            << taskList(task("\"k1\":1,\"k2\":2,\"k3\":3,\"k4\":4,\"k5\":5,\"k6\":6,\"k7\":7,\"k8\":8,"
+                             "\"k9\":9,\"k10\":10,\"k10\":10"))
+            << false;
         QTest::newRow("profile key twice fails")
             << QByteArray("{\"tasks\":[],\"profile\":{\"account\":\"a\",\"account\":\"b\"}}") << false;
         QTest::newRow("top-level key twice fails")
@@ -159,27 +191,51 @@ private Q_SLOTS:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the sanitizer's allocator does not report to mallinfo2");
 #else
-        QByteArray tasks;
-        for (int i = 0; i < 20000; ++i) {
-            if (i)
-                tasks += ',';
-            tasks += task("\"id\":\"task-" + QByteArray::number(i) + "\"");
-        }
-        const QByteArray body = taskList(tasks);
+        const QByteArray body = largeTaskList();
         QVERIFY(body.size() > 1'500'000);
-        const auto held = [] {
-            const struct mallinfo2 info = mallinfo2();
-            return qint64(info.uordblks + info.hblkhd);
-        };
         QThreadPool pool;
         pool.setExpiryTimeout(-1); // the thread, and what it keeps, outlive the decode
-        const qint64 before = held();
+        const qint64 before = heldBytes();
         qsizetype decoded = 0;
         pool.start([&] { decoded = decodeReply<OrvTaskList>(body).tasks.size(); });
         pool.waitForDone(-1);
         QCOMPARE(decoded, 20000);
-        const qint64 grown = held() - before;
+        const qint64 grown = heldBytes() - before;
         QVERIFY2(grown < 1'000'000, qPrintable(QString::number(grown)));
+#endif
+    }
+
+    // The app's decoder thread keeps its buffers from one large reply to the next, so that a
+    // decode finds its memory in place, and lets go of them once it has decoded nothing for a
+    // while: then it holds no more than a thread that never decoded.
+    void decoderKeepsItsBuffersOnlyWhileInUse()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator does not report to mallinfo2");
+#else
+        const QByteArray body = largeTaskList();
+        const qint64 before = heldBytes();
+        ReplyDecoder decoder(std::chrono::milliseconds(200));
+        const auto decode = [&decoder, &body] {
+            return decoder.run([&body](orv::DecodeBuffers &buffers) {
+                return decodeReply<OrvTaskList>(body, buffers).tasks.size();
+            });
+        };
+        // Waited for without QFuture::result(), which would run a job not yet started on this
+        // thread instead.
+        QFuture<qsizetype> first = decode();
+        QTRY_VERIFY(first.isFinished());
+        QCOMPARE(first.result(), 20000);
+        const qint64 kept = heldBytes() - before;
+        QVERIFY2(kept > 10'000'000, qPrintable(QString::number(kept)));
+        // The second reply of the same size is read into the same buffers.
+        QFuture<qsizetype> second = decode();
+        QTRY_VERIFY(second.isFinished());
+        QCOMPARE(second.result(), 20000);
+        const qint64 again = heldBytes() - before;
+        QVERIFY2(again < kept + 1'000'000, qPrintable(QStringLiteral("%1 after %2").arg(again).arg(kept)));
+        QTRY_VERIFY2_WITH_TIMEOUT(heldBytes() - before < 1'000'000, qPrintable(QString::number(heldBytes() - before)),
+                                  10000);
 #endif
     }
 

@@ -202,10 +202,10 @@ private slots:
             QProcess writer;
             writer.start(QCoreApplication::applicationFilePath(),
                          {QStringLiteral("--write-forever"), path});
-            QVERIFY(writer.waitForReadyRead(10000));
+            QVERIFY(writer.waitForReadyRead(orvtest::patienceMs));
             QTest::qSleep(QRandomGenerator::global()->bounded(1, 40));
             writer.kill();
-            QVERIFY(writer.waitForFinished(5000));
+            QVERIFY(writer.waitForFinished(orvtest::patienceMs));
 
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -302,7 +302,7 @@ private slots:
 
         QSignalSpy armed(f.delivery.get(), &LocalNotificationDelivery::armed);
         f.delivery->start();
-        QVERIFY(armed.wait());
+        QVERIFY(armed.wait(orvtest::patienceMs));
         QCOMPARE(f.delivery->armedIntervalMs(), 50); // the retry
         f.sender.working = true;
         QVERIFY(orvtest::waitUntil([&] { return !f.sender.sent.isEmpty(); }));
@@ -318,7 +318,7 @@ private slots:
         f.seed({request(QStringLiteral("nine"), {2026, 3, 10, 9, 0})});
         QSignalSpy armed(f.delivery.get(), &LocalNotificationDelivery::armed);
         f.delivery->start();
-        QVERIFY(armed.wait());
+        QVERIFY(armed.wait(orvtest::patienceMs));
         QCOMPARE(f.delivery->armedIntervalMs(), 60 * 60 * 1000);
 
         // A request added later moves the timer.

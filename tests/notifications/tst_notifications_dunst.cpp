@@ -82,15 +82,14 @@ private slots:
         LocalNotificationDelivery delivery(centre, &sender);
         QSignalSpy armed(&delivery, &LocalNotificationDelivery::armed);
         delivery.start();
-        QVERIFY(reminders.waitForFinished(20000));
+        QVERIFY(reminders.waitForFinished(orvtest::patienceMs));
         QCOMPARE(reminders.exitCode(), 0);
-        QVERIFY(armed.count() > 0 || armed.wait(10000));
+        QVERIFY(armed.count() > 0 || armed.wait(orvtest::patienceMs));
 
-        // dunst keeps only closed notifications in its history.
-        QTest::qWait(300);
-        dunstctl({QStringLiteral("close-all")});
+        // dunst keeps only closed notifications in its history; one may reach it at any time.
         QJsonArray shown;
         QVERIFY(orvtest::waitUntil([&] {
+            dunstctl({QStringLiteral("close-all")});
             const QJsonDocument history = QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}));
             shown = history.object().value(QLatin1String("data")).toArray().first().toArray();
             return !shown.isEmpty();

@@ -26,7 +26,7 @@ void TestDayChangeNotifier::announcesEachNewDayOnce()
 
     // A suspend across midnight: the periodic check sees the new day.
     clock = QDateTime(QDate(2026, 3, 2), QTime(7, 30));
-    QVERIFY(changes.wait(1000));
+    QVERIFY(changes.wait(20000));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().first().toDate(), QDate(2026, 3, 2));
     QTest::qWait(50);

@@ -9,7 +9,10 @@
 #include "shell/orv_root.h"
 #include "support/test_support.h"
 
+#include <QAccessible>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMainWindow>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -112,7 +116,6 @@ private:
             QTRY_COMPARE(shell.model->busy(), false);
             break;
         }
-        QCoreApplication::processEvents();
     }
 
     QTemporaryDir m_settings;
@@ -154,6 +157,14 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.root->screen(), screen);
         QCOMPARE(shell.root->currentScreen()->objectName(), page);
         QCOMPARE(shell.root->windowTitle(), title);
+        // The content is named as its title bar reads, the product's name while a screen has no
+        // title of its own; the header's search field by its purpose.
+        QCOMPARE(QAccessible::queryAccessibleInterface(shell.root.get())->text(QAccessible::Name),
+                 QStringLiteral("岚序手账"));
+        if (screen == OrvRoot::Screen::schedule) {
+            auto *search = shell.find<QLineEdit>(QStringLiteral("scheduleSearchField"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(search)->text(QAccessible::Name), QStringLiteral("搜索事项"));
+        }
         if (screen == OrvRoot::Screen::restoration)
             QCOMPARE(shell.find<QLabel>(QStringLiteral("restorationLabel"))->text(), QStringLiteral("正在加载日程…"));
     }
@@ -188,10 +199,12 @@ private Q_SLOTS:
         // Service text is shown as it is, never as markup.
         const QString text = QStringLiteral("<b>服务</b> & 维护");
         shell.model->setMessage(text);
-        QTest::qWait(20);
-        QCOMPARE(shell.bannerShown(), shown);
-        if (!shown)
+        if (!shown) {
+            QTest::qWait(20); // the root follows the model a turn later; the banner stays hidden
+            QCOMPARE(shell.bannerShown(), false);
             return;
+        }
+        QTRY_VERIFY(shell.bannerShown());
         auto *label = shell.find<QLabel>(QStringLiteral("messageLabel"));
         QCOMPARE(label->text(), text);
         QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -283,6 +296,27 @@ private Q_SLOTS:
         QCOMPARE(shell.root->screen(), OrvRoot::Screen::signIn);
     }
 
+    // The app starts the restore before its window exists, so that the first snapshot is on its
+    // way while the window is built: the root view's restore, once the window shows in an active
+    // scene, joins it rather than reading the keychain and loading a second time.
+    void restoreStartedBeforeTheWindowIsJoined()
+    {
+        Shell shell;
+        shell.saveSession();
+        shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::heldReply());
+        auto early = shell.model->restoreSavedSession();
+        QVERIFY(orvtest::waitForRequests(shell.service, "GET", QStringLiteral("v1/tasks")));
+        QCOMPARE(shell.store->reads, 1);
+
+        shell.start();
+        QCOMPARE(shell.root->screen(), OrvRoot::Screen::restoration);
+        shell.service.releaseHeld();
+        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::schedule);
+        QCOMPARE(shell.store->reads, 1);
+        QCOMPARE(shell.reloads(), 1);
+        QVERIFY(!shell.model->restoringSession());
+    }
+
     void restoreWhileSignedInSendsNothing()
     {
         Shell shell;
@@ -294,44 +328,62 @@ private Q_SLOTS:
         QCOMPARE(shell.reloads(), reloads);
     }
 
+    // Each "not before an interval" is read from the clock when the reload arrives: the clock
+    // starts before the loop does, so a reload seen sooner than an interval came too early,
+    // however slowly a loaded machine runs the test.
     void refreshLoopReloadsQuietlyAndFetchesTheMonth()
     {
         constexpr auto interval = 200ms;
+        constexpr qint64 timerSlackMs = 5;
         Shell shell(interval);
+        QElapsedTimer sinceSignIn;
+        connect(shell.model.get(), &OrvModel::profileChanged, this, [&] {
+            if (!sinceSignIn.isValid())
+                sinceSignIn.start();
+        });
         reach(shell, Start::signedIn);
-        QVERIFY(shell.root->isRefreshLoopRunning());
+        QTRY_VERIFY(shell.root->isRefreshLoopRunning());
         QCOMPARE(shell.reloads(), 1);
         QCOMPARE(shell.monthFetches(), 0);
 
-        // No reload before the first interval.
-        QTest::qWait(100);
-        QCOMPARE(shell.reloads(), 1);
-
-        // A quiet reload: its failure leaves the message alone; then the month in view.
+        // A quiet reload, not before the first interval: its failure leaves the message alone;
+        // then the month in view.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(500, "内部错误"));
+        QTRY_VERIFY(shell.reloads() >= 2);
+        QVERIFY2(sinceSignIn.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceSignIn.elapsed())));
         QTRY_COMPARE(shell.monthFetches(), 1);
-        QCOMPARE(shell.reloads(), 2);
         QCOMPARE(shell.model->message(), std::nullopt);
         const QList<LocalService::Request> requests = shell.service.requests();
-        QCOMPARE(requests.last().json().value(QStringLiteral("month")).toString(),
+        const auto fetch = std::find_if(requests.cbegin(), requests.cend(), [](const LocalService::Request &r) {
+            return r.path == QStringLiteral("v1/schedule/range");
+        });
+        QVERIFY(fetch != requests.cend());
+        QCOMPARE(fetch->json().value(QStringLiteral("month")).toString(),
                  OrvRoot::key(OrvRoot::monthStart(QDate::currentDate())));
+        // After the sign-in's reload and the quiet one.
+        QCOMPARE(std::count_if(requests.cbegin(), fetch,
+                               [](const LocalService::Request &r) { return r.path == QStringLiteral("v1/tasks"); }),
+                 2);
 
         // The month is fetched once; the reloads go on.
-        QTRY_COMPARE(shell.reloads(), 3);
+        QTRY_VERIFY(shell.reloads() >= 3);
         QTest::qWait(50);
         QCOMPARE(shell.monthFetches(), 1);
 
-        // The scene leaves active: the loop stops; back to active, it waits a full interval again.
+        // The scene leaves active: the loop stops (a reload on the wire still ends); back to
+        // active, it waits a full interval again.
         shell.scene.setPhase(ScenePhase::Phase::inactive);
         QVERIFY(!shell.root->isRefreshLoopRunning());
+        QVERIFY(orvtest::waitUntilSettled(*shell.model));
         const int reloads = shell.reloads();
         QTest::qWait(2 * interval.count());
         QCOMPARE(shell.reloads(), reloads);
+        QElapsedTimer sinceActive;
+        sinceActive.start();
         shell.scene.setPhase(ScenePhase::Phase::active);
         QVERIFY(shell.root->isRefreshLoopRunning());
-        QTest::qWait(interval.count() / 2);
-        QCOMPARE(shell.reloads(), reloads);
         QTRY_COMPARE(shell.reloads(), reloads + 1);
+        QVERIFY2(sinceActive.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceActive.elapsed())));
     }
 
     void refreshLoopEndsWithTheSession()
@@ -339,7 +391,7 @@ private Q_SLOTS:
         constexpr auto interval = 100ms;
         Shell shell(interval);
         reach(shell, Start::signedIn);
-        QVERIFY(shell.root->isRefreshLoopRunning());
+        QTRY_VERIFY(shell.root->isRefreshLoopRunning());
 
         // A 401 on the quiet reload ends the session: sign-in, with the service's text.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(401, "登录已过期"));

@@ -56,17 +56,22 @@ LocalService::Reply heldReply();
 LocalService::Reply failureReply(int status, const QString &text);
 LocalService::Reply droppedReply();
 
+// How long the waits below give the other side by default. A loaded machine running the
+// sanitizer build can take seconds over what takes milliseconds alone; a wait that succeeds
+// returns as soon as its condition holds, so only a failing test waits this long.
+constexpr int patienceMs = 20000;
+
 // Waits (up to `timeoutMs`) until `condition` holds; false on time-out.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = patienceMs);
 
 // Waits until the model has no operation running and no request in flight, and still has none once
 // the events that were due have run (an operation that ended may start the next one); false on
 // time-out.
-bool waitUntilSettled(const OrvModel &model, int timeoutMs = 5000);
+bool waitUntilSettled(const OrvModel &model, int timeoutMs = patienceMs);
 
 // Waits until the service has received `count` requests matching method and path.
 bool waitForRequests(const LocalService &service, const QByteArray &method, const QString &path, int count = 1,
-                     int timeoutMs = 5000);
+                     int timeoutMs = patienceMs);
 int countRequests(const LocalService &service, const QByteArray &method, const QString &path);
 // The requests the service received on a path, oldest first.
 QList<LocalService::Request> requestsTo(const LocalService &service, const QString &path);

@@ -10,6 +10,7 @@
 #include "shell/native_mac_text_focus_delegate.h"
 #include "widget/desktop_widget_board_view.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -301,6 +302,115 @@ private Q_SLOTS:
             titles.append(task.title);
         QVERIFY(titles.contains(u"Widget A"_s) && titles.contains(u"Widget B"_s));
         QVERIFY(!k.board->rows(Section::today).constLast().done);
+    }
+
+    // A rename begun from the keyboard (F2, Return, the menu opened by the Menu key) starts with
+    // the whole title selected, so that typing replaces it; one begun by a double click keeps the
+    // caret where the editor puts it.
+    void renameSelectsTheTitleFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("F2") << u"F2"_s << true;
+        QTest::newRow("Return") << u"Return"_s << true;
+        QTest::newRow("menu key") << u"menu"_s << true;
+        QTest::newRow("double click") << u"double click"_s << false;
+    }
+
+    void renameSelectsTheTitleFromTheKeyboard()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, selected);
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QWidget *row = k.row(Section::today, "d2");
+        QVERIFY(k.tabTo(k.row(Section::today, "d1")));
+        k.press(Qt::Key_Down);
+        QCOMPARE(k.focus(), row);
+        if (how == u"F2"_s) {
+            k.press(Qt::Key_F2);
+        } else if (how == u"Return"_s) {
+            k.press(Qt::Key_Return);
+        } else if (how == u"menu"_s) {
+            k.press(Qt::Key_Menu);
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+            k.afterPopup();
+        } else {
+            auto *title = row->findChild<QLabel *>(u"title"_s);
+            QTest::mouseDClick(title, Qt::LeftButton, {}, title->rect().center());
+        }
+        QTRY_VERIFY(k.editorIn(row) && k.focus() == k.editorIn(row));
+        QLineEdit *editor = k.editorIn(row);
+        QCOMPARE(editor->text(), u"未知类别"_s);
+        QCOMPARE(editor->selectedText(), selected ? u"未知类别"_s : QString());
+        k.type(u"新的标题"_s);
+        k.press(Qt::Key_Return);
+        QTRY_VERIFY(waitForRequests(k.f.fixture.service, "PATCH", u"v1/tasks/d2"_s));
+        QCOMPARE(requestsTo(k.f.fixture.service, u"v1/tasks/d2"_s).constLast().json().value("title").toString(),
+                 selected ? u"新的标题"_s : u"未知类别新的标题"_s);
+    }
+
+    // What assistive technology reads of a section: its title a heading; the four delete-mode
+    // buttons keep their title and tell their section and whether they are on; a row's title is
+    // offered the action "编辑" rather than the pointer's hint; any row can take the keyboard.
+    void sectionForAssistiveTechnology()
+    {
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        for (Section section : DesktopWidgetBoard::allSections) {
+            QWidget *widget = k.view->sectionWidget(section);
+            QAccessibleInterface *title =
+                QAccessible::queryAccessibleInterface(widget->findChild<QLabel *>(u"sectionTitle"_s));
+            QCOMPARE(title->role(), QAccessible::Heading);
+            QCOMPARE(title->text(QAccessible::Name), DesktopWidgetBoard::title(section));
+            auto *modeButton = widget->findChild<QAbstractButton *>(u"deleteModeButton"_s);
+            QAccessibleInterface *mode = QAccessible::queryAccessibleInterface(modeButton);
+            QCOMPARE(mode->text(QAccessible::Name), u"删除事项"_s);
+            QCOMPARE(mode->text(QAccessible::Description), DesktopWidgetBoard::title(section));
+            QVERIFY(mode->state().checkable);
+            QVERIFY(!mode->state().checked);
+        }
+
+        // Today's delete mode on: its button says so, the others stay off.
+        auto *todayMode = k.view->sectionWidget(Section::today)->findChild<QAbstractButton *>(u"deleteModeButton"_s);
+        QAccessibleInterface *mode = QAccessible::queryAccessibleInterface(todayMode);
+        mode->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_VERIFY(k.board->isDeleteMode(Section::today));
+        k.view->refreshNow();
+        QCOMPARE(mode->text(QAccessible::Name), u"退出删除模式"_s);
+        QVERIFY(mode->state().checked);
+        QVERIFY(!QAccessible::queryAccessibleInterface(
+                     k.view->sectionWidget(Section::week)->findChild<QAbstractButton *>(u"deleteModeButton"_s))
+                     ->state()
+                     .checked);
+        QTest::mouseClick(todayMode, Qt::LeftButton, {}, todayMode->rect().center());
+        QTRY_VERIFY(!k.board->isDeleteMode(Section::today));
+        k.view->refreshNow();
+        QVERIFY(!mode->state().checked);
+
+        // A row's title: no pointer hint read out, the action "编辑" opens its editor.
+        QWidget *row = k.row(Section::today, "d3");
+        auto *titleLabel = row->findChild<QLabel *>(u"title"_s);
+        QCOMPARE(titleLabel->toolTip(), u"双击编辑事项"_s);
+        QAccessibleInterface *title = QAccessible::queryAccessibleInterface(titleLabel);
+        QCOMPARE(title->text(QAccessible::Name), u"工作"_s);
+        QVERIFY(title->text(QAccessible::Description).isEmpty());
+        QCOMPARE(title->actionInterface()->actionNames(), QStringList{u"编辑"_s});
+
+        // Any row, not only the section's Tab stop, takes the keyboard from assistive technology
+        // and becomes the section's current row.
+        QAccessibleInterface *rowAccessible = QAccessible::queryAccessibleInterface(row);
+        QCOMPARE(rowAccessible->role(), QAccessible::ListItem);
+        QVERIFY(k.view->currentRow(Section::today) != row);
+        QVERIFY(rowAccessible->state().focusable);
+        rowAccessible->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QTRY_COMPARE(k.focus(), row);
+        QCOMPARE(k.view->currentRow(Section::today), row);
+        QVERIFY(k.ringOn(row));
+
+        title->actionInterface()->doAction(u"编辑"_s);
+        QTRY_VERIFY(k.editorIn(row) && k.focus() == k.editorIn(row));
     }
 };
 

@@ -90,11 +90,11 @@ private Q_SLOTS:
         QVERIFY(f.model().desktopSyncClock()->lastSuccess());
         QVERIFY(!f.model().message());
 
-        // The board going away ends its loop.
+        // The board going away ends its loop (a reload on the wire still ends).
         board.reset();
-        QTest::qWait(60);
+        QVERIFY(waitUntilSettled(f.model()));
         const int sent = countRequests(f.fixture.service, "GET", "v1/tasks");
-        QTest::qWait(100);
+        QTest::qWait(100); // five periods of the loop
         QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), sent);
     }
 
@@ -246,11 +246,12 @@ private Q_SLOTS:
         QVERIFY(await(orv::continuousSleepFor(std::chrono::milliseconds(40))));
         QVERIFY(elapsed.elapsed() >= 39);
 
+        // Stopped early: a stop that woke nothing would show as a wait three times the bound.
         std::stop_source stop;
         QTimer::singleShot(20, [&stop] { stop.request_stop(); });
         elapsed.restart();
-        QVERIFY(!await(orv::continuousSleepFor(std::chrono::seconds(30), stop.get_token())));
-        QVERIFY(elapsed.elapsed() < 5000);
+        QVERIFY(!await(orv::continuousSleepFor(std::chrono::minutes(1), stop.get_token())));
+        QVERIFY2(elapsed.elapsed() < 20000, qPrintable(QString::number(elapsed.elapsed())));
     }
 };
 

@@ -32,7 +32,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(5000))
+    if (!process.waitForFinished(orvtest::patienceMs))
         return {};
     return QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
 }
@@ -179,9 +179,16 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), u"岚序手账桌面挂件"_s);
         const QString id = windowId(window);
 
-        // Below other windows, on every workspace, out of the taskbar and the pager.
-        QTRY_VERIFY_WITH_TIMEOUT(netWmState(window).contains(u"_NET_WM_STATE_SKIP_PAGER"_s), 5000);
+        // Below other windows, on every workspace, out of the taskbar and the pager. The manager
+        // may apply them one by one: the checks below read them once it has applied them all.
+        orvtest::waitUntil([&] {
+            const QStringList applied = netWmState(window);
+            return applied.contains(u"_NET_WM_STATE_SKIP_PAGER"_s) && applied.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s)
+                && applied.contains(u"_NET_WM_STATE_BELOW"_s)
+                && run(u"xprop"_s, {u"-id"_s, id, u"_NET_WM_DESKTOP"_s}).contains(u"4294967295"_s);
+        });
         const QStringList states = netWmState(window);
+        QVERIFY2(states.contains(u"_NET_WM_STATE_SKIP_PAGER"_s), qPrintable(states.join(u' ')));
         QVERIFY2(states.contains(u"_NET_WM_STATE_BELOW"_s), qPrintable(states.join(u' ')));
         // On every workspace: the desktop "all", and the sticky state where the manager has one
         // (openbox keeps only the former).
@@ -195,9 +202,14 @@ private Q_SLOTS:
 
         // At the left edge, the screen's full height, 350 wide; shown without taking the focus.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(windowInfo(id).x, screen.x(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, orvtest::patienceMs);
+        orvtest::waitUntil([&] {
+            const WindowInfo placed = windowInfo(id);
+            return placed.x == screen.x() && placed.y == screen.y() && placed.width == 350
+                && placed.height == screen.height();
+        });
         const WindowInfo info = windowInfo(id);
+        QCOMPARE(info.x, screen.x());
         QCOMPARE(info.y, screen.y());
         QCOMPARE(info.width, 350);
         QCOMPARE(info.height, screen.height());
@@ -206,19 +218,23 @@ private Q_SLOTS:
         // The board opening an editor makes it the active window.
         auto *widget = qobject_cast<DesktopWidgetWindow *>(window);
         widget->activateEditor();
-        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), orvtest::patienceMs);
 
         // The switch releases and brings back the window.
         QPointer<QWidget> first = window;
         controller.setEnabled(false);
         QVERIFY(!controller.window());
         QTRY_VERIFY(!first);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(id).viewable, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(id).viewable, orvtest::patienceMs);
         controller.setEnabled(true);
         QVERIFY(controller.window());
         const QString second = windowId(controller.window());
-        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(second).viewable, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(netWmState(controller.window()).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(second).viewable, orvtest::patienceMs);
+        orvtest::waitUntil([&] {
+            const QStringList applied = netWmState(controller.window());
+            return applied.contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s) && applied.contains(u"_NET_WM_STATE_BELOW"_s);
+        });
+        QVERIFY(netWmState(controller.window()).contains(u"_NET_WM_STATE_SKIP_TASKBAR"_s));
         QVERIFY(netWmState(controller.window()).contains(u"_NET_WM_STATE_BELOW"_s));
 
         // Signing out releases it.
@@ -226,7 +242,7 @@ private Q_SLOTS:
         orvtest::await(model.logOut());
         QTRY_VERIFY(!controller.window());
         QTRY_VERIFY(!shown);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(second).viewable, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(second).viewable, orvtest::patienceMs);
     }
 
     // The widget's dialogs come above other windows although the widget stays below them.
@@ -246,7 +262,7 @@ private Q_SLOTS:
         controller.connect(fixture.model.get());
         auto *window = qobject_cast<DesktopWidgetWindow *>(controller.window());
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(window)).viewable, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(window)).viewable, orvtest::patienceMs);
 
         QWidget other;
         other.setWindowTitle(u"other"_s);
@@ -254,9 +270,9 @@ private Q_SLOTS:
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
         other.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), orvtest::patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(windowId(&other)) > stackingOrder().indexOf(windowId(window)),
-                                 5000);
+                                 orvtest::patienceMs);
 
         DesktopWidgetBoard *board = window->rootView()->boardView()->board();
         QCOMPARE(board->rows(DesktopWidgetBoard::Section::today).size(), 1);
@@ -266,9 +282,9 @@ private Q_SLOTS:
         QDialog *dialog = view->confirmation();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         const QString dialogId = windowId(dialog);
-        QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(dialogId), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(dialogId), orvtest::patienceMs);
         QTRY_VERIFY2_WITH_TIMEOUT(stackingOrder().indexOf(dialogId) > stackingOrder().indexOf(windowId(&other)),
-                                  qPrintable(stackingOrder().join(u' ')), 5000);
+                                  qPrintable(stackingOrder().join(u' ')), orvtest::patienceMs);
         dialog->reject();
         QTRY_VERIFY(!board->deleting());
     }
@@ -286,16 +302,21 @@ private Q_SLOTS:
         controller.connect(fixture.model.get());
         QVERIFY(controller.window());
         const QString id = windowId(controller.window());
-        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(id).viewable, orvtest::patienceMs);
 
         const QRect full = screen->geometry();
         XcbDock docks;
         QVERIFY(docks.connected());
         docks.add(QRect(full.x(), full.y(), full.width(), 30), {0, 0, 30, 0});
         docks.add(QRect(full.x(), full.y() + 30, 64, full.height() - 30), {64, 0, 0, 0});
-        QTRY_COMPARE_WITH_TIMEOUT(screen->availableGeometry().left(), full.left() + 64, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(windowInfo(id).x, full.left() + 64, 5000);
+        // Both struts: the screen may report them one at a time.
+        QTRY_COMPARE_WITH_TIMEOUT(screen->availableGeometry(), full.adjusted(64, 30, 0, 0), orvtest::patienceMs);
+        orvtest::waitUntil([&] {
+            const WindowInfo placed = windowInfo(id);
+            return placed.x == full.left() + 64 && placed.y == full.y() && placed.height == full.height();
+        });
         const WindowInfo info = windowInfo(id);
+        QCOMPARE(info.x, full.left() + 64);
         QCOMPARE(info.y, full.y());
         QCOMPARE(info.height, full.height());
         QCOMPARE(controller.insets().top, 30);

@@ -1,5 +1,6 @@
 #include "main/day_plan/orv_date_tile.h"
 
+#include "controls/native_contrast.h"
 #include "controls/native_date_tile_hover_surface.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/schedule_metrics.h"
@@ -14,11 +15,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The tile as assistive technology sees it: a button named by its day, whose value tells the
-// day's count ("无事项", "3 项，全部完成", "1 项未完成"), selected while its day is.
+// day's count ("无事项", "3 项，全部完成", "1 项未完成"), selected while its day is, and pressed to
+// select its day as a click does.
 class DateTileAccessible final : public QAccessibleWidget
 {
 public:
     explicit DateTileAccessible(OrvDateTile *tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction()) {
+            if (widget()->isEnabled())
+                static_cast<OrvDateTile *>(widget())->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -76,11 +96,12 @@ QSize OrvDateTile::sizeHint() const
 
 void OrvDateTile::setDay(const DateStripDay &day)
 {
+    // A click on the selected day's tile unchecks it; its day stays selected.
+    setChecked(day.selected);
     if (day == m_day && !objectName().isEmpty())
         return;
     m_day = day;
     setObjectName(u"dateTile-"_s + day.date.toString(Qt::ISODate));
-    setChecked(day.selected);
     setAccessibleName(QString::number(day.dayNumber()) + u"日 "_s + day.weekdayName());
     update();
 }
@@ -109,7 +130,7 @@ void OrvDateTile::paintEvent(QPaintEvent *)
         if (m_focusRing) {
             const qreal width = NativePointerFeedback::focusRingWidth;
             NativePointerFeedback::paintFocusRing(painter, frame.adjusted(width, width, -width, -width),
-                                                  cornerRadius - width, palette().color(QPalette::Highlight));
+                                                  cornerRadius - width, NativeContrast::accent(palette()));
         }
     }
     NativeDateTileHoverSurface::paint(&painter, frame, pointerFeedback() ? pointerFeedback()->opacity() : 0);

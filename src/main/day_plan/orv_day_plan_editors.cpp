@@ -175,6 +175,10 @@ void OrvDayPlanEditors::placeTitleEditor()
         m_titleEditor->setPlaceholderText(u"编辑事项"_s);
         m_titleEditor->setAccessibleName(u"编辑事项"_s);
         m_titleEditor->setProperty("taskID", id);
+        // As Tab into a field selects its text, a rename begun from the keyboard starts with the
+        // whole title selected, so that typing replaces it; one begun by a click keeps its caret.
+        if (m_keyboardEdit && m_keyboardEdit->second == id)
+            m_titleEditor->selectAll();
     }
     if (row->titleEditor() != m_titleEditor)
         row->setTitleEditor(m_titleEditor);

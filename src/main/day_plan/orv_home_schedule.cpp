@@ -1,5 +1,6 @@
 #include "main/day_plan/orv_home_schedule.h"
 
+#include "controls/native_contrast.h"
 #include "controls/schedule_metrics.h"
 #include "main/day_plan/orv_day_plan_editors.h"
 #include "main/day_plan/orv_plan_card.h"
@@ -11,6 +12,7 @@
 #include "main/state/main_screen_slots.h"
 #include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
+#include "model/startup_trace.h"
 #include "platform/native_appearance.h"
 #include "settings/native_task_settings_menu.h"
 
@@ -209,7 +211,7 @@ void OrvHomeSchedule::refresh()
     OrvPlanCard::Environment environment;
     environment.calendars = model->calendars();
     environment.preferences = model->preferences();
-    environment.accent = palette().color(QPalette::Highlight);
+    environment.accent = NativeContrast::accent(palette());
     environment.dark = NativeAppearance::isDark();
     environment.busy = model->busy();
     if (m_context.dayPlanEdit)
@@ -238,6 +240,8 @@ void OrvHomeSchedule::refresh()
         card->setContent(content, environment);
     }
     relayout();
+    if (model->profile())
+        StartupTrace::step("cards built");
 }
 
 void OrvHomeSchedule::relayout()

@@ -1,5 +1,7 @@
 #include "main/day_plan/orv_plan_row.h"
 
+#include "controls/native_accessible_roles.h"
+#include "controls/native_contrast.h"
 #include "controls/native_pointer_feedback.h"
 
 #include <QAccessibleWidget>
@@ -84,7 +86,7 @@ void OrvPlanRow::paintFocusRing(QPainter &painter) const
     const double inset = NativePointerFeedback::focusRingWidth + 1;
     NativePointerFeedback::paintFocusRing(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
                                           NativePointerFeedback::defaultRadius,
-                                          palette().color(QPalette::Highlight));
+                                          NativeContrast::accent(palette()));
 }
 
 namespace {
@@ -156,10 +158,11 @@ private:
 };
 
 // A row: a list item named by its text, its painted parts in reading order, then its widgets.
-class PlanRowAccessible final : public QAccessibleWidget
+// Assistive technology may give the keyboard to any row; that row then becomes the current one.
+class PlanRowAccessible final : public NativeListItemAccessible
 {
 public:
-    explicit PlanRowAccessible(OrvPlanRow *row) : QAccessibleWidget(row, QAccessible::ListItem)
+    explicit PlanRowAccessible(OrvPlanRow *row) : NativeListItemAccessible(row, [row] { row->takeKeyboard(); })
     {
         for (OrvPlanRow::AccessiblePart &part : row->accessibleParts()) {
             m_parts.append(OrvPlanRow::registerPartAccessible(row, std::move(part)));
@@ -176,7 +179,7 @@ public:
     {
         if (kind == QAccessible::Name)
             return static_cast<OrvPlanRow *>(widget())->accessibleRowName();
-        return QAccessibleWidget::text(kind);
+        return NativeListItemAccessible::text(kind);
     }
 
     int childCount() const override { return int(m_parts.size()) + QAccessibleWidget::childCount(); }

@@ -1,5 +1,6 @@
 #include "main/day_plan/orv_task_row_style.h"
 
+#include "controls/native_contrast.h"
 #include "controls/schedule_metrics.h"
 
 #include <QFontMetricsF>
@@ -112,7 +113,15 @@ QColor secondaryColor(const QWidget *widget)
 {
     QColor color = primaryColor(widget);
     color.setAlphaF(float(secondaryOpacity));
-    return color;
+    // Dimmed text still reads on the card, whatever the palette.
+    static QColor lastPrimary, lastBase, lastAnswer;
+    const QColor base = widget->palette().color(QPalette::Base);
+    if (color != lastPrimary || base != lastBase) {
+        lastPrimary = color;
+        lastBase = base;
+        lastAnswer = NativeContrast::readable(color, base, NativeContrast::textRatio);
+    }
+    return lastAnswer;
 }
 
 QColor dividerColor(const QWidget *widget)
@@ -160,8 +169,8 @@ void paintCompletionMark(QPainter *painter, const QRectF &frame, const QColor &c
         check.moveTo(c + QPointF(-3.6, 0.2));
         check.lineTo(c + QPointF(-1.0, 2.8));
         check.lineTo(c + QPointF(3.8, -2.6));
-        painter->setPen(QPen(dark ? QColor(Qt::black) : QColor(Qt::white), 1.8, Qt::SolidLine, Qt::RoundCap,
-                             Qt::RoundJoin));
+        const QColor ink = NativeContrast::inkOn(color, dark ? QColor(Qt::black) : QColor(Qt::white));
+        painter->setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->drawPath(check);
     }
     painter->restore();

@@ -131,6 +131,7 @@ void OrvScheduleHeader::buildHome(QHBoxLayout *row)
     m_search = new HeaderSearchField(this);
     m_search->setObjectName(QStringLiteral("scheduleSearchField"));
     m_search->setPlaceholderText(QStringLiteral("搜索事项"));
+    m_search->setAccessibleName(QStringLiteral("搜索事项"));
     m_search->setFixedHeight(searchFieldSize.height());
     m_search->setMaximumWidth(searchFieldSize.width());
     m_search->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -214,10 +214,13 @@ private Q_SLOTS:
     void readLandingAfterSignOutIsDropped()
     {
         bool release = false;
+        bool landed = false;
         Import f([&](QString file) -> QCoro::Task<LegacyMigrationPreview::Backup> {
             while (!release)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-            co_return LegacyMigrationPreview::readBackup(file);
+            LegacyMigrationPreview::Backup backup = LegacyMigrationPreview::readBackup(file);
+            landed = true; // the importer goes on with it as this returns
+            co_return backup;
         });
         f.picked = f.file(smallBackup);
         f.context.backupImport->setPickingLegacyBackup(true);
@@ -226,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(!f.model().profile());
         f.fixture.signIn();
         release = true;
-        QTest::qWait(60);
+        QVERIFY(waitUntil([&] { return landed; }));
         QVERIFY(!f.context.backupImport->legacyPreview());
         QVERIFY(!f.context.backupImport->legacyBytes());
         QVERIFY(!f.host->sheet());

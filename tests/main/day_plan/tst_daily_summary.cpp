@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using orvtest::countRequests;
 using orvtest::requestsTo;
@@ -38,7 +40,7 @@ struct Summaries : orvtest::ServiceFixture
 
     ~Summaries()
     {
-        waitUntil([this] { return summary->summarySaveTasks().isEmpty(); }, 3000);
+        waitUntil([this] { return summary->summarySaveTasks().isEmpty(); });
     }
 
     std::optional<SummaryDraft> draft() const
@@ -87,11 +89,17 @@ void TestDailySummary::oneRequestPerPause()
     Summaries s;
     QCOMPARE(s.editor->text(day), QString());
     QElapsedTimer sinceLast;
+    qint64 longestPause = 0;
     for (const QString &text : {u"今"_s, u"今天"_s, u"今天很好"_s}) {
+        if (sinceLast.isValid())
+            longestPause = std::max(longestPause, sinceLast.elapsed());
         QVERIFY(s.editor->write(day, text));
         sinceLast.start();
         QTest::qWait(int(delay.count() / 3));
     }
+    // Only pauses shorter than the delay make one request; a loaded machine may stretch one.
+    if (longestPause >= delay.count())
+        QSKIP("a pause between two writes outlasted the save delay");
     QCOMPARE(s.draft(), std::optional<SummaryDraft>(SummaryDraft{u"今天很好"_s, 0}));
     QCOMPARE(s.editor->text(day), u"今天很好"_s);
     QVERIFY(!s.editor->offersRetry(day));

@@ -162,7 +162,8 @@ void TestDateStrip::stripOnTheService()
     strip.resize(300, strip.sizeHint().height());
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    QTest::qWait(10);
+    // Once laid out, the selected tile stands centred.
+    QTRY_COMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)));
 
     QCOMPARE(strip.tiles().size(), 30);
     QCOMPARE(strip.tileFor(QDate(2026, 4, 5))->day().remaining, 1);
@@ -174,6 +175,22 @@ void TestDateStrip::stripOnTheService()
     QVERIFY(accessible(5)->state().selected);
     QVERIFY(!accessible(6)->state().selected);
     QVERIFY(strip.tileFor(QDate(2026, 4, 5))->isChecked());
+    // Assistive technology presses a tile as a click does; the day it selects reads as selected.
+    QVERIFY(accessible(6)->actionInterface());
+    QVERIFY(accessible(6)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    accessible(6)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(state.navigation()->selectedDate(), QDate(2026, 4, 6));
+    strip.refreshNow();
+    QTRY_VERIFY(!strip.isSliding());
+    QVERIFY(accessible(6)->state().selected);
+    QVERIFY(!accessible(5)->state().selected);
+    // A press on the selected day keeps it selected and its tile checked.
+    accessible(6)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    strip.refreshNow();
+    QVERIFY(strip.tileFor(QDate(2026, 4, 6))->isChecked());
+    state.navigation()->setDay(QDateTime(QDate(2026, 4, 5), QTime(10, 0)));
+    strip.refreshNow();
+    QTRY_VERIFY(!strip.isSliding());
     QCOMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)));
 
     // A tile click selects its day; within the month the strip slides there.
@@ -207,7 +224,7 @@ void TestDateStrip::wheelScrollsTheStrip()
     strip.resize(300, strip.sizeHint().height());
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    QTest::qWait(10);
+    QTRY_COMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 15)));
     QScrollBar *bar = strip.horizontalScrollBar();
     const int start = bar->value();
     const QPointF centre(150, 20);

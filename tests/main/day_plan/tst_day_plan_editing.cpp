@@ -40,8 +40,8 @@ struct Editing : orvtest::ServiceFixture
 
     ~Editing()
     {
-        waitUntil([this] { return !edit->drainingInline() && edit->pendingTaskTitles().isEmpty(); }, 3000);
-        waitUntil([this] { return !model->busy(); }, 2000);
+        waitUntil([this] { return !edit->drainingInline() && edit->pendingTaskTitles().isEmpty(); });
+        waitUntil([this] { return !model->busy(); });
     }
 
     InlineEntry *entry() const { return editing->inlineEntry(); }

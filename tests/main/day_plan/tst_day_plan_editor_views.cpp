@@ -67,8 +67,8 @@ struct Screen : orvtest::ServiceFixture
     {
         waitUntil([this] { return state->summary()->summarySaveTasks().isEmpty()
                                   && !state->dayPlanEdit()->drainingInline()
-                                  && state->dayPlanEdit()->pendingTaskTitles().isEmpty(); }, 3000);
-        waitUntil([this] { return !model->busy(); }, 2000);
+                                  && state->dayPlanEdit()->pendingTaskTitles().isEmpty(); });
+        waitUntil([this] { return !model->busy(); });
         home.reset();
     }
 
@@ -80,6 +80,7 @@ struct Screen : orvtest::ServiceFixture
 
     OrvPlanCard *card(PlanScope scope) const { return home->card(scope); }
     OrvSummarySection *summary() const { return editors->summarySection(); }
+    // A short wait in which something must not happen.
     void settle() { QTest::qWait(20); }
 
     std::unique_ptr<MainScreenState> state;
@@ -146,8 +147,8 @@ void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
     QCOMPARE(field->text(), QString());
     QVERIFY(field->hasFocus());
     QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->inlineQueue().isEmpty(); }));
-    s.settle();
-    QCOMPARE(daily->itemRows().size(), 2);
+    // The cards follow the model a turn later.
+    QTRY_COMPARE(daily->itemRows().size(), 2);
     QCOMPARE(daily->itemRows().last()->titleText(), u"买牛奶"_s);
 
     // Leaving the field commits what it holds and closes it.
@@ -155,9 +156,8 @@ void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
     field->clearFocus();
     QCOMPARE(s.state->dayPlanEdit()->inlineTarget(), std::nullopt);
     QCOMPARE(s.state->dayPlanEdit()->inlineQueue().size(), 1);
-    s.settle();
-    QVERIFY(!field->isVisible());
-    QVERIFY(daily->fieldRow() == nullptr);
+    QTRY_VERIFY(!field->isVisible());
+    QTRY_VERIFY(daily->fieldRow() == nullptr);
 }
 
 void TestDayPlanEditorViews::dateTileCommitsTheOpenField()
@@ -181,9 +181,8 @@ void TestDayPlanEditorViews::dateTileCommitsTheOpenField()
     }
     QCOMPARE(sent.value(u"title"_s).toString(), u"今天的事"_s);
     QCOMPARE(sent.value(u"day"_s).toString(), u"2026-04-01"_s);
-    s.settle();
-    QVERIFY(!field->isVisible());
-    QVERIFY(!field->hasFocus());
+    QTRY_VERIFY(!field->isVisible());
+    QTRY_VERIFY(!field->hasFocus());
 }
 
 void TestDayPlanEditorViews::titleEditedInPlace()
@@ -203,11 +202,9 @@ void TestDayPlanEditorViews::titleEditedInPlace()
     type(editor, u"写月报"_s);
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(s.state->dayPlanEdit()->editingExistingTask(), std::nullopt);
-    s.settle();
-    QVERIFY(!s.editors->titleEditor());
+    QTRY_VERIFY(!s.editors->titleEditor());
     QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->pendingTaskTitles().isEmpty(); }));
-    s.settle();
-    QCOMPARE(s.card(PlanScope::daily)->rowFor(u"d1"_s)->titleText(), u"写月报"_s);
+    QTRY_COMPARE(s.card(PlanScope::daily)->rowFor(u"d1"_s)->titleText(), u"写月报"_s);
     QCOMPARE(countRequests(s.service, "PATCH", u"v1/tasks/d1"_s), 1);
 }
 
@@ -334,10 +331,9 @@ void TestDayPlanEditorViews::summaryConflictAlert()
     OrvSummarySection *section = s.summary();
     section->field()->setPlainText(u"我的总结"_s);
     QVERIFY(waitUntil([&] { return s.state->summary()->summarySaveTasks().isEmpty(); }));
-    s.settle();
     // The 409 reloaded the other device's summary; the field keeps the draft.
+    QTRY_VERIFY(section->retryButton()->isVisible());
     QCOMPARE(section->field()->toPlainText(), u"我的总结"_s);
-    QVERIFY(section->retryButton()->isVisible());
     QCOMPARE(section->retryButton()->text(), u"重试保存"_s);
 
     QTest::mouseClick(section->retryButton(), Qt::LeftButton);
@@ -352,8 +348,7 @@ void TestDayPlanEditorViews::summaryConflictAlert()
     const QJsonObject last = requestsTo(s.service, summaryPath).last().json();
     QCOMPARE(last.value(u"version"_s).toInteger(), 2);
     QCOMPARE(last.value(u"text"_s).toString(), u"我的总结"_s);
-    s.settle();
-    QVERIFY(!section->retryButton()->isVisible());
+    QTRY_VERIFY(!section->retryButton()->isVisible());
     QTRY_VERIFY(!s.conflicts->alert());
 }
 

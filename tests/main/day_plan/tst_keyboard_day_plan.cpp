@@ -297,6 +297,43 @@ private Q_SLOTS:
         QVERIFY(daily->rowFor(u"d1"_s)->showsFocusRing());
     }
 
+    // A rename begun from the keyboard (F2, Return) starts with the whole title selected, so that
+    // typing replaces it, as Tab into a field selects its text; one begun by a click keeps its caret.
+    void renameSelectsTheTitleFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<int>("key");
+        QTest::newRow("F2") << true << int(Qt::Key_F2);
+        QTest::newRow("Return") << true << int(Qt::Key_Return);
+        QTest::newRow("click") << false << 0;
+    }
+
+    void renameSelectsTheTitleFromTheKeyboard()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(int, key);
+        App app;
+        OrvPlanCard *daily = app.card(u"daily"_s);
+        OrvTaskRow *row = daily->rowFor(u"d1"_s);
+        QVERIFY(row);
+        if (byKey) {
+            daily->setCurrentIndex(0, true);
+            QTRY_VERIFY(row->hasFocus());
+            App::key(Qt::Key(key));
+        } else {
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
+        }
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        auto *editor = static_cast<QLineEdit *>(QApplication::focusWidget());
+        QCOMPARE(editor->text(), u"写周报"_s);
+        QCOMPARE(editor->selectedText(), byKey ? u"写周报"_s : QString());
+        if (!byKey)
+            return;
+        App::type(u"weekly final"_s);
+        App::key(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return app.stored(u"d1"_s).value("title").toString() == u"weekly final"_s; }));
+    }
+
     // Tab goes through the header in the order shown, then the cards left to right and top to
     // bottom (the daily card's strip above its title, its summary at the end), each card's rows
     // one stop; every stop shows its focus, and the scroll area is none.
@@ -397,6 +434,18 @@ private Q_SLOTS:
 
         // The summary's field is named by its heading.
         QVERIFY(childNamed(QAccessible::queryAccessibleInterface(daily->summarySection()), u"今日总结"_s));
+
+        // Assistive technology may give the keyboard to any row, not only the card's Tab stop;
+        // that row becomes the current one and shows its ring.
+        OrvPlanRow *queuedRow = daily->queuedRows().first();
+        QVERIFY(!queuedRow->isCurrent());
+        QVERIFY(queued->state().focusable);
+        QVERIFY(queued->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+        queued->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        QTRY_VERIFY(queuedRow->hasFocus());
+        QVERIFY(queuedRow->isCurrent());
+        QVERIFY(queuedRow->showsFocusRing());
+        QVERIFY(queued->state().focused);
 
         // Pressed from assistive technology: "重试" sends the entry again, the title edits.
         retry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

@@ -91,7 +91,7 @@ struct Screen : orvtest::ServiceFixture
     ~Screen()
     {
         // Let toggles and saves still waiting finish before the model goes.
-        waitUntil([this] { return !model->busy(); }, 2000);
+        waitUntil([this] { return !model->busy(); });
         home.reset();
     }
 
@@ -114,6 +114,8 @@ struct Screen : orvtest::ServiceFixture
         return nullptr;
     }
 
+    // A short wait in which something must not happen (the cards follow the model and the
+    // screen state a turn later: what must happen is waited for with QTRY).
     void settle() { QTest::qWait(20); }
 
     std::unique_ptr<MainScreenState> state;
@@ -140,16 +142,23 @@ void click(QWidget *widget, const QPointF &position)
     QTest::mouseClick(widget, Qt::LeftButton, {}, position.toPoint());
 }
 
-QMenu *openMenu(OrvTaskRow *row)
+QMenu *shownMenu()
 {
-    // The rows take the model's busy flag on the next refresh.
-    QTest::qWait(20);
-    click(row, row->menuFrame().center());
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->isVisible())
             return menu;
     }
     return nullptr;
+}
+
+// Opens the row's menu once the row offers it: the rows take the model's busy flag on the next
+// refresh.
+QMenu *openMenu(OrvTaskRow *row)
+{
+    if (!orvtest::waitUntil([row] { return row->look().menuEnabled; }))
+        return nullptr;
+    click(row, row->menuFrame().center());
+    return shownMenu();
 }
 
 } // namespace
@@ -195,8 +204,7 @@ void TestPlanCards::rowsPerScopeAndPeriod()
 
     // Another day moves every card to its periods.
     screen.state->navigation()->setDay(QDateTime(QDate(2026, 5, 4), QTime(8, 0)));
-    screen.settle();
-    QCOMPARE(screen.ids(PlanScope::month), (QStringList{u"m-next"_s}));
+    QTRY_COMPARE(screen.ids(PlanScope::month), (QStringList{u"m-next"_s}));
     QVERIFY(screen.ids(PlanScope::week).isEmpty());
     QVERIFY(screen.ids(PlanScope::daily).isEmpty());
 }
@@ -245,14 +253,12 @@ void TestPlanCards::pendingDeletionsLeaveTheCards()
     Screen screen;
     screen.state->itemActions()->insertPendingDeletion(u"m1"_s);
     screen.state->itemActions()->insertPendingDeletion(u"d2"_s);
-    screen.settle();
-    QCOMPARE(screen.ids(PlanScope::month), (QStringList{u"m2"_s}));
+    QTRY_COMPARE(screen.ids(PlanScope::month), (QStringList{u"m2"_s}));
     QCOMPARE(screen.card(PlanScope::month)->rowFor(u"m2"_s)->number(), 1);
     QCOMPARE(screen.ids(PlanScope::daily), (QStringList{u"d1"_s, u"d3"_s, u"d4"_s, anniversaryRow}));
 
     screen.state->itemActions()->removePendingDeletion(u"m1"_s);
-    screen.settle();
-    QCOMPARE(screen.ids(PlanScope::month), (QStringList{u"m1"_s, u"m2"_s}));
+    QTRY_COMPARE(screen.ids(PlanScope::month), (QStringList{u"m1"_s, u"m2"_s}));
 }
 
 void TestPlanCards::pairingFollowsTheLayerWidth()
@@ -290,10 +296,9 @@ void TestPlanCards::emptyCards()
 {
     Screen screen;
     screen.state->navigation()->setDay(QDateTime(QDate(2026, 6, 10), QTime(8, 0)));
-    screen.settle();
     for (PlanScope scope : PlanScope::allCases()) {
         OrvPlanCard *card = screen.card(scope);
-        QVERIFY(!card->hasContent());
+        QTRY_VERIFY(!card->hasContent());
         QVERIFY(card->emptyLabel()->isVisible());
         QCOMPARE(card->emptyLabel()->text(), u"暂无事项"_s);
     }
@@ -370,10 +375,9 @@ void TestPlanCards::queuedAndFieldRowsContinueTheNumbering()
                                                  {QUuid::createUuid(), {PlanScope::week, u"2026-03-30"_s}, u"周"_s, false},
                                                  {failed, daily, u"没传上"_s, true}});
     screen.state->dayPlanEdit()->setInlineTarget(daily);
-    screen.settle();
 
     OrvPlanCard *card = screen.card(PlanScope::daily);
-    QCOMPARE(card->queuedRows().size(), 2);
+    QTRY_COMPARE(card->queuedRows().size(), 2);
     QCOMPARE(card->queuedRows().at(0)->text(), u"<b>新事项</b>"_s);
     QCOMPARE(card->queuedRows().at(0)->number(), 6);
     QVERIFY(!card->queuedRows().at(0)->retryButton());
@@ -408,9 +412,8 @@ void TestPlanCards::rowsKeepTheirIdentity()
     LocalService::Account *alice = screen.service.findAccount(orvtest::ServiceFixture::account);
     alice->tasks.prepend(task(u"d0"_s, u"daily"_s, u"2026-04-01"_s, u"新来的"_s));
     QVERIFY(orvtest::await(screen.model->refresh()));
-    screen.settle();
 
-    QCOMPARE(screen.ids(PlanScope::daily).first(), u"d0"_s);
+    QTRY_COMPARE(screen.ids(PlanScope::daily).first(), u"d0"_s);
     QCOMPARE(screen.row(u"d2"_s), before);
     QCOMPARE(before->number(), 3);
     QCOMPARE(before->titleEditor(), editor);
@@ -440,6 +443,7 @@ void TestPlanCards::severalChangesInOneTurnRefreshOnce()
     // Nothing moved yet: the refresh waits for the next turn.
     QCOMPARE(row->titleText(), u"写周报"_s);
     QCOMPARE(screen.ids(PlanScope::month).size(), 2);
+    QTRY_COMPARE(screen.home->refreshCount(), before + 1);
     screen.settle();
     QCOMPARE(screen.home->refreshCount(), before + 1);
     QCOMPARE(row->titleText(), u"改好的标题"_s);
@@ -510,9 +514,8 @@ void TestPlanCards::refusedCompletionLeavesTheMark()
     OrvTaskRow *row = screen.row(u"d1"_s);
     click(row, row->markFrame().center());
     QVERIFY(waitUntil([&] { return screen.state->itemActions()->pendingCompletions().isEmpty(); }));
-    screen.settle();
     QCOMPARE(countRequests(screen.service, "PATCH", u"v1/tasks/d1"_s), 1);
-    QVERIFY(!screen.row(u"d1"_s)->task().done);
+    QTRY_VERIFY(!screen.row(u"d1"_s)->task().done);
     QCOMPARE(screen.model->message(), std::optional<QString>(u"暂不可用"_s));
 }
 
@@ -631,14 +634,13 @@ void TestPlanCards::menuIsDisabledWhileBusy()
     screen.service.scriptNext("GET", u"v1/tasks"_s, orvtest::heldReply());
     auto reload = screen.model->refresh();
     QVERIFY(waitForRequests(screen.service, "GET", u"v1/tasks"_s));
-    screen.settle();
     OrvTaskRow *row = screen.row(u"d1"_s);
-    QVERIFY(!row->look().menuEnabled);
-    QVERIFY(!openMenu(row));
+    QTRY_VERIFY(!row->look().menuEnabled);
+    click(row, row->menuFrame().center());
+    QVERIFY(!shownMenu());
     screen.service.releaseHeld();
     QVERIFY(waitUntil([&] { return !screen.model->busy(); }));
-    screen.settle();
-    QVERIFY(screen.row(u"d1"_s)->look().menuEnabled);
+    QTRY_VERIFY(screen.row(u"d1"_s)->look().menuEnabled);
 }
 
 QTEST_MAIN(TestPlanCards)

@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -38,6 +41,8 @@ struct Screen
                 state += QStringLiteral(" retracting");
             if (states.isEmpty() || states.last() != state)
                 states.append(state);
+            if (onChange)
+                onChange();
         });
     }
 
@@ -64,7 +69,10 @@ struct Screen
     std::unique_ptr<MainScreenState> state;
     MainScreenContext context;
     HomeSync *sync = nullptr;
+    // The holds are short: a loaded machine may be past one before the test looks again, so what
+    // happens in a phase is read or done here, as the chip changes.
     QStringList states;
+    std::function<void()> onChange;
 };
 
 } // namespace
@@ -87,13 +95,17 @@ private Q_SLOTS:
         // Presses while the sync runs send nothing more.
         screen.sync->start();
         screen.sync->start();
+        // A press during the hold (the success shown, its feedback running) does nothing either.
+        bool pressedInHold = false;
+        screen.onChange = [&] {
+            if (!pressedInHold && screen.phase() == HomeSyncPhase::success && !screen.retracting()
+                && screen.context.syncChip->syncFeedbackTask().has_value()) {
+                pressedInHold = true;
+                screen.sync->start();
+            }
+        };
         screen.fixture.service.releaseHeld();
-        QTRY_COMPARE(screen.phase(), HomeSyncPhase::success);
-        QVERIFY(!screen.retracting());
-        QVERIFY(screen.context.syncChip->syncFeedbackTask().has_value());
-
-        // A press during the hold does nothing either.
-        screen.sync->start();
+        QTRY_VERIFY(pressedInHold);
         QTRY_COMPARE(screen.phase(), std::nullopt);
         QVERIFY(!screen.retracting());
         QCOMPARE(screen.states, (QStringList{"syncing", "success", "success retracting", "idle retracting", "idle"}));
@@ -121,7 +133,6 @@ private Q_SLOTS:
             if (retractedAt < 0 && screen.retracting())
                 retractedAt = clock.elapsed();
         });
-        QTRY_COMPARE(screen.phase(), HomeSyncPhase::failure);
         QTRY_COMPARE(screen.phase(), std::nullopt);
         QCOMPARE(screen.states, (QStringList{"syncing", "failure", "failure retracting", "idle retracting", "idle"}));
         // The failure is held longer than a success.
@@ -142,7 +153,7 @@ private Q_SLOTS:
         QTest::qWait(60);
         QCOMPARE(screen.phase(), HomeSyncPhase::syncing);
         screen.sync->cancelWaits();
-        QTRY_COMPARE(screen.phase(), HomeSyncPhase::failure);
+        QTRY_VERIFY(screen.states.contains(QStringLiteral("failure")));
         screen.fixture.service.releaseHeld();
         QTRY_VERIFY(!model->busy());
         QTest::qWait(50);
@@ -173,11 +184,11 @@ private Q_SLOTS:
     {
         NativeAppearance::setReduceMotionForTesting(true);
         HomeSync::Options options = Screen::shortOptions();
-        options.retractDuration = 10s;
+        options.retractDuration = 1min; // three times the wait below
         Screen screen(options);
         screen.sync->start();
-        QTRY_COMPARE(screen.phase(), HomeSyncPhase::success);
-        QTRY_COMPARE_WITH_TIMEOUT(screen.phase(), std::nullopt, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.phase(), std::nullopt, 20000);
+        QCOMPARE(screen.states, (QStringList{"syncing", "success", "success retracting", "idle retracting", "idle"}));
         QVERIFY(!screen.retracting());
     }
 
@@ -203,11 +214,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!chip.isPresent());
         QVERIFY(!chip.isVisible());
 
+        // The chip as the failure came (read then: the hold may be over when the test looks).
+        struct Shown
+        {
+            QString text;
+            bool visible = false;
+            bool icon = false;
+        };
+        std::optional<Shown> failure;
+        QObject::connect(screen.context.syncChip, &StateGroup::changed, &chip, [&] {
+            if (!failure && screen.phase() == HomeSyncPhase::failure)
+                failure = Shown{chip.text(), chip.isVisible(),
+                                chip.findChild<QLabel *>(QStringLiteral("syncChipIcon"))->isVisible()};
+        });
         screen.fixture.service.scriptNext("GET", tasksPath, orvtest::failureReply(503, QString()));
         screen.sync->start();
-        QTRY_COMPARE(chip.text(), QStringLiteral("同步失败，请重试"));
-        QVERIFY(chip.isVisible());
-        QVERIFY(chip.findChild<QLabel *>(QStringLiteral("syncChipIcon"))->isVisible());
+        QTRY_VERIFY(failure);
+        QCOMPARE(failure->text, QStringLiteral("同步失败，请重试"));
+        QVERIFY(failure->visible);
+        QVERIFY(failure->icon);
         QTRY_VERIFY(!chip.isVisible());
     }
 };

@@ -196,6 +196,7 @@ private Q_SLOTS:
             f.service().scriptNext("GET", u"v1/tasks"_s, heldReply());
             holding.emplace(f.model().refresh());
             QVERIFY(f.model().busy());
+            QVERIFY(waitForRequests(f.service(), "GET", u"v1/tasks"_s)); // held from now on
         }
         f.open();
         f.choose(u"退出账号"_s);
