@@ -115,8 +115,8 @@ void NativeDesktopWidgetController::profilePresenceChanged()
     if (m_profilePresent == present)
         return;
     m_profilePresent = present;
-    // Kept drafts wait only for their own account, and only after a refused session (a board shown
-    // then has kept them already; without one, nothing else would see the account change).
+    // Kept drafts wait for their own account only: another account signing in drops them even
+    // while no board shows to take them, and so does a session the user ended.
     if (m_keptDrafts
         && (present ? profile->account != m_keptDrafts->account
                     : m_model->lastSessionEnd() != OrvModel::SessionEnd::refused)) {

@@ -29,6 +29,8 @@ namespace {
 const QString summaryPath = u"v1/schedule/summary"_s;
 const QString bob = u"bob"_s;
 const QString bobPassword = u"bob-password-1"_s;
+// How long a step that goes to the service may take on a loaded machine.
+constexpr int roundTrip = 20000;
 
 // Types text the way an input method commits it (QTest types Latin-1 only).
 void commit(QWidget *widget, const QString &text)
@@ -73,6 +75,13 @@ struct App : orvtest::RootShell
         return nullptr;
     }
 
+    // The row of `text` in the daily card with its "重试", if shown.
+    QAbstractButton *retryOf(const QString &text) const
+    {
+        OrvQueuedTaskRow *row = queuedRow(text);
+        return row ? row->retryButton() : nullptr;
+    }
+
     QStringList postedTitles() const
     {
         QStringList titles;
@@ -103,7 +112,7 @@ struct App : orvtest::RootShell
         QTest::mouseClick(passwordField, Qt::LeftButton, {}, QPoint(4, passwordField->height() / 2));
         QTest::keyClicks(passwordField, password);
         click(find(u"authSubmitButton"_s));
-        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), OrvRoot::Screen::schedule, roundTrip);
         QCOMPARE(fixture.model->profile()->account, account);
     }
 };
@@ -146,18 +155,18 @@ private Q_SLOTS:
         QTRY_VERIFY(field->hasFocus());
         commit(field, u"交报告"_s);
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_VERIFY(app.queuedRow(u"交报告"_s) && app.queuedRow(u"交报告"_s)->retryButton());
+        QTRY_VERIFY_WITH_TIMEOUT(app.retryOf(u"交报告"_s), roundTrip);
 
         // A summary whose save fails: "重试保存".
         service.scriptNext("POST", summaryPath, orvtest::failureReply(500, u"暂不可用"_s));
         app.summaryField()->setFocus();
         commit(app.summaryField(), u"今天不错"_s);
-        QTRY_VERIFY(app.summaryRetry()->isVisible());
-        QVERIFY(orvtest::waitUntilSettled(*app.fixture.model));
+        QTRY_VERIFY_WITH_TIMEOUT(app.summaryRetry()->isVisible(), roundTrip);
+        QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));
 
         // The service refuses the session at the next reload: sign-in, saying the work is kept.
         service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
-        orvtest::await(app.fixture.model->refresh(true));
+        orvtest::await(app.fixture.model->refresh());
         QTRY_COMPARE(app.root->screen(), OrvRoot::Screen::signIn);
         auto *kept = app.find<AuthNoticeView>(u"authNoticeKeptDrafts"_s);
         QTRY_VERIFY(kept->isVisible());
@@ -168,7 +177,7 @@ private Q_SLOTS:
 
         if (!sameAccount) {
             app.signInAs(bob, bobPassword);
-            QVERIFY(orvtest::waitUntilSettled(*app.fixture.model));
+            QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));
             QVERIFY(!app.queuedRow(u"交报告"_s));
             QCOMPARE(app.summaryField()->toPlainText(), QString());
             QVERIFY(!app.summaryRetry()->isVisible());
@@ -181,7 +190,7 @@ private Q_SLOTS:
             QTRY_COMPARE(app.root->screen(), OrvRoot::Screen::signIn);
             QVERIFY(!kept->isVisible());
             app.signInAs(ServiceFixture::account, ServiceFixture::password);
-            QVERIFY(orvtest::waitUntilSettled(*app.fixture.model));
+            QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));
             QVERIFY(!app.queuedRow(u"交报告"_s));
             QVERIFY(!app.summaryRetry()->isVisible());
             QVERIFY(app.postedTitles().isEmpty());
@@ -191,26 +200,26 @@ private Q_SLOTS:
 
         // The same account: both are back as they were, and nothing went out by itself.
         app.signInAs(ServiceFixture::account, ServiceFixture::password);
-        QTRY_VERIFY(app.queuedRow(u"交报告"_s) && app.queuedRow(u"交报告"_s)->retryButton());
+        QTRY_VERIFY_WITH_TIMEOUT(app.retryOf(u"交报告"_s), roundTrip);
         QCOMPARE(app.summaryField()->toPlainText(), u"今天不错"_s);
-        QTRY_VERIFY(app.summaryRetry()->isVisible());
-        QVERIFY(orvtest::waitUntilSettled(*app.fixture.model));
+        QTRY_VERIFY_WITH_TIMEOUT(app.summaryRetry()->isVisible(), roundTrip);
+        QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));
         QVERIFY(app.postedTitles().isEmpty());
         QCOMPARE(orvtest::countRequests(service, "POST", summaryPath), 0);
 
         // "重试" and "重试保存" send them.
-        click(app.queuedRow(u"交报告"_s)->retryButton());
-        QTRY_COMPARE(app.postedTitles(), QStringList{u"交报告"_s});
-        QTRY_VERIFY(!app.queuedRow(u"交报告"_s));
+        click(app.retryOf(u"交报告"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(app.postedTitles(), QStringList{u"交报告"_s}, roundTrip);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.queuedRow(u"交报告"_s), roundTrip);
         click(app.summaryRetry());
-        QTRY_COMPARE(orvtest::countRequests(service, "POST", summaryPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(orvtest::countRequests(service, "POST", summaryPath), 1, roundTrip);
         const QJsonObject summary = orvtest::requestsTo(service, summaryPath).constLast().json();
         QCOMPARE(summary.value(u"id"_s).toString(), day);
         QCOMPARE(summary.value(u"text"_s).toString(), u"今天不错"_s);
-        QTRY_VERIFY(!app.summaryRetry()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.summaryRetry()->isVisible(), roundTrip);
         const QList<QJsonObject> &tasks = service.findAccount(ServiceFixture::account)->tasks;
-        QVERIFY(std::any_of(tasks.begin(), tasks.end(),
-                            [](const QJsonObject &task) { return task.value(u"title"_s).toString() == u"交报告"_s; }));
+        const auto stored = [](const QJsonObject &task) { return task.value(u"title"_s).toString() == u"交报告"_s; };
+        QVERIFY(std::any_of(tasks.begin(), tasks.end(), stored));
     }
 };
 

@@ -165,7 +165,8 @@ void MainScreenState::putBack(const KeptHomeDrafts &kept)
 
     // Entries that were waiting go out now; failed ones wait for "重试", summaries for "重试保存".
     const QList<InlineSave> &entries = m_dayPlanEdit->inlineQueue();
-    if (std::any_of(entries.begin(), entries.end(), [](const InlineSave &entry) { return !entry.failed; }))
+    const auto waiting = [](const InlineSave &entry) { return !entry.failed; };
+    if (std::any_of(entries.begin(), entries.end(), waiting))
         m_operations.runDrainInline();
 }
 
