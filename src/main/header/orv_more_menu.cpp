@@ -181,9 +181,17 @@ OrvMorePopover::OrvMorePopover(const MainScreenContext &context, QWidget *anchor
     qApp->installEventFilter(this);
     // Another application (or the desktop) taking the keyboard closes the popover, as a click
     // outside it does; not while one of its own dialogs is open, which the user is still using.
+    // While the keyboard passes between two windows of the app, an app slow to read the window
+    // system's events sees itself inactive for a moment, the window taking the keyboard already
+    // waiting in the queue: the popover closes only if the app is still inactive once that queue
+    // has been read.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && isVisible() && !hasOpenDialog())
-            close();
+        if (state == Qt::ApplicationActive)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive && isVisible() && !hasOpenDialog())
+                close();
+        });
     });
     stateChanged();
 }

@@ -2,6 +2,10 @@
 // application taking the keyboard closes it, as a click on the desktop or in that application
 // does; it stays while one of its own dialogs is open; opened from the keyboard it takes the
 // keyboard, and Escape gives it back to the main window's "更多".
+//
+// Keys go through the X server (XTest), as a keyboard's do: they reach the window that has the
+// keyboard there and carry the server's time, which the window manager weighs before it hands the
+// keyboard to a window that asks for it.
 
 #include "main/header/orv_more_menu.h"
 #include "main/state/header_state.h"
@@ -13,6 +17,7 @@
 #include <QTest>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 
@@ -60,14 +65,50 @@ private:
     xcb_window_t m_window = 0;
 };
 
-// Puts the keyboard on `window` through the X server, as a user's click on it would.
-void giveKeyboardThroughTheServer(QWidget *window)
+// The keyboard of the X server: presses a key as a user would.
+class RealKeyboard
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
-    xcb_flush(connection);
-    xcb_disconnect(connection);
-}
+public:
+    RealKeyboard() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~RealKeyboard() { xcb_disconnect(m_connection); }
+
+    // Presses and releases the key that types `keysym` in the server's keymap.
+    bool press(xcb_keysym_t keysym)
+    {
+        const xcb_keycode_t code = keycode(keysym);
+        if (code == 0)
+            return false;
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+        return true;
+    }
+
+private:
+    xcb_keycode_t keycode(xcb_keysym_t keysym)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr);
+        if (!mapping)
+            return 0;
+        const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        xcb_keycode_t found = 0;
+        for (int i = 0; i < count * mapping->keysyms_per_keycode && found == 0; ++i) {
+            if (keysyms[i] == keysym)
+                found = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        }
+        free(mapping);
+        return found;
+    }
+
+    xcb_connection_t *m_connection;
+};
+
+constexpr xcb_keysym_t spaceKey = 0x0020;
+constexpr xcb_keysym_t escapeKey = 0xff1b;
+constexpr xcb_keysym_t downKey = 0xff54;
 
 struct More : MainScreenFixture
 {
@@ -78,21 +119,25 @@ struct More : MainScreenFixture
         anchor->setGeometry(700, 10, 60, 30);
         anchor->show();
         popover = new OrvMorePopover(context, anchor);
+        QObject::connect(anchor, &QPushButton::clicked, anchor,
+                         [this] { context.header->setDesktopMoreOpen(!context.header->desktopMoreOpen()); });
     }
 
     bool open() { return context.header->desktopMoreOpen(); }
 
-    // Opens the popover over the active main window, and waits until it has the keyboard it asks
-    // for on opening (granted later, that would take the keyboard back from another client).
+    // Opens the popover with Space on "更多" in the active main window, and waits until it has the
+    // keyboard it takes on opening.
     void show()
     {
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        context.header->setDesktopMoreOpen(true);
-        QVERIFY(popover->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(popover->isActiveWindow(), orvtest::patienceMs);
+        anchor->setFocus(Qt::TabFocusReason);
+        QVERIFY(keyboard.press(spaceKey));
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), popover->windowHandle(), orvtest::patienceMs);
     }
 
+    RealKeyboard keyboard;
     QPushButton *anchor = nullptr;
     OrvMorePopover *popover = nullptr;
 };
@@ -117,31 +162,22 @@ private Q_SLOTS:
         OtherApplication other;
         QVERIFY(other.connected());
         QVERIFY(other.takeFocus());
-        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
-        QTRY_VERIFY(!f.open());
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.open(), orvtest::patienceMs);
         QVERIFY(!f.popover->isVisible());
     }
 
     void keyboardGoesInAndComesBack()
     {
         More f;
-        f.window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        f.anchor->setFocus(Qt::TabFocusReason);
-        f.context.header->setDesktopMoreOpen(true);
-        QTRY_VERIFY_WITH_TIMEOUT(f.popover->isActiveWindow(), orvtest::patienceMs);
+        f.show();
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.popover->menuItem(u"截图"_s), orvtest::patienceMs);
-        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Down);
-        QCOMPARE(QApplication::focusWidget(), f.popover->menuItem(u"纪念日"_s));
-        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        QVERIFY(f.keyboard.press(downKey));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.popover->menuItem(u"纪念日"_s), orvtest::patienceMs);
+        QVERIFY(f.keyboard.press(escapeKey));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.popover->isVisible(), orvtest::patienceMs);
         QVERIFY(!f.open());
-        QTRY_VERIFY(!f.popover->isVisible());
-        // A key sent by QTest carries no X time, so the window manager may refuse the activation
-        // the app asks for, which a real key press would have had granted; then the keyboard goes
-        // to the main window as a user's key would have taken it, and "更多" must take it there.
-        if (!QTest::qWaitFor([&f] { return f.window->isActiveWindow(); }, 1000))
-            giveKeyboardThroughTheServer(f.window.get());
-        QTRY_VERIFY_WITH_TIMEOUT(f.window->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), f.window->windowHandle(), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.anchor), orvtest::patienceMs);
     }
 
@@ -155,10 +191,10 @@ private Q_SLOTS:
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), dialog->windowHandle(), orvtest::patienceMs);
         OtherApplication other;
         QVERIFY(other.takeFocus());
-        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, orvtest::patienceMs);
         QTest::qWait(50);
         QVERIFY(f.open());
         QVERIFY(f.context.header->managingInformation());
