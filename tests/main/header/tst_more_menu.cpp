@@ -272,6 +272,20 @@ private Q_SLOTS:
         QVERIFY(!f.popover->isVisible());
     }
 
+    // While the keyboard passes from the main window to the popover, a busy app can read "inactive"
+    // with the popover's activation already waiting behind it: the popover stays.
+    void aMomentsInactivityKeepsThePopover()
+    {
+        More f;
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.open();
+        QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(f.context.header->desktopMoreOpen());
+        QVERIFY(f.popover->isVisible());
+    }
+
     void escapeClosesThePopoverAfterOneOfItsDialogs()
     {
         More f;
