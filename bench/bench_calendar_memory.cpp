@@ -1,10 +1,11 @@
 // The month calendar's memory at 20,000 tasks spread over its 37-month window (1200 × 820): the
 // resident memory right after the calendar opened, after scrolling the whole window down and
-// back frame by frame (40 px a frame), and after opening it a second time and scrolling it
-// again, with the frame times of the scrolls and, apart, of the jump from this month to the
-// window's start that begins each scroll. The resident memory is reported whole and split
-// into anonymous memory (the heap) and mapped files (fonts); the drawing caches are reported in
-// lines and kilobytes of pixels, with the most lines one frame drew.
+// back frame by frame (40 px a frame), after opening it a second time and scrolling it again,
+// and the highest of four passes more, with the frame times of the first two scrolls and, apart,
+// of the jump from this month to the window's start that begins each scroll. The resident memory
+// is reported whole and split into anonymous memory (the heap) and mapped files (fonts); the
+// drawing caches are reported in lines and kilobytes of pixels, with the most lines one frame
+// drew.
 
 #include "main/calendar/calendar_navigation.h"
 #include "main/calendar/orv_month_calendar_view.h"
@@ -187,6 +188,14 @@ void calendarMemory(benchmark::State &state)
         calendar.open();
         const Scroll second = calendar.scrollWindow();
         const Resident reopened = resident();
+        // Four more passes: memory that grows with each opening and scroll would show here.
+        double highest = 0;
+        for (int pass = 3; pass <= 6; ++pass) {
+            calendar.close();
+            calendar.open();
+            calendar.scrollWindow();
+            highest = std::max(highest, resident().total);
+        }
 
         state.counters["rss_before_open_mb"] = start.total;
         state.counters["rss_opened_mb"] = opened.total;
@@ -194,6 +203,7 @@ void calendarMemory(benchmark::State &state)
         state.counters["rss_reopened_mb"] = reopened.total;
         state.counters["growth_scrolled_mb"] = scrolled.total - opened.total;
         state.counters["growth_reopened_mb"] = reopened.total - opened.total;
+        state.counters["rss_passes_3_to_6_highest_mb"] = highest;
         state.counters["anon_growth_mb"] = reopened.anonymous - opened.anonymous;
         state.counters["file_growth_mb"] = reopened.files - opened.files;
         state.counters["jump_ms"] = first.jump;
