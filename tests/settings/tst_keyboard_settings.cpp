@@ -65,6 +65,15 @@ struct Panel : accounttest::Fixture
     // Tab until the keyboard is on the control named `name` (at most once round the window).
     bool tabTo(const QString &name) { return keyboard::tabTo(name, 40); }
 
+    // Opens the panel's editor for a new entry as a keyboard user does: Tab to "+", then Space.
+    bool pressAdd()
+    {
+        if (!tabTo(u"addButton"_s))
+            return false;
+        keyboard::press(Qt::Key_Space);
+        return true;
+    }
+
     // The open sheet, once its window has the keyboard.
     NativeSettingsSheet *sheet() const
     {
@@ -148,8 +157,7 @@ private Q_SLOTS:
     {
         Panel f;
         f.open(NativeSchedulePanel::calendars);
-        QVERIFY(f.tabTo(u"addButton"_s));
-        keyboard::press(Qt::Key_Space);
+        QVERIFY(f.pressAdd());
         auto *editor = f.editor<NativeCalendarEditor>();
         QVERIFY(editor);
         QCOMPARE(QApplication::focusWidget()->objectName(), u"calendarNameField"_s);
@@ -190,8 +198,7 @@ private Q_SLOTS:
         QFETCH(int, opening);
         Panel f;
         f.open(NativeSchedulePanel(panel));
-        QVERIFY(f.tabTo(u"addButton"_s));
-        keyboard::press(Qt::Key_Space);
+        QVERIFY(f.pressAdd());
         NativeSettingsSheet *sheet = f.sheet();
         QVERIFY(sheet);
         keyboard::type(u"Anna"_s);
@@ -216,8 +223,7 @@ private Q_SLOTS:
     {
         Panel f;
         f.open(NativeSchedulePanel::anniversaries);
-        QVERIFY(f.tabTo(u"addButton"_s));
-        keyboard::press(Qt::Key_Space);
+        QVERIFY(f.pressAdd());
         QVERIFY(f.editor<NativeAnniversaryEditor>());
         keyboard::type(u"Anna"_s);
         QVERIFY(f.escapeAPopup(u"monthPicker"_s, Qt::Key_F4));
@@ -253,8 +259,7 @@ private Q_SLOTS:
     {
         Panel f;
         f.open(NativeSchedulePanel::calendars);
-        QVERIFY(f.tabTo(u"addButton"_s));
-        keyboard::press(Qt::Key_Space);
+        QVERIFY(f.pressAdd());
         NativeSettingsSheet *sheet = f.sheet();
         QVERIFY(sheet);
         QVERIFY(f.tabTo(u"colorPickerButton"_s));
@@ -273,8 +278,7 @@ private Q_SLOTS:
     {
         Panel f;
         f.open(NativeSchedulePanel::calendars);
-        QVERIFY(f.tabTo(u"addButton"_s));
-        keyboard::press(Qt::Key_Space);
+        QVERIFY(f.pressAdd());
         QVERIFY(f.editor<NativeCalendarEditor>());
         keyboard::type(u"Work"_s);
         QVERIFY(f.tabTo(u"cancelButton"_s));
@@ -352,8 +356,7 @@ private Q_SLOTS:
         f.open(NativeSchedulePanel(panel));
         QWidget *window = f.panel.get();
         if (editor) {
-            QVERIFY(f.tabTo(u"addButton"_s));
-            keyboard::press(Qt::Key_Space);
+            QVERIFY(f.pressAdd());
             window = f.sheet();
             QVERIFY(window);
         }
