@@ -69,9 +69,8 @@ void LocalNotificationDelivery::schedule()
     run();
 }
 
-QCoro::Task<> LocalNotificationDelivery::run()
+orv::GuardedTask<> LocalNotificationDelivery::run()
 {
-    QPointer<LocalNotificationDelivery> self(this);
     m_running = true;
     int waitMs = -1;
     bool failed = false;
@@ -80,16 +79,14 @@ QCoro::Task<> LocalNotificationDelivery::run()
         if (!m_centre)
             break;
         co_await deliverDue();
-        if (!self)
-            co_return;
         // A request still due is one the service did not take: it waits for the retry. Changes
         // made meanwhile are read now, so a failing service does not start another round.
         failed = m_unsent > 0;
         const QDateTime now = m_options.now();
         const QTimeZone zone = m_options.zone();
+        if (!m_centre)
+            break;
         const QList<LocalNotificationRequest> pending = co_await m_centre->pendingRequests();
-        if (!self)
-            co_return;
         qint64 nearestMs = std::numeric_limits<qint64>::max();
         for (const LocalNotificationRequest &request : pending) {
             const QDateTime moment = request.trigger.moment(zone);
@@ -112,9 +109,8 @@ QCoro::Task<> LocalNotificationDelivery::run()
     Q_EMIT armed();
 }
 
-QCoro::Task<int> LocalNotificationDelivery::deliverDue()
+orv::GuardedTask<int> LocalNotificationDelivery::deliverDue()
 {
-    QPointer<LocalNotificationDelivery> self(this);
     if (!m_centre || !m_sender)
         co_return 0;
     const QList<LocalNotificationRequest> due =
@@ -123,20 +119,16 @@ QCoro::Task<int> LocalNotificationDelivery::deliverDue()
     int shown = 0;
     m_unsent = 0;
     for (const LocalNotificationRequest &request : due) {
-        bool sent = false;
-        if (self && m_sender)
-            sent = co_await m_sender->send(request);
+        const bool sent = m_sender && co_await m_sender->send(request);
         if (sent) {
             ++shown;
-            if (self)
-                Q_EMIT delivered(request.identifier);
+            Q_EMIT delivered(request.identifier);
         } else {
             unsent.append(request);
         }
     }
-    if (self)
-        m_unsent = unsent.size();
-    if (self && m_centre && !unsent.isEmpty())
+    m_unsent = unsent.size();
+    if (m_centre && !unsent.isEmpty())
         co_await m_centre->restore(unsent);
     co_return shown;
 }

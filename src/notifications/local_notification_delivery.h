@@ -10,6 +10,7 @@
 // machine sleeps and do not follow changes of the wall clock, so a heartbeat compares the wall
 // clock with the monotonic clock and re-arms the timer when they part.
 
+#include "model/guarded_task.h"
 #include "notifications/local_notification_request.h"
 #include "notifications/local_notification_timer_units.h"
 
@@ -19,8 +20,6 @@
 #include <QPointer>
 #include <QTimeZone>
 #include <QTimer>
-
-#include <QCoroTask>
 
 #include <functional>
 
@@ -61,7 +60,7 @@ public:
     void setTimerUnits(LocalNotificationTimerUnits *units) { m_units = units; }
 
     // Shows what is due now; the number shown.
-    QCoro::Task<int> deliverDue();
+    orv::GuardedTask<int> deliverDue();
 
     // Delivers what is due, then keeps the timer set to the next due request, following the
     // centre's changes.
@@ -78,7 +77,7 @@ Q_SIGNALS:
 
 private:
     void schedule();
-    QCoro::Task<> run();
+    orv::GuardedTask<> run();
     void heartbeat();
 
     QPointer<LocalNotificationCenter> m_centre;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <QCoroSignal>
 
 namespace {
 
@@ -54,6 +57,29 @@ public:
     }
     bool working = true;
     QStringList sent;
+};
+
+// Answers each request only when the test opens the gate.
+class GatedSender : public LocalNotificationSender
+{
+    Q_OBJECT
+public:
+    GatedSender()
+        : LocalNotificationSender(QDBusConnection(QStringLiteral("orv-test-no-bus")))
+    {
+    }
+    QCoro::Task<bool> send(LocalNotificationRequest request) override
+    {
+        ++waiting;
+        const bool answer = co_await qCoro(this, &GatedSender::opened);
+        --waiting;
+        co_return answer;
+    }
+    void open(bool answer) { Q_EMIT opened(answer); }
+    int waiting = 0;
+
+Q_SIGNALS:
+    void opened(bool answer);
 };
 
 // A store, its centre and a delivery with a recording sender and a clock the test sets.
@@ -276,7 +302,7 @@ private slots:
 
         std::optional<int> first;
         std::optional<int> second;
-        auto run = [](QCoro::Task<int> task, std::optional<int> *result) -> QCoro::Task<> {
+        auto run = [](orv::GuardedTask<int> task, std::optional<int> *result) -> QCoro::Task<> {
             *result = co_await task;
         };
         auto a = run(app.delivery->deliverDue(), &first);
@@ -288,6 +314,43 @@ private slots:
         all.removeDuplicates();
         QCOMPARE(all.size(), 20);
         QVERIFY(app.pendingIdentifiers().isEmpty());
+    }
+
+    // The delivery goes while it waits for the store's worker (held up by the store's lock) or for
+    // the notification service: the run ends there and touches nothing of it.
+    void destroyedDuringAWait_data()
+    {
+        QTest::addColumn<bool>("duringTheStore");
+        QTest::newRow("waiting for the store") << true;
+        QTest::newRow("waiting for the notification service") << false;
+    }
+
+    void destroyedDuringAWait()
+    {
+        QFETCH(bool, duringTheStore);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pending.json"));
+        DeliveryFixture f(path, QDateTime(QDate(2026, 3, 10), QTime(9, 0), kShanghai));
+        GatedSender gated;
+        LocalNotificationDelivery::Options options;
+        options.now = [&f] { return f.now; };
+        options.zone = [] { return kShanghai; };
+        auto delivery = std::make_unique<LocalNotificationDelivery>(f.centre.get(), &gated, options);
+        QSignalSpy delivered(delivery.get(), &LocalNotificationDelivery::delivered);
+        f.seed({request(QStringLiteral("due"), {2026, 3, 10, 9, 0})});
+
+        QLockFile held(path + QStringLiteral(".lock"));
+        if (duringTheStore)
+            QVERIFY(held.lock());
+        orv::GuardedTask<int> run = delivery->deliverDue();
+        if (!duringTheStore)
+            QVERIFY(orvtest::waitUntil([&] { return gated.waiting == 1; }));
+        delivery.reset();
+        held.unlock();
+        gated.open(true);
+        QVERIFY(orvtest::waitUntil([&] { return run.isReady(); }));
+        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(run)));
+        QCOMPARE(delivered.size(), 0);
     }
 
     void refusedRequestIsKeptAndRetried()

@@ -18,16 +18,16 @@
 
 namespace orvtest {
 
-// Runs the task to its end on a nested event loop and passes on what it threw (QCoro::waitFor
-// would wait forever on a task that throws).
-template <typename T>
-T await(QCoro::Task<T> &&task)
+// Runs the task (a QCoro::Task or an orv::GuardedTask) to its end on a nested event loop and
+// passes on what it threw (QCoro::waitFor would wait forever on a task that throws).
+template <typename Task, typename T = typename Task::value_type>
+T await(Task &&task)
 {
     QEventLoop loop;
     bool finished = false;
     std::exception_ptr error;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto run = [&](QCoro::Task<T> awaited) -> QCoro::Task<> {
+    auto run = [&](Task awaited) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await awaited;
