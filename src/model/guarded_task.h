@@ -131,23 +131,11 @@ private:
     std::atomic<bool> m_released{false};
 };
 
+// What the coroutine returned or threw.
 template <typename T>
-class Promise : public PromiseBase
+class Result
 {
 public:
-    // A member function's coroutine: the promise receives the object first (GCC 12 deduces O as
-    // a reference to it, and finds no inherited constructor here).
-    template <Owner O, typename... Args>
-    explicit Promise(O &owner, Args &&...) : PromiseBase(&owner)
-    {
-    }
-    // A free function's coroutine whose first parameter points to its object.
-    template <Owner O, typename... Args>
-    explicit Promise(O *owner, Args &&...) : PromiseBase(owner)
-    {
-    }
-
-    GuardedTask<T> get_return_object() noexcept;
     void unhandled_exception() noexcept { m_result.template emplace<std::exception_ptr>(std::current_exception()); }
     template <typename U>
         requires std::constructible_from<T, U &&>
@@ -168,7 +156,24 @@ private:
 };
 
 template <>
-class Promise<void> : public PromiseBase
+class Result<void>
+{
+public:
+    void unhandled_exception() noexcept { m_error = std::current_exception(); }
+    void return_void() noexcept {}
+
+    void takeResult()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::exception_ptr m_error;
+};
+
+template <typename T>
+class Promise : public PromiseBase, public Result<T>
 {
 public:
     // A member function's coroutine: the promise receives the object first (GCC 12 deduces O as
@@ -183,18 +188,10 @@ public:
     {
     }
 
-    GuardedTask<void> get_return_object() noexcept;
-    void unhandled_exception() noexcept { m_error = std::current_exception(); }
-    void return_void() noexcept {}
-
-    void takeResult()
+    GuardedTask<T> get_return_object() noexcept
     {
-        if (m_error)
-            std::rethrow_exception(m_error);
+        return GuardedTask<T>(std::coroutine_handle<Promise>::from_promise(*this));
     }
-
-private:
-    std::exception_ptr m_error;
 };
 
 } // namespace guarded_detail
@@ -246,20 +243,5 @@ private:
 
     std::coroutine_handle<promise_type> m_coroutine;
 };
-
-namespace guarded_detail {
-
-template <typename T>
-GuardedTask<T> Promise<T>::get_return_object() noexcept
-{
-    return GuardedTask<T>(std::coroutine_handle<Promise<T>>::from_promise(*this));
-}
-
-inline GuardedTask<void> Promise<void>::get_return_object() noexcept
-{
-    return GuardedTask<void>(std::coroutine_handle<Promise<void>>::from_promise(*this));
-}
-
-} // namespace guarded_detail
 
 } // namespace orv
