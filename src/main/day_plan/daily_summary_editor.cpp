@@ -13,8 +13,8 @@
 using namespace Qt::StringLiterals;
 
 DailySummaryEditor::DailySummaryEditor(const MainScreenContext &context, std::chrono::milliseconds delay,
-                                       QObject *parent)
-    : QObject(parent), m_context(context), m_delay(delay)
+                                       Sleep sleep, QObject *parent)
+    : QObject(parent), m_context(context), m_delay(delay), m_sleep(sleep ? std::move(sleep) : Sleep(orv::sleepFor))
 {
 }
 
@@ -135,7 +135,7 @@ QCoro::Task<> DailySummaryEditor::saveLoop(QString dayKey, std::stop_source task
         const QString text = draft->text;
         const qint64 version = draft->version;
 
-        const bool slept = co_await orv::sleepFor(m_delay, stop);
+        const bool slept = co_await m_sleep(m_delay, stop);
         if (!self || !model)
             co_return;
         if (!slept)

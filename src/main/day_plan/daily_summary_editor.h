@@ -18,6 +18,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -30,8 +31,13 @@ public:
     // The most characters (as the user sees them, as typed) of a summary.
     static constexpr int textLimit = 3000;
     static QString overLimitMessage();
+    // The pause's wait: true when the whole time passed, false when stopped (orv::sleepFor, or a
+    // clock a test moves).
+    using Sleep = std::function<QCoro::Task<bool>(std::chrono::milliseconds, std::stop_token)>;
 
-    DailySummaryEditor(const MainScreenContext &context, std::chrono::milliseconds delay, QObject *parent = nullptr);
+    // An empty `sleep` waits on a timer.
+    DailySummaryEditor(const MainScreenContext &context, std::chrono::milliseconds delay, Sleep sleep = {},
+                       QObject *parent = nullptr);
 
     // The stored summary of a day, and of the selected day.
     std::optional<NativeSummary> storedSummary(const QString &dayKey) const;
@@ -58,4 +64,5 @@ private:
 
     MainScreenContext m_context;
     const std::chrono::milliseconds m_delay;
+    const Sleep m_sleep;
 };

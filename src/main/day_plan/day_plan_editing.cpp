@@ -21,7 +21,7 @@ DayPlanEditing::DayPlanEditing(const MainScreenContext &context, Options options
     : QObject(context.screen)
     , m_inline(new InlineEntry(context, this))
     , m_titles(new TitleEditing(context, this))
-    , m_summary(new DailySummaryEditor(context, options.summarySaveDelay, this))
+    , m_summary(new DailySummaryEditor(context, options.summarySaveDelay, options.summarySleep, this))
 {
     MainScreenOperations *operations = context.operations;
     operations->commitInline = [entry = m_inline](bool leaveOpen) { entry->commitInline(leaveOpen); };

@@ -22,6 +22,7 @@ public:
     struct Options
     {
         std::chrono::milliseconds summarySaveDelay{DailySummaryEditor::saveDelay};
+        DailySummaryEditor::Sleep summarySleep; // empty: a timer
     };
 
     // The screen's editors, made with `options` if they do not exist yet.

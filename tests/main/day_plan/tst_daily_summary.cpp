@@ -7,12 +7,10 @@
 #include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
 #include "main/state/summary_state.h"
+#include "manual_sleeps.h"
 #include "test_support.h"
 
-#include <QElapsedTimer>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using orvtest::countRequests;
@@ -28,13 +26,14 @@ const QString day = u"2026-04-01"_s;
 
 struct Summaries : orvtest::ServiceFixture
 {
-    explicit Summaries(QList<QJsonObject> stored = {}) : orvtest::ServiceFixture(orvtest::quickTiming())
+    explicit Summaries(QList<QJsonObject> stored = {}, DailySummaryEditor::Sleep sleep = {})
+        : orvtest::ServiceFixture(orvtest::quickTiming())
     {
         service.findAccount(account)->summaries = std::move(stored);
         signIn();
         state = std::make_unique<MainScreenState>(model.get());
         state->navigation()->setDay(QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
-        editor = DayPlanEditing::of(state->context(), {delay})->summary();
+        editor = DayPlanEditing::of(state->context(), {delay, std::move(sleep)})->summary();
         summary = state->summary();
     }
 
@@ -86,25 +85,27 @@ private Q_SLOTS:
 
 void TestDailySummary::oneRequestPerPause()
 {
-    Summaries s;
+    // The save delay runs on a clock the test moves, so that every pause is as long as the test says.
+    orvtest::ManualSleeps clock;
+    Summaries s({}, clock.sleep());
     QCOMPARE(s.editor->text(day), QString());
-    QElapsedTimer sinceLast;
-    qint64 longestPause = 0;
-    for (const QString &text : {u"今"_s, u"今天"_s, u"今天很好"_s}) {
-        if (sinceLast.isValid())
-            longestPause = std::max(longestPause, sinceLast.elapsed());
+    QVERIFY(s.editor->write(day, u"今"_s));
+    QVERIFY(waitUntil([&] { return clock.pending() == 1; }));
+    QCOMPARE(clock.lastDuration(), delay);
+
+    // Each pause in which the text changed is followed by another whole pause, and no request.
+    for (const QString &text : {u"今天"_s, u"今天很好"_s}) {
         QVERIFY(s.editor->write(day, text));
-        sinceLast.start();
-        QTest::qWait(int(delay.count() / 3));
+        clock.elapse();
+        QVERIFY(waitUntil([&] { return clock.pending() == 1; }));
     }
-    // Only pauses shorter than the delay make one request; a loaded machine may stretch one.
-    if (longestPause >= delay.count())
-        QSKIP("a pause between two writes outlasted the save delay");
+    QCOMPARE(countRequests(s.service, "POST", summaryPath), 0);
     QCOMPARE(s.draft(), std::optional<SummaryDraft>(SummaryDraft{u"今天很好"_s, 0}));
     QCOMPARE(s.editor->text(day), u"今天很好"_s);
     QVERIFY(!s.editor->offersRetry(day));
-    QVERIFY(waitForRequests(s.service, "POST", summaryPath));
-    QVERIFY(sinceLast.elapsed() >= delay.count());
+
+    // A whole pause without a change: one request, of the last text.
+    clock.elapse();
     QVERIFY(waitUntil([&] { return s.settled(); }));
     QCOMPARE(s.sent(), (QList<QJsonObject>{QJsonObject{{"id", day}, {"text", u"今天很好"_s}, {"version", 0}}}));
     QCOMPARE(s.draft(), std::nullopt);
@@ -113,6 +114,8 @@ void TestDailySummary::oneRequestPerPause()
 
     // An emptied summary is saved like any other text, on the stored version.
     QVERIFY(s.editor->write(day, QString()));
+    QVERIFY(waitUntil([&] { return clock.pending() == 1; }));
+    clock.elapse();
     QVERIFY(waitUntil([&] { return s.settled(); }));
     QCOMPARE(s.sent().last(), (QJsonObject{{"id", day}, {"text", ""}, {"version", 1}}));
 }
