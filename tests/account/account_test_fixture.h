@@ -79,7 +79,7 @@ struct Shown
         view->resize(size);
         view->show();
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get()))
+        if (!QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs))
             qWarning("the screen did not become active");
     }
 

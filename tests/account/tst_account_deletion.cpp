@@ -39,7 +39,7 @@ struct Deletion
     {
         screen.click(deleteButton);
         QMessageBox *alert = screen.view->confirmationAlert();
-        if (alert && !QTest::qWaitForWindowExposed(alert))
+        if (alert && !QTest::qWaitForWindowExposed(alert, orvtest::patienceMs))
             qWarning("the alert was not shown");
         return alert;
     }
@@ -108,12 +108,12 @@ void TestAccountDeletion::alertTextsAndKeys()
     QCOMPARE(alert->escapeButton(), static_cast<QAbstractButton *>(cancel));
 
     QTest::keyClick(alert, Qt::Key_Return);
-    QTRY_VERIFY(!alert);
+    QTRY_VERIFY_WITH_TIMEOUT(!alert, orvtest::patienceMs);
 
     alert = d.openAlert();
     QVERIFY(alert);
     QTest::keyClick(alert, Qt::Key_Escape);
-    QTRY_VERIFY(!alert);
+    QTRY_VERIFY_WITH_TIMEOUT(!alert, orvtest::patienceMs);
 
     QTest::qWait(20);
     QVERIFY(d.f.service.requests().isEmpty());
@@ -151,7 +151,7 @@ void TestAccountDeletion::returnPressesTheFocusedButton()
     QVERIFY(alert);
     auto *cancel = alert->findChild<QPushButton *>(u"deletionAlertCancel"_s);
     auto *confirm = alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s);
-    QTRY_COMPARE(QApplication::focusWidget(), cancel);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), cancel, orvtest::patienceMs);
     QVERIFY(ringShown(cancel));
     QList<QPushButton *> shown{cancel, confirm};
     std::sort(shown.begin(), shown.end(),
@@ -170,7 +170,7 @@ void TestAccountDeletion::returnPressesTheFocusedButton()
     QCOMPARE(read, (QStringList{shown.first()->text(), shown.last()->text()}));
 
     keyboard::press(Qt::Key(key));
-    QTRY_VERIFY(!alert);
+    QTRY_VERIFY_WITH_TIMEOUT(!alert, orvtest::patienceMs);
     QVERIFY(keyboard::tabTo(deleteButton));
     alert = openAlert();
     QVERIFY(alert);
@@ -180,7 +180,7 @@ void TestAccountDeletion::returnPressesTheFocusedButton()
     keyboard::press(Qt::Key(key));
     QVERIFY(d.f.waitForRequestsTo(deletePath));
     QCOMPARE(d.f.requestsTo(deletePath).first().json(), QJsonObject({{u"currentPassword"_s, Fixture::password}}));
-    QTRY_COMPARE(d.deletedRuns, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(d.deletedRuns, 1, orvtest::patienceMs);
 }
 
 void TestAccountDeletion::wrongPasswordKeepsTheSession()
@@ -191,7 +191,7 @@ void TestAccountDeletion::wrongPasswordKeepsTheSession()
     QMessageBox *alert = d.openAlert();
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QVERIFY(d.f.waitForRequestsTo(deletePath));
-    QTRY_VERIFY(!d.screen.view->deleting());
+    QTRY_VERIFY_WITH_TIMEOUT(!d.screen.view->deleting(), orvtest::patienceMs);
 
     QCOMPARE(d.f.requestsTo(deletePath).first().json(), QJsonObject({{u"currentPassword"_s, u"wrong-password"_s}}));
     QCOMPARE(d.deletedRuns, 0);
@@ -209,14 +209,14 @@ void TestAccountDeletion::successSignsOut()
     d.screen.type(passwordField, Fixture::password);
     QMessageBox *alert = d.openAlert();
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
-    QTRY_COMPARE(d.deletedRuns, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(d.deletedRuns, 1, orvtest::patienceMs);
 
     QCOMPARE(d.f.requestsTo(deletePath).size(), 1);
     QVERIFY(!d.f.model->profile());
     QCOMPARE(d.f.store->token, std::nullopt);
     QCOMPARE(d.f.model->message(), std::optional<QString>(u"账号已删除。"_s));
     QVERIFY(!d.f.service.findAccount(Fixture::account));
-    QTRY_VERIFY(!d.screen.view->deleting());
+    QTRY_VERIFY_WITH_TIMEOUT(!d.screen.view->deleting(), orvtest::patienceMs);
     QCOMPARE(d.deletedRuns, 1);
 }
 
@@ -238,7 +238,7 @@ void TestAccountDeletion::formIsDisabledWhileDeleting()
     QVERIFY(d.screen.edit(passwordField)->text().isEmpty());
 
     d.f.service.releaseHeld();
-    QTRY_COMPARE(d.deletedRuns, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(d.deletedRuns, 1, orvtest::patienceMs);
 }
 
 void TestAccountDeletion::successThroughAccountSettingsClosesThem()
@@ -254,7 +254,7 @@ void TestAccountDeletion::successThroughAccountSettingsClosesThem()
     QMessageBox *alert = deletion->confirmationAlert();
     QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
-    QTRY_COMPARE(dismissed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, orvtest::patienceMs);
     QVERIFY(!f.model->profile());
     QTest::qWait(20);
     QCOMPARE(dismissed.count(), 1);

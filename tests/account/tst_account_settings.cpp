@@ -196,7 +196,7 @@ void TestAccountSettings::saveLoginThenDisplayName()
     QVERIFY(screen.enabled(saveButton));
     screen.click(saveButton);
     QVERIFY(!screen.enabled(saveButton));
-    QTRY_COMPARE(dismissed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, orvtest::patienceMs);
 
     QCOMPARE(f.paths(), QStringList({u"v1/schedule/account"_s, u"v1/schedule/display-name"_s}));
     const QJsonObject login = f.requestsTo(u"v1/schedule/account"_s).first().json();
@@ -230,7 +230,7 @@ void TestAccountSettings::savePasswordOnlyShowsTheNotice()
     screen.type(passwordField, u"1234567!"_s);
     screen.type(confirmField, u"1234567!"_s);
     screen.click(saveButton);
-    QTRY_COMPARE(dismissed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, orvtest::patienceMs);
 
     QCOMPARE(f.paths(), QStringList({u"v1/schedule/account"_s}));
     QCOMPARE(f.requestsTo(u"v1/schedule/account"_s).first().json(),
@@ -251,7 +251,7 @@ void TestAccountSettings::failedLoginKeepsEverything()
     screen.type(accountField, u"alice2"_s);
     screen.type(currentField, u"wrong-password"_s);
     screen.click(saveButton);
-    QTRY_VERIFY(screen.enabled(saveButton));
+    QTRY_VERIFY_WITH_TIMEOUT(screen.enabled(saveButton), orvtest::patienceMs);
 
     QCOMPARE(f.paths(), QStringList({u"v1/schedule/account"_s}));
     QCOMPARE(dismissed.count(), 0);
@@ -275,8 +275,8 @@ void TestAccountSettings::failedNameAfterLoginSendsOnlyTheNameNext()
     screen.type(passwordField, u"abcdefg1"_s);
     screen.type(confirmField, u"abcdefg1"_s);
     screen.click(saveButton);
-    QTRY_COMPARE(f.requestsTo(u"v1/schedule/display-name"_s).size(), 1);
-    QTRY_VERIFY(screen.enabled(saveButton));
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(u"v1/schedule/display-name"_s).size(), 1, orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.enabled(saveButton), orvtest::patienceMs);
 
     QCOMPARE(dismissed.count(), 0);
     QCOMPARE(screen.text(u"accountMessageLabel"_s), u"名称暂时不可用"_s);
@@ -286,7 +286,7 @@ void TestAccountSettings::failedNameAfterLoginSendsOnlyTheNameNext()
 
     f.service.clearRequests();
     screen.click(saveButton);
-    QTRY_COMPARE(dismissed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, orvtest::patienceMs);
     QCOMPARE(f.paths(), QStringList({u"v1/schedule/display-name"_s}));
 }
 

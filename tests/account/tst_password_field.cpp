@@ -1,4 +1,5 @@
 #include "controls/native_mac_password_field.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -72,8 +73,8 @@ void TestPasswordField::focusRequestActsOnItsRisingEdgeOnly()
 {
     m_field->setFocusRequested(true); // made with the request already standing
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTRY_VERIFY(m_field->hasFocus());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
+    QTRY_VERIFY_WITH_TIMEOUT(m_field->hasFocus(), orvtest::patienceMs);
 
     // A request that stays true is not carried out again.
     m_other->setFocus();
@@ -85,13 +86,13 @@ void TestPasswordField::focusRequestActsOnItsRisingEdgeOnly()
     m_field->setFocusRequested(false);
     m_field->setFocusRequested(true);
     QVERIFY(m_other->hasFocus()); // not before the current turn ends
-    QTRY_VERIFY(m_field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(m_field->hasFocus(), orvtest::patienceMs);
 }
 
 void TestPasswordField::withdrawnRequestDoesNothing()
 {
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     m_other->setFocus();
     m_field->setFocusRequested(true);
     m_field->setFocusRequested(false);
@@ -103,7 +104,7 @@ void TestPasswordField::requestWhileHiddenIsDropped()
 {
     m_field->hide();
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     m_other->setFocus();
     m_field->setFocusRequested(true);
     QTest::qWait(20);
@@ -116,7 +117,7 @@ void TestPasswordField::requestWhileHiddenIsDropped()
 void TestPasswordField::hostTextWaitsUntilEditingEnds()
 {
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     m_field->setBoundText("old");
     QCOMPARE(m_field->text(), QString("old"));
 
@@ -140,7 +141,7 @@ void TestPasswordField::hostTextWaitsUntilEditingEnds()
 void TestPasswordField::returnWritesTheTextThenReports()
 {
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     m_field->setFocus();
     QTest::keyClicks(m_field, "pw123456");
     m_events.clear();
@@ -152,7 +153,7 @@ void TestPasswordField::returnWritesTheTextThenReports()
 void TestPasswordField::endOfEditingWritesTheTextThenReports()
 {
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     m_field->setFocus();
     QTest::keyClicks(m_field, "x");
     m_events.clear();
@@ -167,21 +168,21 @@ void TestPasswordField::losingWindowActivationDoesNotEndEditing()
     QWidget other;
     other.resize(100, 100);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     m_field->setFocus();
     QTest::keyClicks(m_field, "typed");
     m_events.clear();
 
     other.show();
     QApplication::setActiveWindow(&other);
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitForWindowActive(&other, orvtest::patienceMs));
     QVERIFY(m_events.isEmpty());
     QVERIFY(m_field->isEditing());
     m_field->setBoundText("from host");
     QCOMPARE(m_field->text(), QString("typed"));
 
     QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     QVERIFY(m_field->hasFocus());
 }
 

@@ -41,7 +41,7 @@ struct Screen : Shown
                                                    timing);
     }
 
-    void waitIdle() const { QTRY_VERIFY(!view->sending() && !view->saving()); }
+    void waitIdle() const { QTRY_VERIFY_WITH_TIMEOUT(!view->sending() && !view->saving(), orvtest::patienceMs); }
 
     // Step 1 done: a code to the bound number, typed and verified.
     void verifyOldNumber() const
@@ -50,7 +50,7 @@ struct Screen : Shown
         waitIdle();
         type(u"oldCodeField"_s, f.service.lastCode(Fixture::phone, u"phone-old"_s));
         click(u"continueButton"_s);
-        QTRY_COMPARE(view->step(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(view->step(), 2, orvtest::patienceMs);
         waitIdle();
     }
 
@@ -147,7 +147,7 @@ void TestPhoneChange::wholeTwoStepPath()
     QVERIFY(!s.enabled(u"continueButton"_s));
     s.type(u"oldCodeField"_s, f.service.lastCode(Fixture::phone, u"phone-old"_s));
     s.click(u"continueButton"_s);
-    QTRY_COMPARE(s.view->step(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(s.view->step(), 2, orvtest::patienceMs);
     s.waitIdle();
 
     QCOMPARE(s.text(u"phoneStepIndicator"_s), u"2 / 2"_s);
@@ -174,7 +174,7 @@ void TestPhoneChange::wholeTwoStepPath()
     s.type(u"newCodeField"_s, f.service.lastCode(newNumber, u"phone-new"_s));
     QVERIFY(s.enabled(u"confirmButton"_s));
     s.click(u"confirmButton"_s);
-    QTRY_COMPARE(dismissed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, orvtest::patienceMs);
 
     QCOMPARE(f.requestsTo(changePath).last().json(),
              QJsonObject({{u"flow"_s, u"sequential"_s},
@@ -187,7 +187,7 @@ void TestPhoneChange::wholeTwoStepPath()
     QVERIFY(f.store->token && *f.store->token != oldToken);
     QVERIFY(f.service.isTokenValid(*f.store->token));
     QCOMPARE(f.service.findAccount(Fixture::account)->phone, newNumber);
-    QTRY_VERIFY(!s.view->saving());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.view->saving(), orvtest::patienceMs);
 }
 
 void TestPhoneChange::cooldownsPerSide()
@@ -200,10 +200,10 @@ void TestPhoneChange::cooldownsPerSide()
     QVERIFY(!s.enabled(u"oldCodeButton"_s));
 
     f.advance(59);
-    QTRY_COMPARE(s.button(u"oldCodeButton"_s)->text(), u"1 秒"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(s.button(u"oldCodeButton"_s)->text(), u"1 秒"_s, orvtest::patienceMs);
     QVERIFY(!s.enabled(u"oldCodeButton"_s));
     f.advance(1);
-    QTRY_COMPARE(s.button(u"oldCodeButton"_s)->text(), u"获取验证码"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(s.button(u"oldCodeButton"_s)->text(), u"获取验证码"_s, orvtest::patienceMs);
     QVERIFY(s.enabled(u"oldCodeButton"_s));
 
     // A second request starts a new cool-down; the new number's side knows nothing of it.
@@ -212,7 +212,7 @@ void TestPhoneChange::cooldownsPerSide()
     QCOMPARE(s.button(u"oldCodeButton"_s)->text(), u"60 秒"_s);
     s.type(u"oldCodeField"_s, f.service.lastCode(Fixture::phone, u"phone-old"_s));
     s.click(u"continueButton"_s);
-    QTRY_COMPARE(s.view->step(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(s.view->step(), 2, orvtest::patienceMs);
     s.waitIdle();
     s.type(u"newPhoneField"_s, newNumber);
     QCOMPARE(s.button(u"newCodeButton"_s)->text(), u"获取验证码"_s);
@@ -220,7 +220,7 @@ void TestPhoneChange::cooldownsPerSide()
     s.click(u"newCodeButton"_s);
     s.waitIdle();
     f.advance(30);
-    QTRY_COMPARE(s.button(u"newCodeButton"_s)->text(), u"30 秒"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(s.button(u"newCodeButton"_s)->text(), u"30 秒"_s, orvtest::patienceMs);
 
     // Going back to step 1 keeps both cool-downs running and empties everything else.
     s.click(u"resetVerificationButton"_s);
@@ -265,7 +265,7 @@ void TestPhoneChange::failuresKeepTheStep()
     // A refused confirmation keeps step 2 with every entry.
     s.type(u"oldCodeField"_s, code);
     s.click(u"continueButton"_s);
-    QTRY_COMPARE(s.view->step(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(s.view->step(), 2, orvtest::patienceMs);
     s.waitIdle();
     s.sendNewCode();
     s.type(u"newCodeField"_s, otherCode(f.service.lastCode(newNumber, u"phone-new"_s)));
@@ -311,7 +311,7 @@ void TestPhoneChange::expiredProofReturnsToStepOne()
     QCOMPARE(s.view->step(), 2);
 
     f.advance(1);
-    QTRY_COMPARE(s.view->step(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.view->step(), 1, orvtest::patienceMs);
     QCOMPARE(s.text(u"phoneMessageLabel"_s), expiredText);
     QVERIFY(s.shown(u"phoneMessageLabel"_s));
     QCOMPARE(s.text(u"phoneStepIndicator"_s), u"1 / 2"_s);
@@ -335,7 +335,7 @@ void TestPhoneChange::expiryWaitsForARunningRequest()
     QCOMPARE(s.view->step(), 2);
 
     f.service.releaseHeld();
-    QTRY_COMPARE(s.view->step(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.view->step(), 1, orvtest::patienceMs);
     QCOMPARE(f.model->message(), std::optional<QString>(expiredText));
     QVERIFY(!s.view->sending());
 }
@@ -385,7 +385,7 @@ void TestPhoneChange::proofLifetimeIsClamped()
 
     f.advance(waited);
     if (expired) {
-        QTRY_COMPARE(s.view->step(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s.view->step(), 1, orvtest::patienceMs);
         QCOMPARE(f.model->message(), std::optional<QString>(expiredText));
     } else {
         QTest::qWait(50);
@@ -410,8 +410,8 @@ void TestPhoneChange::poppedWhileARequestRuns()
     s.reset();
 
     f.service.releaseHeld();
-    QTRY_COMPARE(f.model->message(), std::optional<QString>(codeSentText));
-    QTRY_VERIFY(!f.model->busy());
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->message(), std::optional<QString>(codeSentText), orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.model->busy(), orvtest::patienceMs);
 }
 
 QTEST_MAIN(TestPhoneChange)

@@ -581,7 +581,7 @@ void TestSignInFlow::returnSubmitsInPasswordMode()
     flow->submitDesktopCredentialField(AuthFocus::password);
     QCOMPARE(endEditing.count(), 1);
     QCOMPARE(flow->nativeAuthFocus(), none());
-    QTRY_VERIFY(fixture.model->profile());
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.model->profile(), orvtest::patienceMs);
     QCOMPARE(fixture.requestsTo(u"v1/login/password"_s).size(), 1);
 }
 
@@ -756,7 +756,7 @@ void TestSignInFlow::busyModelRefusesEverything()
     held.passThrough = true;
     fixture.service.scriptNext("POST", u"v1/challenges"_s, held);
     auto running = flow->requestAuthCode(alicePhone, u"reset"_s);
-    QTRY_COMPARE(fixture.service.heldCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.service.heldCount(), 1, orvtest::patienceMs);
     QVERIFY(fixture.model->busy());
     QVERIFY(flow->authActionDisabled());
 

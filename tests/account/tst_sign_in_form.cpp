@@ -44,7 +44,7 @@ struct Screen
         view->resize(size);
         view->show();
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get()))
+        if (!QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs))
             qWarning("the sign-in window did not become active");
     }
 
@@ -83,8 +83,8 @@ struct Screen
     {
         type(edit(u"authPhoneField"_s), phone);
         click(u"authCodeButton"_s);
-        QTRY_VERIFY(!fixture.service.lastCode(phone, purpose).isEmpty());
-        QTRY_VERIFY(!fixture.model->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.service.lastCode(phone, purpose).isEmpty(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.model->busy(), orvtest::patienceMs);
         type(edit(u"authCodeField"_s), fixture.service.lastCode(phone, purpose));
     }
 };
@@ -246,12 +246,12 @@ void TestSignInForm::signInByPasswordWithReturn()
     NativeMacPasswordField *password = screen.secure(u"authPasswordField"_s);
     screen.type(account, u"alice"_s);
     QTest::keyClick(account, Qt::Key_Return); // no password yet: the password field takes the focus
-    QTRY_COMPARE(screen.focus(), password);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.focus(), password, orvtest::patienceMs);
     QTest::keyClicks(password, alicePassword);
     QCOMPARE(screen.flow->password(), alicePassword);
     QTest::keyClick(password, Qt::Key_Return);
 
-    QTRY_VERIFY(screen.fixture.model->profile());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.fixture.model->profile(), orvtest::patienceMs);
     QCOMPARE(screen.fixture.model->profile()->account, u"alice"_s);
     QCOMPARE(password->text(), QString());
     QCOMPARE(account->text(), u"alice"_s);
@@ -270,7 +270,7 @@ void TestSignInForm::signInByCode()
     QCOMPARE(screen.notice(u"authNoticeCode"_s)->message(), codeRequested);
     QVERIFY(screen.notice(u"authNoticeCode"_s)->isInformation());
     screen.click(u"authSubmitButton"_s);
-    QTRY_VERIFY(screen.fixture.model->profile());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.fixture.model->profile(), orvtest::patienceMs);
     QCOMPARE(screen.edit(u"authCodeField"_s)->text(), QString());
     QCOMPARE(screen.fixture.requestsTo(u"v1/challenges"_s)[0].json().value(u"purpose"_s).toString(), u"login"_s);
 }
@@ -285,14 +285,14 @@ void TestSignInForm::registerThenSignedIn()
     screen.type(screen.edit(u"authAccountField"_s), u"bob"_s);
     NativeMacPasswordField *password = screen.secure(u"authPasswordField"_s);
     QTest::keyClick(screen.edit(u"authAccountField"_s), Qt::Key_Return);
-    QTRY_COMPARE(screen.focus(), password);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.focus(), password, orvtest::patienceMs);
     QTest::keyClicks(password, u"bob-password"_s);
     QTest::keyClick(password, Qt::Key_Return); // ends editing; never submits here
-    QTRY_VERIFY(screen.focus() != password);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.focus() != password, orvtest::patienceMs);
     QVERIFY(screen.fixture.requestsTo(u"v1/register"_s).isEmpty());
 
     screen.click(u"authSubmitButton"_s);
-    QTRY_VERIFY(screen.fixture.model->profile());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.fixture.model->profile(), orvtest::patienceMs);
     QCOMPARE(screen.fixture.model->profile()->account, u"bob"_s);
     QVERIFY(screen.fixture.service.findAccount(u"bob"_s));
     const QJsonObject body = screen.fixture.requestsTo(u"v1/register"_s)[0].json();
@@ -327,7 +327,7 @@ void TestSignInForm::resetPasswordThenSignIn()
     QCOMPARE(submitInk().alphaF(), 1.0);
 
     screen.click(u"authSubmitButton"_s);
-    QTRY_COMPARE(screen.flow->mode(), LoginMode(LoginMode::password));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.flow->mode(), LoginMode(LoginMode::password), orvtest::patienceMs);
     QVERIFY(!screen.fixture.model->profile());
     QVERIFY(screen.shown(u"authNoticeGeneral"_s));
     QCOMPARE(screen.notice(u"authNoticeGeneral"_s)->message(), passwordReset);
@@ -339,7 +339,7 @@ void TestSignInForm::resetPasswordThenSignIn()
 
     screen.type(screen.secure(u"authPasswordField"_s), u"new-pass"_s);
     screen.click(u"authSubmitButton"_s);
-    QTRY_VERIFY(screen.fixture.model->profile());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.fixture.model->profile(), orvtest::patienceMs);
 }
 
 void TestSignInForm::wrongPasswordShowsUnderThePasswordUntilEdited()
@@ -348,7 +348,7 @@ void TestSignInForm::wrongPasswordShowsUnderThePasswordUntilEdited()
     screen.type(screen.edit(u"authAccountField"_s), u"alice"_s);
     screen.type(screen.secure(u"authPasswordField"_s), u"wrong-one"_s);
     screen.click(u"authSubmitButton"_s);
-    QTRY_VERIFY(screen.fixture.model->message());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.fixture.model->message(), orvtest::patienceMs);
     AuthNoticeView *notice = screen.notice(u"authNoticeCredentials"_s);
     QVERIFY(notice->isVisibleTo(screen.view.get()));
     QVERIFY(!screen.shown(u"authNoticeGeneral"_s));
@@ -376,14 +376,14 @@ void TestSignInForm::busyDisablesEveryButton()
     held.passThrough = true;
     screen.fixture.service.scriptNext("POST", u"v1/login/password"_s, held);
     screen.click(u"authSubmitButton"_s);
-    QTRY_COMPARE(screen.fixture.service.heldCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.fixture.service.heldCount(), 1, orvtest::patienceMs);
     QCOMPARE(screen.text(u"authSubmitLabel"_s), u"正在登录…"_s);
     for (const QString &name : {u"authSubmitButton"_s, u"authModeTabPassword"_s, u"authModeTabCode"_s,
                                 u"authForgotPasswordButton"_s, u"authBottomLink"_s, u"authCodeButton"_s})
         QVERIFY2(!screen.button(name)->isEnabled(), qPrintable(name));
     QVERIFY(screen.edit(u"authAccountField"_s)->isEnabled()); // text fields stay usable
     screen.fixture.service.releaseHeld();
-    QTRY_VERIFY(!screen.fixture.model->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.fixture.model->busy(), orvtest::patienceMs);
     QCOMPARE(screen.text(u"authSubmitLabel"_s), u"登录"_s);
     QVERIFY(screen.button(u"authBottomLink"_s)->isEnabled());
 
@@ -391,11 +391,11 @@ void TestSignInForm::busyDisablesEveryButton()
     screen.click(u"authModeTabCode"_s);
     screen.fixture.service.scriptNext("POST", u"v1/login/code"_s, held);
     screen.click(u"authSubmitButton"_s);
-    QTRY_COMPARE(screen.fixture.service.heldCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.fixture.service.heldCount(), 1, orvtest::patienceMs);
     QCOMPARE(screen.text(u"authSubmitLabel"_s), u"登录"_s);
     QVERIFY(!screen.button(u"authSubmitButton"_s)->isEnabled());
     screen.fixture.service.releaseHeld();
-    QTRY_VERIFY(!screen.fixture.model->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.fixture.model->busy(), orvtest::patienceMs);
 }
 
 void TestSignInForm::codeCountdown()
@@ -405,11 +405,11 @@ void TestSignInForm::codeCountdown()
     auto *control = screen.find<QStackedWidget>(u"authCodeControl"_s);
     screen.type(screen.edit(u"authPhoneField"_s), alicePhone);
     screen.click(u"authCodeButton"_s);
-    QTRY_COMPARE(control->currentWidget()->objectName(), u"authCodeCountdown"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(control->currentWidget()->objectName(), u"authCodeCountdown"_s, orvtest::patienceMs);
     QCOMPARE(screen.text(u"authCodeCountdown"_s), u"60 秒后重发"_s);
 
     screen.fixture.advance(1000);
-    QTRY_COMPARE(screen.text(u"authCodeCountdown"_s), u"59 秒后重发"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.text(u"authCodeCountdown"_s), u"59 秒后重发"_s, orvtest::patienceMs);
     // Clicking the countdown sends nothing.
     QWidget *countdown = screen.find(u"authCodeCountdown"_s);
     QTest::mouseClick(countdown, Qt::LeftButton, {}, countdown->rect().center());
@@ -428,7 +428,7 @@ void TestSignInForm::codeCountdown()
     QCOMPARE(control->currentWidget()->objectName(), u"authCodeCountdown"_s);
 
     screen.fixture.advance(59'000);
-    QTRY_COMPARE(control->currentWidget()->objectName(), u"authCodeButton"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(control->currentWidget()->objectName(), u"authCodeButton"_s, orvtest::patienceMs);
     QVERIFY(screen.button(u"authCodeButton"_s)->isEnabled());
 }
 
@@ -466,12 +466,12 @@ void TestSignInForm::returnMovesTheFocus()
         screen.type(screen.edit(u"authAccountField"_s), account);
     QWidget *field = screen.find(from);
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
-    QTRY_COMPARE(screen.focus(), field);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.focus(), field, orvtest::patienceMs);
     QTest::keyClick(field, Qt::Key_Return);
     if (to.isEmpty()) {
-        QTRY_COMPARE(screen.focus(), screen.view.get()); // editing ended
+        QTRY_COMPARE_WITH_TIMEOUT(screen.focus(), screen.view.get(), orvtest::patienceMs); // editing ended
     } else {
-        QTRY_COMPARE(screen.focus(), screen.find(to));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.focus(), screen.find(to), orvtest::patienceMs);
     }
     QVERIFY(screen.fixture.service.requests().isEmpty());
 }
@@ -482,7 +482,7 @@ void TestSignInForm::modeSwitchEndsEditingAndScrollsToTop()
     screen.click(u"authModeTabCode"_s);
     QWidget *phone = screen.edit(u"authPhoneField"_s);
     QTest::mouseClick(phone, Qt::LeftButton, {}, QPoint(4, phone->height() / 2));
-    QTRY_COMPARE(screen.focus(), phone);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.focus(), phone, orvtest::patienceMs);
     QScrollBar *bar = screen.find<QScrollArea>(u"authScrollArea"_s)->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
@@ -499,7 +499,8 @@ void TestSignInForm::backgroundClickEndsNumberEntry()
     screen.click(u"authModeTabCode"_s);
     QWidget *code = screen.edit(u"authCodeField"_s);
     QTest::mouseClick(code, Qt::LeftButton, {}, QPoint(4, code->height() / 2));
-    QTRY_COMPARE(screen.flow->authFocus(), std::optional(SignInFlow::AuthFocus::smsCode));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.flow->authFocus(), std::optional(SignInFlow::AuthFocus::smsCode),
+                              orvtest::patienceMs);
     QWidget *card = screen.find(u"authCard"_s);
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(6, 6)); // the card's padding
     QCOMPARE(screen.flow->authFocus(), std::optional<SignInFlow::AuthFocus>());
@@ -527,12 +528,13 @@ void TestSignInForm::columnGeometry()
 
     Screen screen(size);
     screen.flow->switchAuthMode(mode, true);
-    QTRY_COMPARE(screen.flow->desktopLoginHeight(), double(size.height()));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.flow->desktopLoginHeight(), double(size.height()), orvtest::patienceMs);
     QWidget *column = screen.find(u"authColumn"_s);
     QWidget *page = screen.find(u"authPage"_s);
-    QTRY_COMPARE(column->y(), top);
-    QTRY_COMPARE(column->width(), std::min(OrvSignInView::loginMaxWidth, page->width() - 44));
-    QTRY_COMPARE(column->x(), (page->width() - column->width()) / 2);
+    QTRY_COMPARE_WITH_TIMEOUT(column->y(), top, orvtest::patienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(column->width(), std::min(OrvSignInView::loginMaxWidth, page->width() - 44),
+                              orvtest::patienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(column->x(), (page->width() - column->width()) / 2, orvtest::patienceMs);
     QCOMPARE(page->width(), screen.find<QScrollArea>(u"authScrollArea"_s)->viewport()->width());
 }
 
@@ -546,7 +548,7 @@ void TestSignInForm::newNoticeIsScrolledIntoView()
     screen.fixture.model->setMessage(u"验证码无效或已过期，请重新获取。"_s);
     AuthNoticeView *notice = screen.notice(u"authNoticeCode"_s);
     QVERIFY(notice->isVisibleTo(screen.view.get()));
-    QTRY_VERIFY(bar->value() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, orvtest::patienceMs);
     QWidget *viewport = screen.find<QScrollArea>(u"authScrollArea"_s)->viewport();
     const int centre = notice->mapTo(viewport, notice->rect().center()).y();
     QVERIFY(qAbs(centre - viewport->height() / 2) <= 1 || bar->value() == bar->maximum());
@@ -608,8 +610,8 @@ void TestSignInForm::codeRequestedFromTheKeyboardGoesOnToTheCode()
     QCOMPARE(screen.focus(), codeButton);
 
     QTest::keyClick(codeButton, Qt::Key_Space);
-    QTRY_VERIFY(screen.shown(u"authCodeCountdown"_s));
-    QTRY_VERIFY(!screen.fixture.model->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(screen.shown(u"authCodeCountdown"_s), orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.fixture.model->busy(), orvtest::patienceMs);
     QCOMPARE(screen.focus(), screen.edit(u"authCodeField"_s));
     QTest::keyClicks(screen.focus(), u"12"_s);
     QCOMPARE(screen.edit(u"authCodeField"_s)->text(), u"12"_s);
@@ -734,17 +736,17 @@ void TestSignInForm::modeSwitchLeavesNoShadowBehind()
     const QRgb page = QColor::fromRgbF(0.96, 0.96, 0.96).rgb();
 
     screen.flow->switchAuthMode(LoginMode::register_, true); // the tallest card
-    QTRY_COMPARE(screen.find(u"authColumn"_s)->y(), 28); // laid out for the new mode
-    QTRY_VERIFY(screen.find(u"authAccountBox"_s)->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(screen.find(u"authColumn"_s)->y(), 28, orvtest::patienceMs); // laid out for the new mode
+    QTRY_VERIFY_WITH_TIMEOUT(screen.find(u"authAccountBox"_s)->isVisible(), orvtest::patienceMs);
     const QRect tall(card->mapTo(screen.view.get(), QPoint(0, 0)), card->size());
     // Beside the card's lower part, inside its shadow.
     const QPoint beside(tall.left() - 3, tall.bottom() - 10);
-    QTRY_VERIFY(shown().pixel(beside) != page);
+    QTRY_VERIFY_WITH_TIMEOUT(shown().pixel(beside) != page, orvtest::patienceMs);
 
     screen.flow->switchAuthMode(LoginMode::code, true);
-    QTRY_VERIFY(card->height() < tall.height() - 60);
+    QTRY_VERIFY_WITH_TIMEOUT(card->height() < tall.height() - 60, orvtest::patienceMs);
     QVERIFY(card->mapTo(screen.view.get(), QPoint(0, card->height())).y() + 21 < beside.y());
-    QTRY_COMPARE(shown().pixel(beside), page);
+    QTRY_COMPARE_WITH_TIMEOUT(shown().pixel(beside), page, orvtest::patienceMs);
 }
 
 QTEST_MAIN(TestSignInForm)

@@ -10,6 +10,7 @@
 #include "controls/native_segment_selection.h"
 #include "main/day_plan/orv_task_row_style.h"
 #include "platform/native_appearance.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -182,7 +183,7 @@ private Q_SLOTS:
         lunar->setChecked(true);
         segments.resize(segments.sizeHint());
         segments.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&segments));
+        QVERIFY(QTest::qWaitForWindowExposed(&segments, orvtest::patienceMs));
         const QImage shown = segments.grab().toImage();
         const auto faceOf = [&](QPushButton *button) {
             return shown.pixelColor(button->geometry().topLeft() + QPoint(4, button->height() / 2));
@@ -202,10 +203,10 @@ private Q_SLOTS:
 
         // The segment with the keyboard shows a ring on its edge: on the plain face and on the fill.
         segments.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&segments));
+        QVERIFY(QTest::qWaitForWindowActive(&segments, orvtest::patienceMs));
         for (QPushButton *button : {lunar, solar}) {
             button->setFocus(Qt::TabFocusReason);
-            QTRY_VERIFY(button->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(button->hasFocus(), orvtest::patienceMs);
             const QImage focused = segments.grab().toImage();
             const QPoint middle = button->geometry().topLeft() + QPoint(button->width() / 2, 0);
             const QColor edge = focused.pixelColor(middle + QPoint(0, 1));

@@ -6,6 +6,7 @@
 #include "message_reach.h"
 #include "platform/native_appearance.h"
 #include "shell/native_mac_text_focus_delegate.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -188,7 +189,7 @@ void TestSharedControls::plainButtonHoverAndPress()
     auto *button = new NativeInteractivePlainButtonStyle("关闭", m_window.get());
     button->setObjectName("plain");
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
     NativePointerFeedback *feedback = button->pointerFeedback();
     QVERIFY(feedback);
     QCOMPARE(feedback->radius(), 7.0);
@@ -198,22 +199,22 @@ void TestSharedControls::plainButtonHoverAndPress()
     QCOMPARE(feedback->targetState().opacity, 0.085);
     QVERIFY(feedback->targetState().animation == hoverIn);
     QVERIFY(feedback->isAnimating());
-    QTRY_COMPARE(feedback->opacity(), 0.085);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback->opacity(), 0.085, orvtest::patienceMs);
 
     QTest::mousePress(button, Qt::LeftButton);
     QCOMPARE(feedback->targetState().opacity, 0.16);
     QVERIFY(feedback->targetState().animation == pressIn);
-    QTRY_COMPARE(feedback->opacity(), 0.16);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback->opacity(), 0.16, orvtest::patienceMs);
 
     // Released while still over the button: back to the hover value.
     QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(feedback->targetState().opacity, 0.085);
     QVERIFY(feedback->targetState().animation == hoverIn);
-    QTRY_COMPARE(feedback->opacity(), 0.085);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback->opacity(), 0.085, orvtest::patienceMs);
 
     unhover(button);
     QVERIFY(feedback->targetState().animation == hoverOut);
-    QTRY_COMPARE(feedback->opacity(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback->opacity(), 0.0, orvtest::patienceMs);
 }
 
 void TestSharedControls::plainButtonWithReduceMotionChangesAtOnce()
@@ -221,7 +222,7 @@ void TestSharedControls::plainButtonWithReduceMotionChangesAtOnce()
     NativeAppearance::setReduceMotionForTesting(true);
     auto *button = new NativeInteractivePlainButtonStyle("重试", m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
     NativePointerFeedback *feedback = button->pointerFeedback();
 
     hover(button);
@@ -242,11 +243,11 @@ void TestSharedControls::disabledPlainButtonShowsNothing()
 {
     auto *button = new NativeInteractivePlainButtonStyle("删除", m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
     NativePointerFeedback *feedback = button->pointerFeedback();
 
     hover(button);
-    QTRY_COMPARE(feedback->opacity(), 0.085);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback->opacity(), 0.085, orvtest::patienceMs);
 
     // Disabling a hovered button drops the highlight at once, with no animation.
     button->setEnabled(false);
@@ -276,7 +277,7 @@ void TestSharedControls::plainButtonOverlayIsPaintedOverItsLabel()
     button->setLabel(label);
     button->setGeometry(10, 10, 80, 40);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
 
     const QPoint centre(50, 30);
     QCOMPARE(pixel(m_window.get(), centre), QColor(Qt::white));
@@ -322,7 +323,7 @@ void TestSharedControls::keyboardFocusShowsARing()
         layout->addWidget(button);
     }
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     const QColor ring = button->palette().color(QPalette::Highlight);
     // Just outside the button's left edge, and just inside it.
     const auto outside = [&] { return pixel(m_window.get(), button->mapTo(m_window.get(), QPoint(-1, 20))); };
@@ -341,7 +342,7 @@ void TestSharedControls::keyboardFocusShowsARing()
 
     // The ring follows the button.
     layout->setContentsMargins(30, 30, 30, 30);
-    QTRY_COMPARE(outside(), ring);
+    QTRY_COMPARE_WITH_TIMEOUT(outside(), ring, orvtest::patienceMs);
 
     // Space presses the focused button.
     QSignalSpy clicked(button, &QAbstractButton::clicked);
@@ -370,25 +371,25 @@ void TestSharedControls::hoverFollowsTheLayoutUnderAStillPointer()
     }
     layout->addStretch(1);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     NativePointerFeedback *first = buttons[0]->pointerFeedback();
     NativePointerFeedback *second = buttons[1]->pointerFeedback();
 
     QTest::mouseMove(buttons[0], QPoint(50, 20)); // 70 below the window's top
-    QTRY_VERIFY(first->isHovering());
+    QTRY_VERIFY_WITH_TIMEOUT(first->isHovering(), orvtest::patienceMs);
     QVERIFY(!second->isHovering());
 
     // The second button comes up under the pointer.
     spacer->setFixedHeight(10);
-    QTRY_COMPARE(buttons[1]->y(), 50);
-    QTRY_VERIFY(second->isHovering());
+    QTRY_COMPARE_WITH_TIMEOUT(buttons[1]->y(), 50, orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(second->isHovering(), orvtest::patienceMs);
     QVERIFY(!first->isHovering());
     QCOMPARE(second->opacity(), NativePointerFeedback::hoverOpacity);
     QCOMPARE(first->opacity(), 0.0);
 
     // The pointer leaves the window: the hover found after the move ends too.
     QCursor::setPos(m_window->mapToGlobal(QPoint(-200, -200)));
-    QTRY_VERIFY(!second->isHovering());
+    QTRY_VERIFY_WITH_TIMEOUT(!second->isHovering(), orvtest::patienceMs);
 }
 
 void TestSharedControls::systemButtonFeedbackIgnoresPressUnlessAsked()
@@ -399,7 +400,7 @@ void TestSharedControls::systemButtonFeedbackIgnoresPressUnlessAsked()
     QCOMPARE(feedback->radius(), 7.0);
     QCOMPARE(NativePointerFeedback::of(close), feedback);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
 
     hover(close);
     QTest::mousePress(close, Qt::LeftButton);
@@ -437,7 +438,7 @@ void TestSharedControls::dateTileLiftsWithoutMovingItsNeighbours()
         tiles << tile;
     }
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
 
     NativeInteractivePlainButtonStyle *tile = tiles[1];
     NativePointerFeedback *feedback = tile->pointerFeedback();
@@ -448,7 +449,7 @@ void TestSharedControls::dateTileLiftsWithoutMovingItsNeighbours()
     QCOMPARE(pixel(m_window.get(), justAbove), QColor(Qt::white));
 
     hover(tile);
-    QTRY_COMPARE(feedback->lift(), -2.0);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback->lift(), -2.0, orvtest::patienceMs);
     QCOMPARE(feedback->opacity(), 0.055);
     auto *surface = tile->findChild<NativeDateTileHoverSurface *>();
     QCOMPARE(surface->opacity(), 0.055);
@@ -463,12 +464,12 @@ void TestSharedControls::dateTileLiftsWithoutMovingItsNeighbours()
 
     // Pressing brings it down and shows the press value.
     QTest::mousePress(tile, Qt::LeftButton);
-    QTRY_COMPARE(feedback->lift(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(feedback->lift(), 0.0, orvtest::patienceMs);
     QCOMPARE(surface->highlight().opacity, 0.16);
     QTest::mouseRelease(tile, Qt::LeftButton);
 
     unhover(tile);
-    QTRY_COMPARE(surface->opacity(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(surface->opacity(), 0.0, orvtest::patienceMs);
     QCOMPARE(feedback->lift(), 0.0);
     QCOMPARE(pixel(m_window.get(), justAbove), QColor(Qt::white));
 }
@@ -481,7 +482,7 @@ void TestSharedControls::dateTileWithReduceMotionDoesNotLift()
     auto *surface = new NativeDateTileHoverSurface(tile);
     tile->resize(40, 40);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
 
     hover(tile);
     QCOMPARE(tile->pointerFeedback()->lift(), 0.0);
@@ -498,7 +499,7 @@ void TestSharedControls::hoverSurfaceOutsideADateTileStaysInvisible()
     button->resize(40, 40);
     auto *surface = new NativeDateTileHoverSurface(button);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
 
     hover(button);
     QCOMPARE(button->pointerFeedback()->opacity(), 0.085);
@@ -514,14 +515,14 @@ void TestSharedControls::hoverSurfaceFollowsATileThatBecomesADateTile()
     tile->setDateTile(true);
     auto *surface = new NativeDateTileHoverSurface(tile);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
 
     // Switching forms while shown replaces the feedback under the surface.
     tile->setDateTile(false);
     tile->setDateTile(true);
     QCOMPARE(tile->findChildren<NativePointerFeedback *>().size(), 1);
     hover(tile);
-    QTRY_COMPARE(surface->opacity(), 0.085);
+    QTRY_COMPARE_WITH_TIMEOUT(surface->opacity(), 0.085, orvtest::patienceMs);
 }
 
 void TestSharedControls::colorSchemeFollowsThePalette()
@@ -573,7 +574,7 @@ void TestSharedControls::compactEditorLayout()
                                                           field, m_window.get())
                              : new NativeMacCompactEditor("编辑纪念日", true, {}, {}, width, field, m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), orvtest::patienceMs));
 
     QCOMPARE(editor->width(), expected);
     auto *title = editor->findChild<QLabel *>("compactEditorTitle");
@@ -618,7 +619,7 @@ void TestSharedControls::compactEditorReturnSavesOnlyWhenAllowed()
     auto *editor = new NativeMacCompactEditor("新建日程类型", canSave, [&] { ++cancels; }, [&] { ++saves; },
                                               NativeMacCompactEditor::defaultWidth, field, m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     QCOMPARE(editor->saveButton()->isEnabled(), canSave);
 
     field->setFocus();
@@ -639,7 +640,7 @@ void TestSharedControls::compactEditorEscapeCancels()
                                               NativeMacCompactEditor::defaultWidth, new QLabel("颜色"),
                                               m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     QCOMPARE(cancels, 1);
     QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
@@ -656,7 +657,7 @@ void TestSharedControls::compactEditorFirstEscapeInAFieldOnlyEndsEditing()
     new NativeMacCompactEditor("新建日程类型", true, [&] { ++cancels; }, {}, NativeMacCompactEditor::defaultWidth,
                                field, m_window.get());
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     field->setFocus();
     QVERIFY(field->hasFocus());
 
@@ -694,7 +695,7 @@ void TestSharedControls::alertMessageGrowsThenScrolls()
     layout->addWidget(button);
     message->fit(264);
     alert.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&alert));
+    QVERIFY(QTest::qWaitForWindowExposed(&alert, orvtest::patienceMs));
 
     QVERIFY(orvtest::wholeTextReachable(message));
     QCOMPARE(message->verticalScrollBar()->maximum() > 0, scrolls);

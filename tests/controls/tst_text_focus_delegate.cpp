@@ -1,5 +1,6 @@
 #include "controls/native_notification_center.h"
 #include "shell/native_mac_text_focus_delegate.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -83,7 +84,7 @@ bool activate(QWidget *window)
     window->show();
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, orvtest::patienceMs);
 }
 
 void compose(QWidget *widget, const QString &preedit)
@@ -321,7 +322,7 @@ void TestTextFocusDelegate::clickInAnotherWindowEndsEditing()
     otherButton->setFocusPolicy(Qt::TabFocus);
     QSignalSpy clicked(otherButton, &QAbstractButton::clicked);
     other.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(QTest::qWaitForWindowExposed(&other, orvtest::patienceMs));
     QVERIFY(activate(&m_main->window));
     m_main->field->setFocus();
     QCOMPARE(QApplication::focusWidget(), m_main->field);

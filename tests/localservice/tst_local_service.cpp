@@ -2,6 +2,7 @@
 // requests on 127.0.0.1.
 
 #include "local_service_test_base.h"
+#include "test_support.h"
 
 #include <QElapsedTimer>
 
@@ -201,7 +202,7 @@ void TestLocalService::heldAndDelayedReplies()
 
     QNetworkReply *first = start("GET", QStringLiteral("v1/tasks"), {}, token);
     QNetworkReply *second = start("POST", QStringLiteral("v1/challenges"), R"({"phone":"13800001111","purpose":"login"})");
-    QTRY_COMPARE(m_service->heldCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->heldCount(), 2, orvtest::patienceMs);
     QTest::qWait(50);
     QVERIFY(!first->isFinished());
     QVERIFY(!second->isFinished());

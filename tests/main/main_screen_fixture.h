@@ -124,8 +124,8 @@ struct RootShell
         fixture.store->token = fixture.service.issueToken(ServiceFixture::account);
         scene.setPhase(ScenePhase::Phase::active);
         root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-        QTRY_COMPARE(root->screen(), OrvRoot::Screen::schedule);
+        QVERIFY(QTest::qWaitForWindowExposed(root.get(), orvtest::patienceMs));
+        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), OrvRoot::Screen::schedule, orvtest::patienceMs);
     }
 
     // The months the service was asked for, in order.

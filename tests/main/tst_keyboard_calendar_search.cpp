@@ -37,7 +37,7 @@ struct App
             seed(*shell.fixture.service.findAccount(orvtest::ServiceFixture::account));
         shell.showSignedIn();
         shell.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.root.get()))
+        if (!QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs))
             qWarning("window not active");
         context = shell.root->mainScreenContext();
     }
@@ -128,10 +128,11 @@ private Q_SLOTS:
         QVERIFY(app.context.navigation->showCalendar());
         auto *calendar = app.find<OrvMonthCalendarView>();
         QVERIFY(calendar);
-        QTRY_VERIFY(app.context.calendarNav->calendarPositioned());
-        QTRY_VERIFY(calendar->hasFocus());
-        QTRY_COMPARE(calendar->focusedDay(), today);
-        QTRY_VERIFY(near(ringPixel(calendar, today), calendar->palette().color(QPalette::Highlight)));
+        QTRY_VERIFY_WITH_TIMEOUT(app.context.calendarNav->calendarPositioned(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(calendar->hasFocus(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(calendar->focusedDay(), today, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(near(ringPixel(calendar, today), calendar->palette().color(QPalette::Highlight)),
+                                 orvtest::patienceMs);
 
         QDate expected = today;
         const QList<std::pair<Qt::Key, std::function<QDate(QDate)>>> steps{
@@ -159,9 +160,10 @@ private Q_SLOTS:
         QCOMPARE(app.context.navigation->selectedDate(), expected);
         QCOMPARE(app.context.navigation->day().time(), QTime(0, 0));
         auto *strip = app.find<OrvDateStrip>();
-        QTRY_VERIFY(strip->isVisible());
-        QTRY_VERIFY(strip->hasFocus());
-        QTRY_VERIFY(strip->tileFor(expected) && strip->tileFor(expected)->isFocusRingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(strip->isVisible(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(strip->hasFocus(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(strip->tileFor(expected) && strip->tileFor(expected)->isFocusRingShown(),
+                                 orvtest::patienceMs);
     }
 
     // Past the calendar's 37 months the window moves with the keyboard.
@@ -171,16 +173,18 @@ private Q_SLOTS:
         app.header(false)->findChild<QAbstractButton *>(u"calendarButton"_s)->setFocus(Qt::TabFocusReason);
         App::key(Qt::Key_Space);
         auto *calendar = app.find<OrvMonthCalendarView>();
-        QTRY_VERIFY(app.context.calendarNav->calendarPositioned());
-        QTRY_VERIFY(calendar->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(app.context.calendarNav->calendarPositioned(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(calendar->hasFocus(), orvtest::patienceMs);
         const QDate start = calendar->focusedDay();
         for (int i = 0; i < 20; ++i)
             App::key(Qt::Key_PageDown);
         QCOMPARE(calendar->focusedDay(), start.addMonths(20));
         // The window moved once the keyboard left it, and shows the day.
-        QTRY_VERIFY(calendar->rowIndex(CalendarWeeks::weekOf(start.addMonths(20))) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(calendar->rowIndex(CalendarWeeks::weekOf(start.addMonths(20))) >= 0,
+                                 orvtest::patienceMs);
         QVERIFY(app.context.calendarNav->calendarWindowCenter() > start.addMonths(1));
-        QTRY_VERIFY(near(ringPixel(calendar, start.addMonths(20)), calendar->palette().color(QPalette::Highlight)));
+        QTRY_VERIFY_WITH_TIMEOUT(near(ringPixel(calendar, start.addMonths(20)), calendar->palette().color(QPalette::Highlight)),
+                                 orvtest::patienceMs);
         App::key(Qt::Key_Return);
         QCOMPARE(app.context.navigation->selectedDate(), start.addMonths(20));
     }
@@ -192,7 +196,7 @@ private Q_SLOTS:
         App app;
         app.context.navigation->setDay(QDate(2026, 5, 20).startOfDay());
         auto *strip = app.find<OrvDateStrip>();
-        QTRY_VERIFY(strip->tileFor(QDate(2026, 5, 20)));
+        QTRY_VERIFY_WITH_TIMEOUT(strip->tileFor(QDate(2026, 5, 20)), orvtest::patienceMs);
         for (OrvDateTile *tile : strip->tiles())
             QCOMPARE(tile->focusPolicy(), Qt::NoFocus);
         // The wheel took the strip to the month's start.
@@ -211,13 +215,14 @@ private Q_SLOTS:
         App::key(Qt::Key_Right);
         App::key(Qt::Key_Right);
         QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 21));
-        QTRY_VERIFY(strip->tileFor(QDate(2026, 5, 21))->isFocusRingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(strip->tileFor(QDate(2026, 5, 21))->isFocusRingShown(), orvtest::patienceMs);
         QVERIFY(!strip->tileFor(QDate(2026, 5, 20))->isFocusRingShown());
 
         app.context.navigation->setDay(QDate(2026, 5, 31).startOfDay());
         App::key(Qt::Key_Right);
         QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 6, 1));
-        QTRY_VERIFY(strip->tileFor(QDate(2026, 6, 1)) && strip->tileFor(QDate(2026, 6, 1))->isFocusRingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(strip->tileFor(QDate(2026, 6, 1)) && strip->tileFor(QDate(2026, 6, 1))->isFocusRingShown(),
+                                 orvtest::patienceMs);
         QVERIFY(strip->hasFocus());
 
         App::key(Qt::Key_Tab);
@@ -234,23 +239,23 @@ private Q_SLOTS:
         app.context.navigation->setDay(QDate(2026, 1, 10).startOfDay());
         QLineEdit *field = app.header(false)->searchField();
         QTest::keyClick(app.shell.root.get(), Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
         QTest::keyClicks(field, u"book"_s);
         auto *overlay = app.find<OrvSearchOverlay>();
-        QTRY_VERIFY(overlay->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), orvtest::patienceMs);
         NativeScheduleSearch *panel = overlay->panel();
-        QTRY_COMPARE(panel->resultCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->resultCount(), 3, orvtest::patienceMs);
         QCOMPARE(panel->currentRow(), -1);
 
         App::key(Qt::Key_Down);
-        QTRY_COMPARE(panel->currentRow(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->currentRow(), 0, orvtest::patienceMs);
         App::key(Qt::Key_Down);
         App::key(Qt::Key_Down);
         App::key(Qt::Key_Down); // past the last row it stays there
-        QTRY_COMPARE(panel->currentRow(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->currentRow(), 2, orvtest::patienceMs);
         QCOMPARE(app.context.search->desktopResultCursor(), 2);
         App::key(Qt::Key_Up);
-        QTRY_COMPARE(panel->currentRow(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->currentRow(), 1, orvtest::patienceMs);
         QVERIFY(field->hasFocus());
         QCOMPARE(field->text(), u"book"_s);
         QCOMPARE(panel->resultTitle(1), u"book club"_s);
@@ -258,29 +263,29 @@ private Q_SLOTS:
 
         // Typing takes the keyboard back to the field.
         QTest::keyClicks(field, u"s"_s);
-        QTRY_COMPARE(panel->resultCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->resultCount(), 2, orvtest::patienceMs);
         QCOMPARE(panel->currentRow(), -1);
         App::key(Qt::Key_Return); // on no result: nothing opens
         QVERIFY(app.context.search->searching());
         App::key(Qt::Key_Down);
         App::key(Qt::Key_Down);
-        QTRY_COMPARE(panel->currentRow(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->currentRow(), 1, orvtest::patienceMs);
         App::key(Qt::Key_Return);
         QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 4));
         QVERIFY(!app.context.search->searching());
         QVERIFY(app.context.search->desktopSearch().isEmpty());
-        QTRY_VERIFY(field->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(field->text().isEmpty(), orvtest::patienceMs);
 
         // Escape after walking the results ends the search.
         QTest::keyClick(app.shell.root.get(), Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
         QTest::keyClicks(field, u"club"_s);
-        QTRY_COMPARE(panel->resultCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->resultCount(), 1, orvtest::patienceMs);
         App::key(Qt::Key_Down);
-        QTRY_COMPARE(panel->currentRow(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->currentRow(), 0, orvtest::patienceMs);
         App::key(Qt::Key_Escape);
         QVERIFY(!app.context.search->searching());
-        QTRY_VERIFY(field->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(field->text().isEmpty(), orvtest::patienceMs);
         QCOMPARE(app.context.search->desktopResultCursor(), -1);
     }
 
@@ -304,20 +309,21 @@ private Q_SLOTS:
         app.context.navigation->setDay(QDate(2026, 1, 10).startOfDay());
         QLineEdit *field = app.header(false)->searchField();
         QTest::keyClick(app.shell.root.get(), Qt::Key_F, Qt::ControlModifier);
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
         QTest::keyClicks(field, query);
         auto *overlay = app.find<OrvSearchOverlay>();
-        QTRY_COMPARE(overlay->panel()->resultCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay->panel()->resultCount(), 1, orvtest::patienceMs);
         App::key(Qt::Key_Down);
         App::key(Qt::Key_Return);
         QVERIFY(!app.context.search->searching());
         if (id.isEmpty()) {
             QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 4));
-            QTRY_COMPARE(QApplication::focusWidget(), app.find<QWidget>(u"summaryField"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), app.find<QWidget>(u"summaryField"_s),
+                                      orvtest::patienceMs);
             return;
         }
         auto *plan = app.find<OrvPlanCard>(u"planCard_"_s + card);
-        QTRY_VERIFY(plan->rowFor(id) && plan->rowFor(id)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(plan->rowFor(id) && plan->rowFor(id)->hasFocus(), orvtest::patienceMs);
         QCOMPARE(plan->currentRow(), static_cast<OrvPlanRow *>(plan->rowFor(id)));
         QVERIFY(plan->rowFor(id)->showsFocusRing());
     }

@@ -70,8 +70,8 @@ struct Shell : orvtest::RootShell
     {
         showSignedIn();
         root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        QTRY_VERIFY(view() && view()->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(root.get(), orvtest::patienceMs));
+        QTRY_VERIFY_WITH_TIMEOUT(view() && view()->isVisible(), orvtest::patienceMs);
     }
 
     MainScreenView *view() const { return root->findChild<MainScreenView *>(QStringLiteral("mainScreen")); }
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
         // The header month is fetched once the loader's delay has passed.
         const QString month = OrvRoot::key(OrvRoot::monthStart(QDate::currentDate()));
-        QTRY_COMPARE(shell.months(), QStringList{month});
+        QTRY_COMPARE_WITH_TIMEOUT(shell.months(), QStringList{month}, orvtest::patienceMs);
         QCOMPARE(shell.state().headerMonthKey(), month);
     }
 
@@ -196,7 +196,7 @@ private Q_SLOTS:
         search.setDesktopResultsFrame(where == Where::insideResults ? button : elsewhere);
         search.setDesktopSearch(text);
         search.setDesktopSearchFocused(focused);
-        QTRY_COMPARE(field->hasFocus(), focused);
+        QTRY_COMPARE_WITH_TIMEOUT(field->hasFocus(), focused, orvtest::patienceMs);
         const bool searching = search.searching();
         QCOMPARE(shell.view()->searchOverlay()->isVisible(), searching);
 
@@ -245,8 +245,8 @@ private Q_SLOTS:
         });
 
         orvtest::await(shell.fixture.model->logOut());
-        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::signIn);
-        QTRY_VERIFY(!layer);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), OrvRoot::Screen::signIn, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!layer, orvtest::patienceMs);
         QCOMPARE(shell.view()->calendarLayer(), nullptr);
         QVERIFY(!alert->isVisible());
         QCOMPARE(state.navigation()->showCalendar(), false);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         // layer built anew on its next opening.
         shell.fixture.store->token = shell.fixture.service.issueToken(ServiceFixture::account);
         orvtest::await(shell.fixture.model->restoreSavedSession());
-        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::schedule);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), OrvRoot::Screen::schedule, orvtest::patienceMs);
         QVERIFY(shell.view()->homeLayer()->isVisible());
         QVERIFY(!shell.view()->searchOverlay()->isVisible());
         QCOMPARE(shell.view()->calendarLayer(), nullptr);
@@ -272,12 +272,13 @@ private Q_SLOTS:
         Shell shell;
         shell.signIn();
         const QString current = OrvRoot::key(OrvRoot::monthStart(QDate::currentDate()));
-        QTRY_COMPARE(shell.months(), QStringList{current});
+        QTRY_COMPARE_WITH_TIMEOUT(shell.months(), QStringList{current}, orvtest::patienceMs);
         ScreenNavigation &navigation = *shell.state().navigation();
         navigation.setDay(QDate(2031, 1, 5).startOfDay());
         navigation.setDay(QDate(2031, 2, 5).startOfDay());
         navigation.setDay(QDate(2031, 3, 5).startOfDay());
-        QTRY_COMPARE(shell.months(), (QStringList{current, QStringLiteral("2031-03-01")}));
+        QTRY_COMPARE_WITH_TIMEOUT(shell.months(), (QStringList{current, QStringLiteral("2031-03-01")}),
+                                  orvtest::patienceMs);
         QTest::qWait(100);
         QCOMPARE(shell.months().size(), 2);
     }

@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCoro::Task<OrvOK> sending = api.send<OrvOK>(
             path, QString::fromLatin1(method), QStringLiteral("t"), std::nullopt,
             rawBytes ? std::optional<QByteArray>("{\"goals\":[]}") : std::nullopt);
-        QTRY_VERIFY(received.load() > before);
+        QTRY_VERIFY_WITH_TIMEOUT(received.load() > before, orvtest::patienceMs);
         // The main thread is busy for a while, as it is behind a long layout pass, while the
         // stream goes on at full speed: only a bounded read buffer keeps Qt from hoarding it.
         QThread::msleep(3000);

@@ -2,6 +2,7 @@
 #include "model/orv_json.h"
 #include "model/orv_records.h"
 #include "model/reply_decoder.h"
+#include "test_support.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -224,13 +225,13 @@ private Q_SLOTS:
         // Waited for without QFuture::result(), which would run a job not yet started on this
         // thread instead.
         QFuture<qsizetype> first = decode();
-        QTRY_VERIFY(first.isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(first.isFinished(), orvtest::patienceMs);
         QCOMPARE(first.result(), 20000);
         const qint64 kept = heldBytes() - before;
         QVERIFY2(kept > 10'000'000, qPrintable(QString::number(kept)));
         // The second reply of the same size is read into the same buffers.
         QFuture<qsizetype> second = decode();
-        QTRY_VERIFY(second.isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(second.isFinished(), orvtest::patienceMs);
         QCOMPARE(second.result(), 20000);
         const qint64 again = heldBytes() - before;
         QVERIFY2(again < kept + 1'000'000, qPrintable(QStringLiteral("%1 after %2").arg(again).arg(kept)));

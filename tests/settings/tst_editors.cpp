@@ -8,6 +8,7 @@
 #include "settings/native_display_color_editor.h"
 #include "settings/native_hex_color_field.h"
 #include "settings/native_settings_text.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -266,7 +267,7 @@ void TestSettingsEditors::displayEditorSavesAsTypedAndStaysOpenOnFailure()
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton);
     QVERIFY(editor.saving());
     QVERIFY(!saveButton(&editor)->isEnabled());
-    QVERIFY(QTest::qWaitFor([&] { return !editor.saving(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !editor.saving(); }, orvtest::patienceMs));
     QCOMPARE(save.calls.size(), 1);
     QCOMPARE(std::get<0>(save.calls.first()), u"#ABCDEF"_s);
     QCOMPARE(dismissed.size(), 0);
@@ -274,7 +275,7 @@ void TestSettingsEditors::displayEditorSavesAsTypedAndStaysOpenOnFailure()
 
     save.result = true;
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }, orvtest::patienceMs));
 
     QTest::mouseClick(editor.findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
     QCOMPARE(dismissed.size(), 2);
@@ -326,7 +327,7 @@ void TestSettingsEditors::calendarEditorStartsAndSends()
     NativeCalendarEditor editor(stored, save.action());
     editor.show();
     editor.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QVERIFY(QTest::qWaitForWindowActive(&editor, orvtest::patienceMs));
     QSignalSpy dismissed(&editor, &NativeCalendarEditor::dismissRequested);
     QCOMPARE(editor.findChild<QLabel *>(u"compactEditorTitle"_s)->text(), u"编辑日程类型"_s);
     QCOMPARE(editor.name(), u"学习"_s);
@@ -335,7 +336,7 @@ void TestSettingsEditors::calendarEditorStartsAndSends()
     type(editor.findChild<QLineEdit *>(u"calendarNameField"_s), u"  学习 "_s);
     type(editor.findChild<QLineEdit *>(u"hexField"_s), u"#0071E3"_s);
     QTest::keyClick(editor.findChild<QLineEdit *>(u"hexField"_s), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }, orvtest::patienceMs));
     QCOMPARE(save.calls.size(), 1);
     QCOMPARE(std::get<0>(save.calls.first()), u"  学习 "_s);
     QCOMPARE(std::get<1>(save.calls.first()), u"#0071E3"_s);
@@ -488,7 +489,7 @@ void TestSettingsEditors::fieldsOfNewAndEditedAnniversaries()
     choose(fresh.findChild<QComboBox *>(u"secondReminderPicker"_s), 7);
     QTest::mouseClick(fresh.findChild<QCheckBox *>(u"visibleCheckBox"_s), Qt::LeftButton);
     QTest::mouseClick(saveButton(&fresh), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !fresh.saving(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !fresh.saving(); }, orvtest::patienceMs));
     QCOMPARE(save.calls.size(), 1);
     const QJsonObject expectedNew{{u"name"_s, u" 妈妈生日 "_s}, {u"calendar"_s, u"lunar"_s}, {u"month"_s, 8},
                                   {u"day"_s, 15}, {u"year"_s, 1990}, {u"advances"_s, QJsonArray{0, 7}},
@@ -499,7 +500,7 @@ void TestSettingsEditors::fieldsOfNewAndEditedAnniversaries()
     NativeAnniversaryEditor edited(storedAnniversary(), save.action(), nullptr, QDate(2026, 2, 10));
     type(edited.findChild<QLineEdit *>(u"yearField"_s), QString());
     QTest::mouseClick(saveButton(&edited), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return save.calls.size() == 2; }));
+    QVERIFY(QTest::qWaitFor([&] { return save.calls.size() == 2; }, orvtest::patienceMs));
     const QJsonObject expectedEdit{{u"name"_s, u"结婚纪念日"_s}, {u"calendar"_s, u"solar"_s}, {u"month"_s, 2},
                                    {u"day"_s, 29}, {u"year"_s, QJsonValue::Null}, {u"advances"_s, QJsonArray{0, 7}},
                                    {u"visible"_s, false}, {u"version"_s, 4}, {u"startDate"_s, u"2024-01-01"_s}};
@@ -583,14 +584,14 @@ void TestSettingsEditors::saveResultDecidesTheDismissal()
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton);
     QVERIFY(!saveButton(&editor)->isEnabled());
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton); // ignored while saving
-    QVERIFY(QTest::qWaitFor([&] { return !editor.saving(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !editor.saving(); }, orvtest::patienceMs));
     QCOMPARE(save.calls.size(), 1);
     QCOMPARE(dismissed.size(), 0);
     QVERIFY(saveButton(&editor)->isEnabled());
 
     save.result = true;
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }, orvtest::patienceMs));
 }
 
 void TestSettingsEditors::charactersAsTheUserSeesThem()

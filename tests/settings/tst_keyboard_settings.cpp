@@ -59,7 +59,7 @@ struct Panel : accounttest::Fixture
         panel->resize(NativeSchedulePanelSheet::panelSize);
         panel->show();
         panel->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+        QVERIFY(QTest::qWaitForWindowActive(panel.get(), orvtest::patienceMs));
     }
 
     // Tab until the keyboard is on the control named `name` (at most once round the window).
@@ -107,7 +107,7 @@ struct Panel : accounttest::Fixture
             return false;
         if (QGuiApplication::focusWindow() != open->windowHandle()) {
             open->activateWindow();
-            return QTest::qWaitForWindowActive(open);
+            return QTest::qWaitForWindowActive(open, orvtest::patienceMs);
         }
         return true;
     }
@@ -147,8 +147,9 @@ private Q_SLOTS:
         keyboard::press(Qt::Key_Return);
         QVERIFY(f.waitForRequestsTo(anniversaryPath));
         QCOMPARE(f.lastBody("POST", anniversaryPath).value(u"name"_s).toString(), u"Anna"_s);
-        QTRY_VERIFY(!f.panel->sheet());
-        QTRY_COMPARE(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s),
+                                  orvtest::patienceMs);
         QVERIFY(showsFocus(QApplication::focusWidget()));
     }
 
@@ -170,7 +171,7 @@ private Q_SLOTS:
         const QJsonObject body = f.lastBody("POST", calendarPath);
         QCOMPARE(body.value(u"name"_s).toString(), u"Work"_s);
         QCOMPARE(body.value(u"color"_s).toString(), u"#da760f"_s);
-        QTRY_VERIFY(!f.panel->sheet());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
     }
 
     // Escape closes an open drop-down or a field's menu and nothing more: the editor stays with
@@ -214,7 +215,7 @@ private Q_SLOTS:
         // The next Escape belongs to the editor once the keyboard is off its fields.
         QVERIFY(f.tabTo(u"cancelButton"_s));
         keyboard::press(Qt::Key_Escape);
-        QTRY_VERIFY(!f.panel->sheet());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
         QCOMPARE(f.service.requests().size(), 0);
     }
 
@@ -231,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(f.waitForRequestsTo(anniversaryPath));
         QCOMPARE(f.lastBody("POST", anniversaryPath).value(u"name"_s).toString(), u"Anna"_s);
         // The save ends (the editor closes) before the model goes.
-        QTRY_VERIFY(!f.panel->sheet());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
     }
 
     // A display colour by keys: the editor opens in its colour text, Escape in the text's menu keeps
@@ -250,8 +251,9 @@ private Q_SLOTS:
         keyboard::press(Qt::Key_Return);
         QVERIFY(f.waitForRequestsTo(u"v1/schedule/preferences"_s));
         QCOMPARE(f.lastBody("POST", u"v1/schedule/preferences"_s).value(u"repeatColor"_s).toString(), u"#123456"_s);
-        QTRY_VERIFY(!f.panel->sheet());
-        QTRY_COMPARE(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"colorRow:repeatColor"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"colorRow:repeatColor"_s),
+                                  orvtest::patienceMs);
     }
 
     // The colour picker opened from the keyboard gives it back to its well when Escape closes it.
@@ -264,11 +266,12 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(f.tabTo(u"colorPickerButton"_s));
         keyboard::press(Qt::Key_Space);
-        QTRY_VERIFY(qobject_cast<QColorDialog *>(QApplication::activeWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QColorDialog *>(QApplication::activeWindow()), orvtest::patienceMs);
         // The first Escape may only end the editing of one of its fields.
         for (int i = 0; i < 2 && qobject_cast<QColorDialog *>(QApplication::activeWindow()); ++i)
             keyboard::press(Qt::Key_Escape);
-        QTRY_COMPARE(QApplication::focusWidget(), sheet->findChild<QWidget *>(u"colorPickerButton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), sheet->findChild<QWidget *>(u"colorPickerButton"_s),
+                                  orvtest::patienceMs);
         QVERIFY(showsFocus(QApplication::focusWidget()));
         QCOMPARE(f.panel->sheet(), sheet);
     }
@@ -284,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(f.tabTo(u"cancelButton"_s));
         QVERIFY(showsFocus(QApplication::focusWidget()));
         keyboard::press(Qt::Key_Return);
-        QTRY_VERIFY(!f.panel->sheet());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
         QCOMPARE(f.service.requests().size(), 0);
     }
 
@@ -318,10 +321,10 @@ private Q_SLOTS:
         QCOMPARE(buttons, (QStringList{u"取消"_s, u"删除"_s}));
         QCOMPARE(QApplication::focusWidget(), alert->cancelButton());
         keyboard::press(Qt::Key_Return);
-        QTRY_VERIFY(!f.panel->deletionAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->deletionAlert(), orvtest::patienceMs);
         QCOMPARE(orvtest::countRequests(f.service, "DELETE", anniversaryPath), 0);
         // The keyboard is back on the row.
-        QTRY_COMPARE(QApplication::focusWidget()->objectName(), row);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), row, orvtest::patienceMs);
 
         alert = openAlert();
         QVERIFY(alert);
@@ -332,8 +335,9 @@ private Q_SLOTS:
         QVERIFY(orvtest::waitForRequests(f.service, "DELETE", anniversaryPath));
         QCOMPARE(orvtest::requestsTo(f.service, anniversaryPath).last().json().value(u"id"_s).toString(), u"a1"_s);
         // The row went: the keyboard is on "添加", not nowhere.
-        QTRY_VERIFY(!f.panel->findChild<QWidget *>(row));
-        QTRY_COMPARE(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->findChild<QWidget *>(row), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s),
+                                  orvtest::patienceMs);
     }
 
     // Round each panel and editor with Tab: every stop shows the focus; the form is no stop.

@@ -64,7 +64,7 @@ struct PanelFixture : accounttest::Fixture
         panel->resize(NativeSchedulePanelSheet::panelSize);
         panel->show();
         panel->activateWindow();
-        if (!QTest::qWaitForWindowActive(panel.get()))
+        if (!QTest::qWaitForWindowActive(panel.get(), orvtest::patienceMs))
             qWarning("the panel did not become active");
         return panel.get();
     }
@@ -245,7 +245,7 @@ void TestSchedulePanel::oneSheetAtATime()
     QCOMPARE(panel->editing()->id(), u"anniversaryColor"_s);
 
     // Escape closes the sheet and clears the route's editor.
-    QVERIFY(QTest::qWaitForWindowActive(panel->sheet()));
+    QVERIFY(QTest::qWaitForWindowActive(panel->sheet(), orvtest::patienceMs));
     QTest::keyClick(panel->sheet(), Qt::Key_Escape);
     QVERIFY(f.sheetClosed());
     QVERIFY(!panel->editing());

@@ -3,6 +3,7 @@
 
 #include "settings/native_upcoming_anniversaries.h"
 #include "settings/native_upcoming_anniversary_row.h"
+#include "test_support.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -146,7 +147,7 @@ void TestUpcomingAnniversaries::rowLinesStackWhenNarrow()
     // Stacked texts keep their natural width: nothing is cut.
     row.resize(120, narrow);
     row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    QVERIFY(QTest::qWaitForWindowExposed(&row, orvtest::patienceMs));
     auto *title = row.findChild<QLabel *>(u"anniversaryTitle"_s);
     auto *entered = row.findChild<QLabel *>(u"anniversaryDateLabel"_s);
     QCOMPARE(title->width(), title->sizeHint().width());

@@ -150,7 +150,7 @@ private Q_SLOTS:
         controller.connect(&model);
         QCoro::waitFor(model.restoreSavedSession());
         QVERIFY(model.profile().has_value());
-        QTRY_VERIFY(controller.window());
+        QTRY_VERIFY_WITH_TIMEOUT(controller.window(), orvtest::patienceMs);
         QVERIFY(controller.window()->isVisible());
         controller.connect(&model);
         QCoreApplication::processEvents();
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QPointer<QWidget> first = controller.window();
         controller.setEnabled(false);
         QVERIFY(!controller.window());
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, orvtest::patienceMs);
         controller.setEnabled(true);
         QVERIFY(controller.window());
         QCOMPARE(made, 2);
@@ -169,8 +169,8 @@ private Q_SLOTS:
         QPointer<QWidget> second = controller.window();
         QCoro::waitFor(model.logOut());
         QVERIFY(!model.profile().has_value());
-        QTRY_VERIFY(!controller.window());
-        QTRY_VERIFY(!second);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.window(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, orvtest::patienceMs);
     }
 
     void heldWindowWaitsForTheRelease()
@@ -226,7 +226,7 @@ private Q_SLOTS:
 
         // Paints of another screen keep the hold.
         mainWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow, orvtest::patienceMs));
         mainWindow.update();
         QCoreApplication::processEvents();
         QVERIFY(controller.isWindowHeld());
@@ -237,8 +237,8 @@ private Q_SLOTS:
             signedIn = true;
             mainWindow.update();
         }
-        QTRY_VERIFY(!controller.isWindowHeld());
-        QTRY_VERIFY(!start);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.isWindowHeld(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!start, orvtest::patienceMs);
     }
 
     void fitsTheLeftEdgeOfTheScreen()

@@ -1,4 +1,5 @@
 #include "shell/main_window_size.h"
+#include "test_support.h"
 
 #include <QMainWindow>
 #include <QScreen>
@@ -58,7 +59,7 @@ void TestMainWindowSize::firstWindowOnASmallScreen()
     QCOMPARE(content->minimumSize(), MainWindowSize::minimumContentSize);
 
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, orvtest::patienceMs));
     QVERIFY(available.width() >= window.width() && available.height() >= window.height());
 }
 

@@ -2,6 +2,7 @@
 // to nothing (qt6ct does), to Ctrl+Q itself, or to other keys that then quit as well.
 
 #include "shell/quit_shortcut.h"
+#include "test_support.h"
 
 #include <QApplication>
 #include <QShortcut>
@@ -46,7 +47,7 @@ private Q_SLOTS:
         QWidget other;
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, orvtest::patienceMs));
         QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(activated.count(), 1);
     }

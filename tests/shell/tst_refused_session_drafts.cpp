@@ -96,14 +96,14 @@ struct App : orvtest::RootShell
     {
         showSignedIn();
         root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        QTRY_VERIFY(dailyCard() && dailyCard()->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(root.get(), orvtest::patienceMs));
+        QTRY_VERIFY_WITH_TIMEOUT(dailyCard() && dailyCard()->isVisible(), orvtest::patienceMs);
     }
 
     // Signs in on the sign-in screen with account and password.
     void signInAs(const QString &account, const QString &password)
     {
-        QTRY_COMPARE(root->screen(), OrvRoot::Screen::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), OrvRoot::Screen::signIn, orvtest::patienceMs);
         auto *accountField = find<QLineEdit>(u"authAccountField"_s);
         QTest::mouseClick(accountField, Qt::LeftButton, {}, QPoint(4, accountField->height() / 2));
         QTest::keyClick(accountField, Qt::Key_A, Qt::ControlModifier); // the last account's name goes
@@ -152,7 +152,7 @@ private Q_SLOTS:
         service.scriptNext("POST", u"v1/tasks"_s, orvtest::failureReply(500, u"暂不可用"_s));
         click(app.dailyCard()->addButton());
         auto *field = app.find<QLineEdit>(u"inlineField-daily"_s);
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
         commit(field, u"交报告"_s);
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(app.retryOf(u"交报告"_s), roundTrip);
@@ -167,9 +167,9 @@ private Q_SLOTS:
         // The service refuses the session at the next reload: sign-in, saying the work is kept.
         service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
         orvtest::await(app.fixture.model->refresh());
-        QTRY_COMPARE(app.root->screen(), OrvRoot::Screen::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(app.root->screen(), OrvRoot::Screen::signIn, orvtest::patienceMs);
         auto *kept = app.find<AuthNoticeView>(u"authNoticeKeptDrafts"_s);
-        QTRY_VERIFY(kept->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(kept->isVisible(), orvtest::patienceMs);
         QCOMPARE(kept->message(), OrvSignInView::keptDraftsText());
         QVERIFY(kept->isInformation());
         QCOMPARE(app.find<AuthNoticeView>(u"authNoticeGeneral"_s)->message(), u"登录已过期"_s);
@@ -187,7 +187,7 @@ private Q_SLOTS:
 
             // Dropped, not hidden: alice finds nothing either, and no note stands on the way.
             orvtest::await(app.fixture.model->logOut());
-            QTRY_COMPARE(app.root->screen(), OrvRoot::Screen::signIn);
+            QTRY_COMPARE_WITH_TIMEOUT(app.root->screen(), OrvRoot::Screen::signIn, orvtest::patienceMs);
             QVERIFY(!kept->isVisible());
             app.signInAs(ServiceFixture::account, ServiceFixture::password);
             QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));

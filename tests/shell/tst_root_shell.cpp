@@ -57,7 +57,7 @@ struct Shell
     {
         scene.setPhase(ScenePhase::Phase::active);
         root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(root.get(), orvtest::patienceMs));
     }
 
     int reloads() const { return orvtest::countRequests(service, "GET", QStringLiteral("v1/tasks")); }
@@ -101,19 +101,20 @@ private:
             return;
         case Start::signedOut:
             shell.start();
-            QTRY_COMPARE(shell.model->restoringSession(), false);
+            QTRY_COMPARE_WITH_TIMEOUT(shell.model->restoringSession(), false, orvtest::patienceMs);
             break;
         case Start::signedIn:
             shell.saveSession();
             shell.start();
-            QTRY_VERIFY(shell.model->profile().has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(shell.model->profile().has_value(), orvtest::patienceMs);
             break;
         case Start::restoreFailed:
             shell.saveSession();
             shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(503, "服务维护中"));
             shell.start();
-            QTRY_COMPARE(shell.model->message(), std::optional<QString>(QStringLiteral("服务维护中")));
-            QTRY_COMPARE(shell.model->busy(), false);
+            QTRY_COMPARE_WITH_TIMEOUT(shell.model->message(), std::optional<QString>(QStringLiteral("服务维护中")),
+                                      orvtest::patienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(shell.model->busy(), false, orvtest::patienceMs);
             break;
         }
     }
@@ -154,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         Shell shell;
         reach(shell, start);
-        QTRY_COMPARE(shell.root->screen(), screen);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), screen, orvtest::patienceMs);
         QCOMPARE(shell.root->currentScreen()->objectName(), page);
         QCOMPARE(shell.root->windowTitle(), title);
         // The content is named as its title bar reads, the product's name while a screen has no
@@ -194,7 +195,7 @@ private Q_SLOTS:
         reach(shell, start);
         if (start == Start::beforeRestore)
             shell.root->show();
-        QTRY_COMPARE(shell.bannerShown(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.bannerShown(), false, orvtest::patienceMs);
 
         // Service text is shown as it is, never as markup.
         const QString text = QStringLiteral("<b>服务</b> & 维护");
@@ -204,14 +205,14 @@ private Q_SLOTS:
             QCOMPARE(shell.bannerShown(), false);
             return;
         }
-        QTRY_VERIFY(shell.bannerShown());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.bannerShown(), orvtest::patienceMs);
         auto *label = shell.find<QLabel>(QStringLiteral("messageLabel"));
         QCOMPARE(label->text(), text);
         QCOMPARE(label->textFormat(), Qt::PlainText);
 
         QTest::mouseClick(shell.find<QPushButton>(QStringLiteral("dismissMessageButton")), Qt::LeftButton);
         QCOMPARE(shell.model->message(), std::nullopt);
-        QTRY_COMPARE(shell.bannerShown(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.bannerShown(), false, orvtest::patienceMs);
     }
 
     void restorationBackgroundFollowsTheScheme_data()
@@ -237,20 +238,20 @@ private Q_SLOTS:
     {
         Shell shell;
         reach(shell, Start::restoreFailed);
-        QTRY_VERIFY(shell.retryShown());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.retryShown(), orvtest::patienceMs);
         QVERIFY(shell.bannerShown());
         QCOMPARE(shell.reloads(), 1);
 
         // "关闭" takes "重试连接" with the message.
         QTest::mouseClick(shell.find<QPushButton>(QStringLiteral("dismissMessageButton")), Qt::LeftButton);
-        QTRY_COMPARE(shell.retryShown(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.retryShown(), false, orvtest::patienceMs);
         shell.model->setMessage(QStringLiteral("服务维护中"));
-        QTRY_VERIFY(shell.retryShown());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.retryShown(), orvtest::patienceMs);
 
         // While the retry runs the model is busy: no "重试连接", even with a message.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::heldReply());
         QTest::mouseClick(shell.find<QPushButton>(QStringLiteral("retryConnectionButton")), Qt::LeftButton);
-        QTRY_COMPARE(shell.service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.service.heldCount(), 1, orvtest::patienceMs);
         QVERIFY(shell.model->busy());
         shell.model->setMessage(QStringLiteral("仍在连接"));
         QTest::qWait(20);
@@ -259,7 +260,7 @@ private Q_SLOTS:
 
         // The retry reused the token in memory and sent one reload; it succeeds.
         shell.service.releaseHeld();
-        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::schedule);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), OrvRoot::Screen::schedule, orvtest::patienceMs);
         QCOMPARE(shell.reloads(), 2);
         QCOMPARE(shell.store->reads, 1);
     }
@@ -269,13 +270,13 @@ private Q_SLOTS:
         Shell shell;
         shell.scene.setPhase(ScenePhase::Phase::inactive);
         shell.root->show();
-        QVERIFY(QTest::qWaitForWindowExposed(shell.root.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(shell.root.get(), orvtest::patienceMs));
         QTest::qWait(20);
         QCOMPARE(shell.store->reads, 0);
         QCOMPARE(shell.root->screen(), OrvRoot::Screen::restoration);
 
         shell.scene.setPhase(ScenePhase::Phase::active);
-        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), OrvRoot::Screen::signIn, orvtest::patienceMs);
         QCOMPARE(shell.store->reads, 1);
 
         // Between two phases other than active nothing runs; each return to active restores.
@@ -284,12 +285,12 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(shell.store->reads, 1);
         shell.scene.setPhase(ScenePhase::Phase::active);
-        QTRY_COMPARE(shell.store->reads, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.store->reads, 2, orvtest::patienceMs);
 
         // Hidden and shown again in the active scene: one more.
         shell.root->hide();
         shell.root->show();
-        QTRY_COMPARE(shell.store->reads, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.store->reads, 3, orvtest::patienceMs);
         QTest::qWait(20);
         QCOMPARE(shell.store->reads, 3);
         // No restore ever showed the restoration screen again without a token.
@@ -311,7 +312,7 @@ private Q_SLOTS:
         shell.start();
         QCOMPARE(shell.root->screen(), OrvRoot::Screen::restoration);
         shell.service.releaseHeld();
-        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::schedule);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), OrvRoot::Screen::schedule, orvtest::patienceMs);
         QCOMPARE(shell.store->reads, 1);
         QCOMPARE(shell.reloads(), 1);
         QVERIFY(!shell.model->restoringSession());
@@ -342,16 +343,16 @@ private Q_SLOTS:
                 sinceSignIn.start();
         });
         reach(shell, Start::signedIn);
-        QTRY_VERIFY(shell.root->isRefreshLoopRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.root->isRefreshLoopRunning(), orvtest::patienceMs);
         QCOMPARE(shell.reloads(), 1);
         QCOMPARE(shell.monthFetches(), 0);
 
         // A quiet reload, not before the first interval: its failure leaves the message alone;
         // then the month in view.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(500, "内部错误"));
-        QTRY_VERIFY(shell.reloads() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.reloads() >= 2, orvtest::patienceMs);
         QVERIFY2(sinceSignIn.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceSignIn.elapsed())));
-        QTRY_COMPARE(shell.monthFetches(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.monthFetches(), 1, orvtest::patienceMs);
         QCOMPARE(shell.model->message(), std::nullopt);
         const QList<LocalService::Request> requests = shell.service.requests();
         const auto fetch = std::find_if(requests.cbegin(), requests.cend(), [](const LocalService::Request &r) {
@@ -366,7 +367,7 @@ private Q_SLOTS:
                  2);
 
         // The month is fetched once; the reloads go on.
-        QTRY_VERIFY(shell.reloads() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.reloads() >= 3, orvtest::patienceMs);
         QTest::qWait(50);
         QCOMPARE(shell.monthFetches(), 1);
 
@@ -382,7 +383,7 @@ private Q_SLOTS:
         sinceActive.start();
         shell.scene.setPhase(ScenePhase::Phase::active);
         QVERIFY(shell.root->isRefreshLoopRunning());
-        QTRY_COMPARE(shell.reloads(), reloads + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.reloads(), reloads + 1, orvtest::patienceMs);
         QVERIFY2(sinceActive.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceActive.elapsed())));
     }
 
@@ -391,11 +392,11 @@ private Q_SLOTS:
         constexpr auto interval = 100ms;
         Shell shell(interval);
         reach(shell, Start::signedIn);
-        QTRY_VERIFY(shell.root->isRefreshLoopRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.root->isRefreshLoopRunning(), orvtest::patienceMs);
 
         // A 401 on the quiet reload ends the session: sign-in, with the service's text.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(401, "登录已过期"));
-        QTRY_COMPARE(shell.root->screen(), OrvRoot::Screen::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), OrvRoot::Screen::signIn, orvtest::patienceMs);
         QCOMPARE(shell.model->message(), std::optional<QString>(QStringLiteral("登录已过期")));
         QVERIFY(!shell.root->isRefreshLoopRunning());
         QCOMPARE(shell.bannerShown(), false);
@@ -431,7 +432,7 @@ private Q_SLOTS:
         shell.root.reset(); // the window owns the root now
         shell.scene.setPhase(ScenePhase::Phase::active);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, orvtest::patienceMs));
         QCOMPARE(NativeMacTextFocusDelegate::mainWindow(), &window);
 
         SingleInstance running(path);
@@ -450,18 +451,18 @@ private Q_SLOTS:
         QVERIFY(stranger.waitForConnected(1000));
         stranger.write(QByteArray("orv-planner:quit\n-----"));
         stranger.flush();
-        QTRY_COMPARE(stranger.state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QLocalSocket::UnconnectedState, orvtest::patienceMs);
         QCOMPARE(activations.count(), 0);
 
         window.close();
         QVERIFY(!window.isVisible());
         QVERIFY(second.activateRunningInstance());
-        QTRY_COMPARE(activations.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, orvtest::patienceMs);
         QVERIFY(window.isVisible());
 
         // With the window visible, a launch only brings it forward.
         QVERIFY(second.activateRunningInstance());
-        QTRY_COMPARE(activations.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 2, orvtest::patienceMs);
         QVERIFY(window.isVisible());
     }
 

@@ -182,12 +182,12 @@ private Q_SLOTS:
         // Busy with a held reload: disabled though the board is idle.
         f.fixture.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         f.model().refresh();
-        QTRY_VERIFY(f.model().busy());
-        QTRY_VERIFY(!syncButton()->isEnabled());
-        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(f.model().busy(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!syncButton()->isEnabled(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, orvtest::patienceMs);
         f.fixture.service.releaseHeld();
-        QTRY_VERIFY(!f.model().busy());
-        QTRY_VERIFY(syncButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model().busy(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(syncButton()->isEnabled(), orvtest::patienceMs);
     }
 };
 

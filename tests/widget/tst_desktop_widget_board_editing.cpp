@@ -213,7 +213,7 @@ private Q_SLOTS:
         f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", heldReply());
         const OrvTask item = rowOf(*board, Section::today, "d2");
         board->toggleCompletion(item);
-        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, orvtest::patienceMs);
         QVERIFY(board->isSaving());
         QCOMPARE(board->status(), std::optional<QString>(u"正在保存…"_s));
         // Refused at once, without a status change.
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(refused);
         QCOMPARE(board->status(), std::optional<QString>(u"正在保存…"_s));
         f.fixture.service.releaseHeld();
-        QTRY_VERIFY(!board->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isSaving(), orvtest::patienceMs);
         QVERIFY(rowOf(*board, Section::today, "d2").done);
     }
 
@@ -239,13 +239,13 @@ private Q_SLOTS:
         // One change waits for the service, a second board's change waits for the model.
         f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", heldReply());
         board->toggleCompletion(rowOf(*board, Section::today, "d2"));
-        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, orvtest::patienceMs);
         auto waiting = f.makeBoard();
         waiting->toggleCompletion(rowOf(*waiting, Section::today, "d3"));
         board.reset();
         waiting.reset();
         f.fixture.service.releaseHeld();
-        QTRY_VERIFY(!f.model().busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model().busy(), orvtest::patienceMs);
         QTest::qWait(50);
         // The waiting change was dropped with its board.
         QCOMPARE(countRequests(f.fixture.service, "PATCH", "v1/tasks/d3"), 0);
@@ -262,9 +262,9 @@ private Q_SLOTS:
         auto confirming = board->confirmDeletion();
         // The confirmation is gone before the request goes out.
         QVERIFY(!board->deleting());
-        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, orvtest::patienceMs);
         f.fixture.service.releaseHeld();
-        QTRY_VERIFY(!board->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isSaving(), orvtest::patienceMs);
         QVERIFY(board->rows(Section::tomorrow).isEmpty());
     }
 
@@ -276,24 +276,25 @@ private Q_SLOTS:
         BoardFixture &f = screen.f;
         DesktopWidgetBoard *board = screen.board;
         DesktopWidgetBoardView &view = *screen.view;
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
         view.sectionWidget(Section::today)->findChild<QAbstractButton *>("deleteModeButton")->click();
         auto deleteButton = [&](const QString &id) {
             QWidget *row = view.rowWidget(Section::today, id);
             return row ? row->findChild<QAbstractButton *>("deleteButton") : nullptr;
         };
-        QTRY_VERIFY(deleteButton("d2") && deleteButton("d3"));
+        QTRY_VERIFY_WITH_TIMEOUT(deleteButton("d2") && deleteButton("d3"), orvtest::patienceMs);
         deleteButton("d2")->click();
-        QTRY_VERIFY(view.confirmation());
+        QTRY_VERIFY_WITH_TIMEOUT(view.confirmation(), orvtest::patienceMs);
         deleteButton("d3")->click();
-        QTRY_VERIFY(view.confirmation() && view.confirmation()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view.confirmation() && view.confirmation()->isVisible(), orvtest::patienceMs);
         QDialog *dialog = view.confirmation();
         const QString shown = messageText(dialog->findChild<QWidget *>("confirmationMessage"));
         const QHash<QString, QString> ids{{u"未知类别"_s, u"d2"_s}, {u"工作"_s, u"d3"_s}};
         QVERIFY2(ids.contains(shown), qPrintable(shown));
         dialog->findChild<QAbstractButton *>("destructiveButton")->click();
-        QTRY_COMPARE(countRequests(f.fixture.service, "DELETE", u"v1/tasks/"_s + ids.value(shown)), 1);
-        QTRY_VERIFY(!board->isSaving());
+        QTRY_COMPARE_WITH_TIMEOUT(countRequests(f.fixture.service, "DELETE", u"v1/tasks/"_s + ids.value(shown)), 1,
+                                  orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isSaving(), orvtest::patienceMs);
         QCOMPARE(countRequests(f.fixture.service, "DELETE", "v1/tasks/d2")
                      + countRequests(f.fixture.service, "DELETE", "v1/tasks/d3"),
                  1);
@@ -316,7 +317,7 @@ private Q_SLOTS:
         board->setDeleting(rowOf(*board, Section::today, "long"));
         view.refreshNow();
         QVERIFY(view.confirmation());
-        QVERIFY(QTest::qWaitForWindowExposed(view.confirmation()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.confirmation(), orvtest::patienceMs));
         auto *message = view.confirmation()->findChild<QWidget *>("confirmationMessage");
         QCOMPARE(messageText(message), title);
         QVERIFY(wholeTextReachable(message));
@@ -386,17 +387,17 @@ private Q_SLOTS:
         auto *board = f.makeBoard().release();
         DesktopWidgetBoardView view(board);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
         const OrvTask row = board->rows(Section::today).constLast();
         QTest::mouseDClick(view.rowWidget(Section::today, row.id)->findChild<QLabel *>("title"), Qt::LeftButton);
-        QTRY_VERIFY(view.anniversaryEditor());
+        QTRY_VERIFY_WITH_TIMEOUT(view.anniversaryEditor(), orvtest::patienceMs);
         QPointer<QDialog> dialog = view.anniversaryEditor();
-        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), orvtest::patienceMs);
         auto *name = dialog->findChild<QLineEdit *>("anniversaryNameField");
         QCOMPARE(name->text(), u"纪念日"_s);
         name->setText(u"结婚纪念日"_s);
         dialog->findChild<QAbstractButton *>("saveButton")->click();
-        QTRY_VERIFY(!dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, orvtest::patienceMs);
         const QJsonObject sent = requestsTo(f.fixture.service, "v1/schedule/anniversary").constFirst().json();
         QCOMPARE(sent.value("id").toString(), u"ann-1"_s);
         QCOMPARE(sent.value("name").toString(), u"结婚纪念日"_s);
@@ -411,21 +412,23 @@ private Q_SLOTS:
         DesktopWidgetBoard *board = screen.board;
         DesktopWidgetBoardView &view = *screen.view;
         view.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(QTest::qWaitForWindowActive(&view, orvtest::patienceMs));
 
         // Double click on a title opens its editor in place; an item's editor has no buttons.
         auto *title = view.rowWidget(Section::today, "d2")->findChild<QLabel *>("title");
         QTest::mouseDClick(title, Qt::LeftButton);
-        QTRY_VERIFY(view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField"),
+                                 orvtest::patienceMs);
         QVERIFY(!view.rowWidget(Section::today, "d2")->findChild<QAbstractButton *>("saveDraftButton"));
         QLineEdit *rename = view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField");
         QCOMPARE(rename->text(), u"未知类别"_s);
 
         // The add button opens a focused editor with save and cancel.
         view.sectionWidget(Section::month)->findChild<QAbstractButton *>("addButton")->click();
-        QTRY_VERIFY(view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField"),
+                                 orvtest::patienceMs);
         QLineEdit *add = view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField");
-        QTRY_VERIFY(add->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(add->hasFocus(), orvtest::patienceMs);
         QCOMPARE(add->placeholderText(), u"输入事项，回车保存"_s);
         QVERIFY(view.sectionWidget(Section::month)->findChild<QAbstractButton *>("cancelDraftButton"));
 
@@ -434,28 +437,31 @@ private Q_SLOTS:
         QCOMPARE(board->draft(board->newItemSlot(Section::month))->text, u"abc"_s);
         Q_EMIT NativeNotificationCenter::defaultCenter()->didEscapeInput();
         QVERIFY(!board->draft(board->newItemSlot(Section::month)));
-        QTRY_VERIFY(!view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField"));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.sectionWidget(Section::month)->findChild<QLineEdit *>("draftField"),
+                                 orvtest::patienceMs);
         QVERIFY(board->draft(DesktopWidgetBoard::rowSlot(Section::today, rowOf(*board, Section::today, "d2"))));
 
         // Return saves the rename.
         rename = view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField");
         rename->setFocus();
-        QTRY_VERIFY(rename->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(rename->hasFocus(), orvtest::patienceMs);
         rename->selectAll();
         QTest::keyClicks(rename, u"renamed"_s);
         QTest::keyClick(rename, Qt::Key_Return);
-        QTRY_COMPARE(rowOf(*board, Section::today, "d2").title, u"renamed"_s);
-        QTRY_VERIFY(!view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField"));
+        QTRY_COMPARE_WITH_TIMEOUT(rowOf(*board, Section::today, "d2").title, u"renamed"_s, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.rowWidget(Section::today, "d2")->findChild<QLineEdit *>("draftField"),
+                                 orvtest::patienceMs);
 
         // Delete mode, the row's delete button and its confirmation, which shows the title as is.
         view.sectionWidget(Section::tomorrow)->findChild<QAbstractButton *>("deleteModeButton")->click();
-        QTRY_VERIFY(view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton"),
+                                 orvtest::patienceMs);
         view.rowWidget(Section::tomorrow, "t1")->findChild<QAbstractButton *>("deleteButton")->click();
-        QTRY_VERIFY(view.confirmation());
+        QTRY_VERIFY_WITH_TIMEOUT(view.confirmation(), orvtest::patienceMs);
         auto *dialog = view.confirmation();
         QCOMPARE(messageText(dialog->findChild<QWidget *>("confirmationMessage")), u"明天的事"_s);
         dialog->findChild<QAbstractButton *>("destructiveButton")->click();
-        QTRY_VERIFY(!view.rowWidget(Section::tomorrow, "t1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!view.rowWidget(Section::tomorrow, "t1"), orvtest::patienceMs);
         QCOMPARE(countRequests(f.fixture.service, "DELETE", "v1/tasks/t1"), 1);
     }
 };

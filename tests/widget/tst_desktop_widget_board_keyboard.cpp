@@ -64,11 +64,11 @@ struct KeyboardBoard : BoardOnScreen
     // manager gives the activation back to the window the menu came from.
     void afterPopup()
     {
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), orvtest::patienceMs);
         QTest::qWait(20); // the platform's deactivation arrives queued
         if (!QApplication::activeWindow()) {
             view->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(view.get()));
+            QVERIFY(QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs));
         }
     }
 
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void renameThroughASyncWithNewDataAndAFailedSave()
     {
         KeyboardBoard k;
-        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
         // The rows of a section are one Tab stop, entered at its first row.
         QVERIFY(k.tabTo(k.row(Section::today, "d1")));
         QVERIFY(k.ringOn(k.row(Section::today, "d1")));
@@ -130,7 +130,8 @@ private Q_SLOTS:
         QVERIFY(!k.ringOn(k.row(Section::today, "d1")));
 
         k.press(Qt::Key_F2);
-        QTRY_VERIFY(k.editorIn(k.row(Section::today, "d2")) && k.focus() == k.editorIn(k.row(Section::today, "d2")));
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(k.row(Section::today, "d2")) && k.focus() == k.editorIn(k.row(Section::today, "d2")),
+                                 orvtest::patienceMs);
         QPointer<QLineEdit> editor = k.editorIn(k.row(Section::today, "d2"));
         FocusLosses losses(editor);
         k.press(Qt::Key_End);
@@ -141,8 +142,9 @@ private Q_SLOTS:
         k.f.alice->tasks.append(task("d9", "2026-03-31", "别处新增", "daily"));
         k.f.alice->tasks[5] = task("d3", "2026-03-31", "工作（别处改过）", "daily", false, 2);
         await(k.board->sync(false));
-        QTRY_VERIFY(k.row(Section::today, "d9"));
-        QTRY_COMPARE(k.row(Section::today, "d3")->findChild<QLabel *>(u"title"_s)->text(), u"工作（别处改过）"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(k.row(Section::today, "d9"), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.row(Section::today, "d3")->findChild<QLabel *>(u"title"_s)->text(), u"工作（别处改过）"_s,
+                                  orvtest::patienceMs);
         QCOMPARE(k.editorIn(k.row(Section::today, "d2")), editor.data());
         QCOMPARE(k.focus(), editor.data());
         QCOMPARE(losses.count, 0);
@@ -153,28 +155,28 @@ private Q_SLOTS:
         // A failed save keeps the editor with the keyboard.
         k.f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", failureReply(500, u"暂不可用"_s));
         k.press(Qt::Key_Return);
-        QTRY_COMPARE(k.board->status(), std::optional<QString>(u"暂不可用"_s));
-        QTRY_VERIFY(!k.board->isSaving());
+        QTRY_COMPARE_WITH_TIMEOUT(k.board->status(), std::optional<QString>(u"暂不可用"_s), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), orvtest::patienceMs);
         // The view follows the board a turn later.
-        QTRY_VERIFY(!editor->isReadOnly());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isReadOnly(), orvtest::patienceMs);
         QCOMPARE(k.focus(), editor.data());
         QCOMPARE(losses.count, 0);
 
         k.type(u"完"_s);
         k.press(Qt::Key_Return);
-        QTRY_VERIFY(!k.editorIn(k.row(Section::today, "d2")));
+        QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(k.row(Section::today, "d2")), orvtest::patienceMs);
         const QList<LocalService::Request> patches = requestsTo(k.f.fixture.service, u"v1/tasks/d2"_s);
         QCOMPARE(patches.constLast().json().value("title").toString(), u"未知类别，写到一半中完"_s);
         QCOMPARE(k.f.alice->tasks.at(4).value("title").toString(), u"未知类别，写到一半中完"_s);
         // The keyboard is back on the row.
-        QTRY_COMPARE(k.focus(), k.row(Section::today, "d2"));
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), k.row(Section::today, "d2"), orvtest::patienceMs);
         QVERIFY(k.ringOn(k.row(Section::today, "d2")));
     }
 
     void completeAndDeleteWithTheConfirmation()
     {
         KeyboardBoard k;
-        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
         QVERIFY(k.tabTo(k.row(Section::today, "d1")));
         k.press(Qt::Key_Down);
         QWidget *row = k.row(Section::today, "d2");
@@ -185,29 +187,32 @@ private Q_SLOTS:
 
         // Space completes the item; the keyboard stays on its row.
         k.press(Qt::Key_Space);
-        QTRY_VERIFY(waitForRequests(k.f.fixture.service, "PATCH", u"v1/tasks/d2"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(waitForRequests(k.f.fixture.service, "PATCH", u"v1/tasks/d2"_s), orvtest::patienceMs);
         QCOMPARE(requestsTo(k.f.fixture.service, u"v1/tasks/d2"_s).constLast().json().value("done").toBool(), true);
-        QTRY_COMPARE(accessible->text(QAccessible::Description), u"已完成"_s);
-        QTRY_VERIFY(!k.board->isSaving()); // the reload after the change
+        QTRY_COMPARE_WITH_TIMEOUT(accessible->text(QAccessible::Description), u"已完成"_s, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), orvtest::patienceMs); // the reload after the change
         QCOMPARE(k.focus(), row);
         QVERIFY(k.ringOn(row));
 
         // Delete asks first; Escape keeps the item and gives the keyboard back to it.
         k.press(Qt::Key_Delete);
-        QTRY_VERIFY(k.view->confirmation() && k.view->confirmation()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(k.view->confirmation() && k.view->confirmation()->isActiveWindow(),
+                                 orvtest::patienceMs);
         k.press(Qt::Key_Escape);
-        QTRY_VERIFY(!k.view->confirmation());
-        QTRY_COMPARE(k.focus(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.view->confirmation(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), row, orvtest::patienceMs);
         QVERIFY(!k.board->deleting());
 
         // Delete again, Tab to "删除" and press it: the item goes, the keyboard moves to the next row.
         k.press(Qt::Key_Delete);
-        QTRY_VERIFY(k.view->confirmation() && k.view->confirmation()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(k.view->confirmation() && k.view->confirmation()->isActiveWindow(),
+                                 orvtest::patienceMs);
         QVERIFY(k.tabTo(k.view->confirmation()->findChild<QWidget *>(u"destructiveButton"_s)));
         k.press(Qt::Key_Space);
-        QTRY_COMPARE(countRequests(k.f.fixture.service, "DELETE", u"v1/tasks/d2"_s), 1);
-        QTRY_VERIFY(!k.row(Section::today, "d2"));
-        QTRY_COMPARE(k.focus(), k.row(Section::today, "d3"));
+        QTRY_COMPARE_WITH_TIMEOUT(countRequests(k.f.fixture.service, "DELETE", u"v1/tasks/d2"_s), 1,
+                                  orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.row(Section::today, "d2"), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), k.row(Section::today, "d3"), orvtest::patienceMs);
         QVERIFY(k.ringOn(k.row(Section::today, "d3")));
         QCOMPARE(countRequests(k.f.fixture.service, "DELETE", u"v1/tasks/d3"_s), 0);
     }
@@ -215,21 +220,21 @@ private Q_SLOTS:
     void addThroughPlusThenMenuAndEscape()
     {
         KeyboardBoard k;
-        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
         QWidget *add = k.view->sectionWidget(Section::week)->findChild<QWidget *>(u"addButton"_s);
         QVERIFY(k.tabTo(add));
         QVERIFY(k.ringOn(add));
         k.press(Qt::Key_Space);
-        QTRY_VERIFY(k.editorIn(k.view->sectionWidget(Section::week)) == k.focus());
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(k.view->sectionWidget(Section::week)) == k.focus(), orvtest::patienceMs);
         k.type(u"周会"_s);
         k.press(Qt::Key_Return);
-        QTRY_VERIFY(waitForRequests(k.f.fixture.service, "POST", u"v1/tasks"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(waitForRequests(k.f.fixture.service, "POST", u"v1/tasks"_s), orvtest::patienceMs);
         const QJsonObject sent = requestsTo(k.f.fixture.service, u"v1/tasks"_s).constLast().json();
         QCOMPARE(sent.value("title").toString(), u"周会"_s);
         QCOMPARE(sent.value("scope").toString(), u"week"_s);
         // The keyboard goes back to "+"; the new row is the section's last.
-        QTRY_VERIFY(!k.editorIn(k.view->sectionWidget(Section::week)));
-        QTRY_COMPARE(k.focus(), add);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(k.view->sectionWidget(Section::week)), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), add, orvtest::patienceMs);
         QVERIFY(k.tabTo(k.view->currentRow(Section::week)));
         k.press(Qt::Key_End);
         DesktopWidgetRow *added = k.view->currentRow(Section::week);
@@ -238,34 +243,34 @@ private Q_SLOTS:
 
         // The Menu key opens the row's menu at the row; Return on "编辑" opens the editor.
         k.press(Qt::Key_Menu);
-        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QCOMPARE(menu->objectName(), u"rowMenu"_s);
         QCOMPARE(menu->activeAction()->text(), u"编辑"_s);
         QTest::keyClick(menu, Qt::Key_Return);
         k.afterPopup();
-        QTRY_VERIFY(k.editorIn(added) && k.focus() == k.editorIn(added));
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(added) && k.focus() == k.editorIn(added), orvtest::patienceMs);
         k.type(u"改"_s);
         // Escape cancels: nothing sent, the row keeps its title and gets the keyboard back.
         k.press(Qt::Key_Escape);
-        QTRY_VERIFY(!k.editorIn(added));
-        QTRY_COMPARE(k.focus(), added);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(added), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), added, orvtest::patienceMs);
         QVERIFY(k.ringOn(added));
         QCOMPARE(countRequests(k.f.fixture.service, "PATCH", u"v1/tasks/"_s + added->task().id), 0);
 
         // Shift+F10 opens the same menu; Escape closes it and leaves the keyboard on the row.
         k.press(Qt::Key_F10, Qt::ShiftModifier);
-        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), orvtest::patienceMs);
         k.afterPopup();
-        QTRY_COMPARE(k.focus(), added);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), added, orvtest::patienceMs);
     }
 
     void addTwoItemsInARowByKeysAlone()
     {
         KeyboardBoard k;
-        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
         QWidget *today = k.view->sectionWidget(Section::today);
         QWidget *add = today->findChild<QWidget *>(u"addButton"_s);
         // The section ends with an anniversary row, which no key here may act on.
@@ -274,20 +279,20 @@ private Q_SLOTS:
         QVERIFY(k.tabTo(add));
         for (const QString &title : {u"Widget A"_s, u"Widget B"_s}) {
             k.press(Qt::Key_Space);
-            QTRY_VERIFY(k.editorIn(today) && k.focus() == k.editorIn(today));
+            QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(today) && k.focus() == k.editorIn(today), orvtest::patienceMs);
             k.type(title);
             k.press(Qt::Key_Return);
             // Saved: the line closes and the keyboard is back on "+", ready for the next item.
-            QTRY_VERIFY(!k.editorIn(today));
-            QTRY_COMPARE(k.focus(), add);
-            QTRY_VERIFY(!k.board->isSaving());
+            QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(today), orvtest::patienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(k.focus(), add, orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), orvtest::patienceMs);
         }
         // A key pressed on "+" opens a new line, and Escape closes it: neither changes anything.
         k.press(Qt::Key_Space);
-        QTRY_VERIFY(k.editorIn(today) && k.focus() == k.editorIn(today));
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(today) && k.focus() == k.editorIn(today), orvtest::patienceMs);
         k.press(Qt::Key_Escape);
-        QTRY_VERIFY(!k.editorIn(today));
-        QTRY_COMPARE(k.focus(), add);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(today), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), add, orvtest::patienceMs);
 
         QVERIFY(orvtest::waitUntilSettled(k.f.model()));
         QStringList changes;
@@ -322,7 +327,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(bool, selected);
         KeyboardBoard k;
-        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
         QWidget *row = k.row(Section::today, "d2");
         QVERIFY(k.tabTo(k.row(Section::today, "d1")));
         k.press(Qt::Key_Down);
@@ -333,20 +338,20 @@ private Q_SLOTS:
             k.press(Qt::Key_Return);
         } else if (how == u"menu"_s) {
             k.press(Qt::Key_Menu);
-            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
             k.afterPopup();
         } else {
             auto *title = row->findChild<QLabel *>(u"title"_s);
             QTest::mouseDClick(title, Qt::LeftButton, {}, title->rect().center());
         }
-        QTRY_VERIFY(k.editorIn(row) && k.focus() == k.editorIn(row));
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(row) && k.focus() == k.editorIn(row), orvtest::patienceMs);
         QLineEdit *editor = k.editorIn(row);
         QCOMPARE(editor->text(), u"未知类别"_s);
         QCOMPARE(editor->selectedText(), selected ? u"未知类别"_s : QString());
         k.type(u"新的标题"_s);
         k.press(Qt::Key_Return);
-        QTRY_VERIFY(waitForRequests(k.f.fixture.service, "PATCH", u"v1/tasks/d2"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(waitForRequests(k.f.fixture.service, "PATCH", u"v1/tasks/d2"_s), orvtest::patienceMs);
         QCOMPARE(requestsTo(k.f.fixture.service, u"v1/tasks/d2"_s).constLast().json().value("title").toString(),
                  selected ? u"新的标题"_s : u"未知类别新的标题"_s);
     }
@@ -357,7 +362,7 @@ private Q_SLOTS:
     void sectionForAssistiveTechnology()
     {
         KeyboardBoard k;
-        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
         for (Section section : DesktopWidgetBoard::allSections) {
             QWidget *widget = k.view->sectionWidget(section);
             QAccessibleInterface *title =
@@ -376,7 +381,7 @@ private Q_SLOTS:
         auto *todayMode = k.view->sectionWidget(Section::today)->findChild<QAbstractButton *>(u"deleteModeButton"_s);
         QAccessibleInterface *mode = QAccessible::queryAccessibleInterface(todayMode);
         mode->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        QTRY_VERIFY(k.board->isDeleteMode(Section::today));
+        QTRY_VERIFY_WITH_TIMEOUT(k.board->isDeleteMode(Section::today), orvtest::patienceMs);
         k.view->refreshNow();
         QCOMPARE(mode->text(QAccessible::Name), u"退出删除模式"_s);
         QVERIFY(mode->state().checked);
@@ -385,7 +390,7 @@ private Q_SLOTS:
                      ->state()
                      .checked);
         QTest::mouseClick(todayMode, Qt::LeftButton, {}, todayMode->rect().center());
-        QTRY_VERIFY(!k.board->isDeleteMode(Section::today));
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isDeleteMode(Section::today), orvtest::patienceMs);
         k.view->refreshNow();
         QVERIFY(!mode->state().checked);
 
@@ -405,12 +410,12 @@ private Q_SLOTS:
         QVERIFY(k.view->currentRow(Section::today) != row);
         QVERIFY(rowAccessible->state().focusable);
         rowAccessible->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-        QTRY_COMPARE(k.focus(), row);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), row, orvtest::patienceMs);
         QCOMPARE(k.view->currentRow(Section::today), row);
         QVERIFY(k.ringOn(row));
 
         title->actionInterface()->doAction(u"编辑"_s);
-        QTRY_VERIFY(k.editorIn(row) && k.focus() == k.editorIn(row));
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(row) && k.focus() == k.editorIn(row), orvtest::patienceMs);
     }
 };
 

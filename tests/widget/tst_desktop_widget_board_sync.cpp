@@ -56,7 +56,7 @@ private Q_SLOTS:
         DesktopWidgetBoard::Options options = f.options(true);
         options.interval = std::chrono::hours(1);
         auto board = f.makeBoard(options);
-        QTRY_COMPARE(fetchedMonths(f.fixture.service), months);
+        QTRY_COMPARE_WITH_TIMEOUT(fetchedMonths(f.fixture.service), months, orvtest::patienceMs);
         // No sync at start.
         QTest::qWait(50);
         QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), 0);
@@ -79,14 +79,14 @@ private Q_SLOTS:
 
         // In use: the date moves every tick, nothing is sent.
         f.moment = QDateTime(QDate(2026, 3, 15), QTime(9, 1));
-        QTRY_COMPARE(board->date(), f.moment);
-        QTRY_VERIFY(ticks >= 4);
+        QTRY_COMPARE_WITH_TIMEOUT(board->date(), f.moment, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4, orvtest::patienceMs);
         QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), 0);
 
         // Not in use: a background reload per tick, which stamps the sync clock.
         f.model().desktopSyncClock()->clear();
         inUse = false;
-        QTRY_VERIFY(countRequests(f.fixture.service, "GET", "v1/tasks") >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(countRequests(f.fixture.service, "GET", "v1/tasks") >= 2, orvtest::patienceMs);
         QVERIFY(f.model().desktopSyncClock()->lastSuccess());
         QVERIFY(!f.model().message());
 
@@ -109,12 +109,12 @@ private Q_SLOTS:
         auto running = board->sync(true);
         QCOMPARE(board->status(), std::optional<QString>(u"正在同步…"_s));
         QVERIFY(board->isSyncing());
-        QTRY_COMPARE(f.fixture.service.heldCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, orvtest::patienceMs);
         // A second sync while one runs changes nothing.
         await(board->sync(true));
         QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), 1);
         f.fixture.service.releaseHeld();
-        QTRY_VERIFY(!board->isSyncing());
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isSyncing(), orvtest::patienceMs);
         QVERIFY(!board->status());
         // The months of today and tomorrow follow every sync.
         QCOMPARE(fetchedMonths(f.fixture.service), (QStringList{"2026-03-01", "2026-04-01"}));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         auto *board = f.makeBoard().release();
         DesktopWidgetBoardView view(board);
         const QUuid id = board->addItem(Section::today);
-        QTRY_VERIFY(view.editor(id));
+        QTRY_VERIFY_WITH_TIMEOUT(view.editor(id), orvtest::patienceMs);
         QPointer<QLineEdit> editor = view.editor(id);
         editor->setText(u"输入中"_s);
         editor->setCursorPosition(1);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         // A changed item shows at once, and still the very same editor stays, cursor and all.
         f.alice->tasks.append(task("d9", "2026-03-31", "新的", "daily"));
         QVERIFY(await(f.model().refresh(true)));
-        QTRY_VERIFY(view.rowWidget(Section::today, "d9"));
+        QTRY_VERIFY_WITH_TIMEOUT(view.rowWidget(Section::today, "d9"), orvtest::patienceMs);
         QCOMPARE(view.editor(id), editor.data());
         QCOMPARE(editor->text(), u"输入中"_s);
         QCOMPARE(editor->cursorPosition(), 1);
@@ -184,7 +184,8 @@ private Q_SLOTS:
         board->dayChanged();
         QCOMPARE(board->dateFor(Section::today), QDate(2026, 3, 31));
         QCOMPARE(ids(board->rows(Section::tomorrow)), QStringList{"t1"});
-        QTRY_COMPARE(fetchedMonths(f.fixture.service), (QStringList{"2026-03-01", "2026-04-01"}));
+        QTRY_COMPARE_WITH_TIMEOUT(fetchedMonths(f.fixture.service), (QStringList{"2026-03-01", "2026-04-01"}),
+                                  orvtest::patienceMs);
     }
 
     void labelTexts_data()

@@ -56,7 +56,7 @@ private Q_SLOTS:
         QVERIFY(!widget.boardView());
 
         fixture.signIn();
-        QTRY_VERIFY(widget.boardView());
+        QTRY_VERIFY_WITH_TIMEOUT(widget.boardView(), orvtest::patienceMs);
         QPointer<DesktopWidgetBoardView> alice = widget.boardView();
         QCOMPARE(alice->board()->profile().account, u"alice"_s);
 
@@ -67,16 +67,16 @@ private Q_SLOTS:
         QCOMPARE(alice->board()->draftCount(), 1);
         // It greets with the new name, and keeps checking its changes against the same account.
         QCOMPARE(alice->board()->greeting(), u"你好，小爱！"_s);
-        QTRY_COMPARE(alice->findChild<QLabel *>(u"greeting"_s)->text(), u"你好，小爱！"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(alice->findChild<QLabel *>(u"greeting"_s)->text(), u"你好，小爱！"_s, orvtest::patienceMs);
         QCOMPARE(alice->board()->profile().account, u"alice"_s);
 
         // Signed out: no board; another account: a fresh one.
         orvtest::await(fixture.model->logOut());
-        QTRY_VERIFY(!alice);
+        QTRY_VERIFY_WITH_TIMEOUT(!alice, orvtest::patienceMs);
         QVERIFY(!widget.boardView());
         fixture.store->token = fixture.service.issueToken(u"bob"_s);
         orvtest::await(fixture.model->restoreSavedSession());
-        QTRY_VERIFY(widget.boardView());
+        QTRY_VERIFY_WITH_TIMEOUT(widget.boardView(), orvtest::patienceMs);
         QCOMPARE(widget.boardView()->board()->profile().account, u"bob"_s);
         QCOMPARE(widget.boardView()->board()->draftCount(), 0);
     }
@@ -108,7 +108,7 @@ private Q_SLOTS:
         options.now = [] { return QDateTime(QDate(2026, 3, 31), QTime(10, 0)); };
         auto widget = std::make_unique<NativeDesktopWidget>(fixture.model.get(), &controller, [] {}, options);
         fixture.signIn();
-        QTRY_VERIFY(widget->boardView());
+        QTRY_VERIFY_WITH_TIMEOUT(widget->boardView(), orvtest::patienceMs);
 
         // A new item typed, a rename typed; an empty editor and an unchanged rename hold nothing.
         DesktopWidgetBoard *board = widget->boardView()->board();
@@ -132,7 +132,7 @@ private Q_SLOTS:
         }
         QVERIFY(!fixture.model->profile());
         QVERIFY(!widget->boardView());
-        QTRY_COMPARE(controller.holdsKeptDrafts(), kept);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.holdsKeptDrafts(), kept, orvtest::patienceMs);
 
         switch (ending) {
         case Ending::refusedThenSameAccount:
@@ -140,13 +140,13 @@ private Q_SLOTS:
             break;
         case Ending::refusedThenAnotherAccount:
             signInAs(fixture, bob);
-            QTRY_VERIFY(widget->boardView());
+            QTRY_VERIFY_WITH_TIMEOUT(widget->boardView(), orvtest::patienceMs);
             QCOMPARE(widget->boardView()->board()->draftCount(), 0);
             break;
         case Ending::refusedThenAnotherAccountWithoutWidget:
             widget.reset();
             signInAs(fixture, bob);
-            QTRY_VERIFY(!controller.holdsKeptDrafts());
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.holdsKeptDrafts(), orvtest::patienceMs);
             widget = std::make_unique<NativeDesktopWidget>(fixture.model.get(), &controller, [] {}, options);
             break;
         case Ending::signedOut:
@@ -157,14 +157,14 @@ private Q_SLOTS:
             if (fixture.model->profile())
                 orvtest::await(fixture.model->logOut());
             signInAs(fixture, orvtest::ServiceFixture::account);
-            QTRY_VERIFY(widget->boardView());
+            QTRY_VERIFY_WITH_TIMEOUT(widget->boardView(), orvtest::patienceMs);
             QCOMPARE(widget->boardView()->board()->draftCount(), 0);
             QVERIFY(!controller.holdsKeptDrafts());
             return;
         }
 
         // Back as they were, on screen, and the new item saves from there.
-        QTRY_VERIFY(widget->boardView());
+        QTRY_VERIFY_WITH_TIMEOUT(widget->boardView(), orvtest::patienceMs);
         board = widget->boardView()->board();
         QVERIFY(!controller.holdsKeptDrafts());
         QCOMPARE(board->draftCount(), 2);

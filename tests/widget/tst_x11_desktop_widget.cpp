@@ -173,7 +173,7 @@ private Q_SLOTS:
 
         // Signing in shows it.
         orvtest::await(model.restoreSavedSession());
-        QTRY_VERIFY(controller.window());
+        QTRY_VERIFY_WITH_TIMEOUT(controller.window(), orvtest::patienceMs);
         QWidget *window = controller.window();
         QVERIFY(qobject_cast<DesktopWidgetWindow *>(window));
         QCOMPARE(window->windowTitle(), u"岚序手账桌面挂件"_s);
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QPointer<QWidget> first = window;
         controller.setEnabled(false);
         QVERIFY(!controller.window());
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, orvtest::patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(id).viewable, orvtest::patienceMs);
         controller.setEnabled(true);
         QVERIFY(controller.window());
@@ -240,8 +240,8 @@ private Q_SLOTS:
         // Signing out releases it.
         QPointer<QWidget> shown = controller.window();
         orvtest::await(model.logOut());
-        QTRY_VERIFY(!controller.window());
-        QTRY_VERIFY(!shown);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.window(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown, orvtest::patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!windowInfo(second).viewable, orvtest::patienceMs);
     }
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
         other.setWindowTitle(u"other"_s);
         other.setGeometry(0, 0, 600, 600);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, orvtest::patienceMs));
         other.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), orvtest::patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().indexOf(windowId(&other)) > stackingOrder().indexOf(windowId(window)),
@@ -278,15 +278,15 @@ private Q_SLOTS:
         QCOMPARE(board->rows(DesktopWidgetBoard::Section::today).size(), 1);
         board->setDeleting(board->rows(DesktopWidgetBoard::Section::today).constFirst());
         DesktopWidgetBoardView *view = window->rootView()->boardView();
-        QTRY_VERIFY(view->confirmation());
+        QTRY_VERIFY_WITH_TIMEOUT(view->confirmation(), orvtest::patienceMs);
         QDialog *dialog = view->confirmation();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, orvtest::patienceMs));
         const QString dialogId = windowId(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(stackingOrder().contains(dialogId), orvtest::patienceMs);
         QTRY_VERIFY2_WITH_TIMEOUT(stackingOrder().indexOf(dialogId) > stackingOrder().indexOf(windowId(&other)),
                                   qPrintable(stackingOrder().join(u' ')), orvtest::patienceMs);
         dialog->reject();
-        QTRY_VERIFY(!board->deleting());
+        QTRY_VERIFY_WITH_TIMEOUT(!board->deleting(), orvtest::patienceMs);
     }
 
     // A top panel and a dock on the left, as real clients with struts: the window starts right of

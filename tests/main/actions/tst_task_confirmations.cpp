@@ -113,7 +113,7 @@ private Q_SLOTS:
         task.title = title;
         f.context.itemActions->setDeletingTask(task);
         NativeSettingsAlert *alert = f.host->deleteAlert();
-        QVERIFY(QTest::qWaitForWindowExposed(alert));
+        QVERIFY(QTest::qWaitForWindowExposed(alert, orvtest::patienceMs));
         auto *message = alert->findChild<QWidget *>(u"alertMessage"_s);
         QCOMPARE(messageText(message), title);
         QVERIFY(wholeTextReachable(message));

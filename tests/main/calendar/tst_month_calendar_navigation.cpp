@@ -45,15 +45,15 @@ struct Calendar
     {
         navigation->openDesktopCalendar();
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        QTRY_VERIFY(calendar()->calendarPositioned());
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), orvtest::patienceMs));
+        QTRY_VERIFY_WITH_TIMEOUT(calendar()->calendarPositioned(), orvtest::patienceMs);
     }
 
     // Runs a jump to its end.
     void jump(QDate date, bool animated, bool focusDay)
     {
         navigation->goToCalendarMonth(date, animated, focusDay);
-        QTRY_VERIFY(!jumping());
+        QTRY_VERIFY_WITH_TIMEOUT(!jumping(), orvtest::patienceMs);
     }
 
     qreal height() const { return view->visibleHeight(); }
@@ -156,7 +156,7 @@ void TestMonthCalendarNavigation::reopening()
 
     c.navigation->openDesktopCalendar();
     QCOMPARE(c.jumping(), jumps);
-    QTRY_VERIFY(!c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
     QVERIFY(qAbs(c.dayOffset(week) - (jumps ? 0 : offset)) <= 1);
 }
 
@@ -183,7 +183,7 @@ void TestMonthCalendarNavigation::monthJump()
     QCOMPARE(c.calendar()->calendarWindowCenter(), QDate(2040, 6, 1));
 
     c.navigation->goToCalendarMonth(month.addDays(9), true, false);
-    QTRY_VERIFY(!c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
     // The week of the 1st heads the list; the header names the month picked, whichever weekday
     // it begins on, and later coalesced updates leave it there.
     QVERIFY(qAbs(c.frame(weekOf(month)).top() - 1) <= 1);
@@ -217,7 +217,7 @@ void TestMonthCalendarNavigation::recentring()
     QCOMPARE(c.view->rows(), c.viewport()->monthRows(center));
     if (recentres)
         QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(target));
-    QTRY_VERIFY(!c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
     QVERIFY(qAbs(c.dayOffset(weekOf(target))) <= 1);
     QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(target));
 }
@@ -233,7 +233,7 @@ void TestMonthCalendarNavigation::todayJump()
     const QDate today = QDate::currentDate();
     QCOMPARE(c.context.navigation->selectedDate(), today);
     QCOMPARE(c.view->selectedDay(), today);
-    QTRY_VERIFY(!c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
     QVERIFY(qAbs(c.dayOffset(weekOf(today))) <= 1);
     QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(today));
 }
@@ -270,7 +270,7 @@ void TestMonthCalendarNavigation::jumpPath()
     QElapsedTimer timer;
     timer.start();
     c.navigation->goToCalendarMonth(target, animated, true);
-    QTRY_VERIFY(!c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
     switch (path) {
     case Path::none:
         QCOMPARE(steps.size(), 0);
@@ -298,7 +298,7 @@ void TestMonthCalendarNavigation::scrollDuringAnimatedJump()
     c.navigation->goToCalendarMonth(target, true, true);
     // The animation lasts a quarter of a second: a loaded machine may run it out before the test
     // sees it, and then there is nothing left to interrupt.
-    QTRY_VERIFY(c.view->isAnimatingScroll() || !c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(c.view->isAnimatingScroll() || !c.jumping(), orvtest::patienceMs);
     if (c.view->isAnimatingScroll()) {
         QWheelEvent wheel(QPointF(100, 100), c.view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -306,7 +306,7 @@ void TestMonthCalendarNavigation::scrollDuringAnimatedJump()
         QVERIFY(!c.view->isAnimatingScroll());
     }
     // The finish runs in the next turn: the jump ends and the expansion works again.
-    QTRY_VERIFY(!c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
     QCOMPARE(c.calendar()->visibleCalendarRow(), weekOf(target));
     c.navigation->toggleCalendarExpansion();
     QVERIFY(c.calendar()->calendarExpanded());
@@ -321,11 +321,11 @@ void TestMonthCalendarNavigation::newerJumpDropsOlder()
     c.placeWeek(weekOf(first), 0.5 * c.height());
     c.navigation->goToCalendarMonth(first, true, true);
     // As above: on a loaded machine the first jump may have ended already.
-    QTRY_VERIFY(c.view->isAnimatingScroll() || !c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(c.view->isAnimatingScroll() || !c.jumping(), orvtest::patienceMs);
 
     const QDate second(2040, 8, 1);
     c.navigation->goToCalendarMonth(second, false, false);
-    QTRY_VERIFY(!c.jumping());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
     QTest::qWait(OrvMonthCalendarView::jumpScrollMs + 50);
     QVERIFY(qAbs(c.frame(weekOf(second)).top() - 1) <= 1);
     QCOMPARE(c.state.headerMonth(), second);
@@ -374,7 +374,7 @@ void TestMonthCalendarNavigation::expansionReversal()
     Calendar c;
     c.open();
     c.navigation->toggleCalendarExpansion();
-    QTRY_VERIFY(c.calendar()->desktopExpansionClock()->progress() >= 0.5);
+    QTRY_VERIFY_WITH_TIMEOUT(c.calendar()->desktopExpansionClock()->progress() >= 0.5, orvtest::patienceMs);
     const qreal from = c.calendar()->desktopExpansionClock()->progress();
     QElapsedTimer timer;
     timer.start();
@@ -382,9 +382,9 @@ void TestMonthCalendarNavigation::expansionReversal()
     QVERIFY(!c.calendar()->calendarExpanded());
     // Collapsing keeps every item listed until the rows are down.
     QVERIFY(c.calendar()->desktopShowsExpandedItems());
-    QTRY_COMPARE(c.calendar()->desktopExpansionClock()->progress(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(c.calendar()->desktopExpansionClock()->progress(), 0.0, orvtest::patienceMs);
     QVERIFY(timer.elapsed() >= qint64(CalendarNavigation::expansionDuration.count() * from) - 20);
-    QTRY_VERIFY(!c.navigation->isExpansionRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.navigation->isExpansionRunning(), orvtest::patienceMs);
     QVERIFY(!c.calendar()->desktopShowsExpandedItems());
 }
 
@@ -406,8 +406,8 @@ void TestMonthCalendarNavigation::expansionDuringJump()
     for (int i = 0; i < presses; ++i)
         c.navigation->toggleCalendarExpansion();
     QVERIFY(!c.calendar()->calendarExpanded());
-    QTRY_VERIFY(!c.jumping());
-    QTRY_VERIFY(!c.navigation->isExpansionRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.navigation->isExpansionRunning(), orvtest::patienceMs);
     QCOMPARE(c.calendar()->calendarExpanded(), expanded);
     QCOMPARE(c.calendar()->desktopExpansionClock()->progress(), expanded ? 1.0 : 0.0);
 }
@@ -427,7 +427,7 @@ void TestMonthCalendarNavigation::reduceMotion()
     c.navigation->toggleCalendarExpansion();
     QCOMPARE(c.calendar()->desktopExpansionClock()->progress(), 1.0);
     QVERIFY(c.navigation->isExpansionRunning());
-    QTRY_VERIFY(!c.navigation->isExpansionRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!c.navigation->isExpansionRunning(), orvtest::patienceMs);
     NativeAppearance::setReduceMotionForTesting(std::nullopt);
 }
 
@@ -457,7 +457,7 @@ void TestMonthCalendarNavigation::visibleWeekFollowsScroll()
 
     // Bringing April's first week to the 38 % line moves the header to April, once.
     c.placeWeek(april, 0);
-    QTRY_COMPARE(c.state.headerMonth(), QDate(2040, 4, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(c.state.headerMonth(), QDate(2040, 4, 1), orvtest::patienceMs);
     QCOMPARE(changes, 1);
     QCOMPARE(c.calendar()->visibleCalendarRow(), april);
 }

@@ -46,7 +46,7 @@ struct Shell : orvtest::RootShell
     void signIn()
     {
         showSignedIn();
-        QTRY_VERIFY(!fixture.model->tasks().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.model->tasks().isEmpty(), orvtest::patienceMs);
     }
 
     // Opens the calendar and jumps to March 2024.
@@ -55,10 +55,10 @@ struct Shell : orvtest::RootShell
         context = root->mainScreenContext();
         navigation = CalendarNavigation::of(context);
         navigation->openDesktopCalendar();
-        QTRY_VERIFY(calendar() && calendar()->isVisible());
-        QTRY_VERIFY(context.calendarNav->calendarPositioned());
+        QTRY_VERIFY_WITH_TIMEOUT(calendar() && calendar()->isVisible(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(context.calendarNav->calendarPositioned(), orvtest::patienceMs);
         navigation->goToCalendarMonth(QDate(2024, 3, 1), false, false);
-        QTRY_VERIFY(!context.viewport->activeJump);
+        QTRY_VERIFY_WITH_TIMEOUT(!context.viewport->activeJump, orvtest::patienceMs);
     }
 
     OrvMonthCalendarView *calendar() const
@@ -101,7 +101,7 @@ private Q_SLOTS:
         shell.signIn();
         shell.openMarch2024();
         QCOMPARE(shell.context.headerMonth(), QDate(2024, 3, 1));
-        QTRY_VERIFY(shell.months().contains(QStringLiteral("2024-03-01")));
+        QTRY_VERIFY_WITH_TIMEOUT(shell.months().contains(QStringLiteral("2024-03-01")), orvtest::patienceMs);
         QVERIFY(!shell.months().contains(QStringLiteral("2024-02-01")));
     }
 
@@ -154,12 +154,12 @@ private Q_SLOTS:
         QTest::mouseClick(shell.calendar()->viewport(), Qt::LeftButton, {}, rect.center().toPoint());
         QCOMPARE(shell.context.navigation->selectedDate(), QDate(2024, 3, 9));
         QVERIFY(!shell.context.navigation->showCalendar());
-        QTRY_VERIFY(!shell.calendar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.calendar()->isVisible(), orvtest::patienceMs);
 
         // Opening the calendar again keeps the layer and brings this week back.
         shell.navigation->openDesktopCalendar();
-        QTRY_VERIFY(shell.calendar()->isVisible());
-        QTRY_VERIFY(!shell.context.viewport->activeJump);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.calendar()->isVisible(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shell.context.viewport->activeJump, orvtest::patienceMs);
         QVERIFY(shell.cell(QDate::currentDate()));
     }
 };

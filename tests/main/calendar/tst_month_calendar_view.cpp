@@ -157,7 +157,7 @@ struct ViewFixture
 void TestMonthCalendarView::clickSelectsDay()
 {
     ViewFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     QSignalSpy selected(f.view.get(), &OrvMonthCalendarView::daySelected);
 
     // Thursday of the second row: 1 February, a day of the neighbouring month in January's row.
@@ -178,7 +178,7 @@ void TestMonthCalendarView::clickSelectsDay()
 void TestMonthCalendarView::accessibility()
 {
     ViewFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     f.days.fill(QDate(2024, 1, 29), 9);
     f.view->setSelectedDay(QDate(2024, 1, 29));
 
@@ -212,7 +212,7 @@ void TestMonthCalendarView::accessibility()
 void TestMonthCalendarView::expansionGrowsBusyRows()
 {
     ViewFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     f.days.fill(QDate(2024, 2, 1), 10);
     f.days.fill(QDate(2024, 2, 6), 7);
 
@@ -226,7 +226,7 @@ void TestMonthCalendarView::expansionGrowsBusyRows()
     // New rows elsewhere change the growth once the source says so.
     f.days.fill(QDate(2024, 2, 12), 8);
     f.view->scheduleRefresh();
-    QTRY_COMPARE(f.view->weekFrame({QDate(2024, 2, 1), 2})->height(), 279.0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.view->weekFrame({QDate(2024, 2, 1), 2})->height(), 279.0, orvtest::patienceMs);
 }
 
 void TestMonthCalendarView::narrowCellsElideTheMonth()
@@ -234,7 +234,7 @@ void TestMonthCalendarView::narrowCellsElideTheMonth()
     ViewFixture f;
     // The smallest window: cells about 72 pixels wide, too narrow for "2月1日" in bold 24 px.
     f.view->resize(520, 600);
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     const QImage image = f.view->viewport()->grab().toImage();
     const QColor background = MainScreenView::screenBackground();
 
@@ -275,7 +275,7 @@ void TestMonthCalendarView::drawnLinesFollowTheScreen()
             task.title += u" · "_s + dayKey(it.key());
     }
     f.view->setRows(rows);
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     QImage image(f.view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     QScrollBar *bar = f.view->verticalScrollBar();
     QVERIFY(bar->maximum() > 10 * f.view->visibleHeight());
@@ -318,7 +318,7 @@ void TestMonthCalendarView::weekdayHeaderFollowsTheColumns()
     QFETCH(int, width);
     ViewFixture f;
     f.view->resize(width, 600);
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     QVERIFY(f.view->verticalScrollBar()->isVisible());
     const QList<QLabel *> labels = f.view->weekdayHeader()->findChildren<QLabel *>();
     QCOMPARE(labels.size(), 7);
@@ -355,7 +355,7 @@ void TestMonthCalendarView::keysMoveTheFocusedDay()
     QFETCH(QDate, focused);
     QFETCH(bool, outside);
     ViewFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     QCOMPARE(f.view->focusPolicy(), Qt::TabFocus);
     f.view->setFocus(Qt::TabFocusReason);
     f.view->setFocusedDay(QDate(2024, 1, 30));
@@ -387,7 +387,7 @@ void TestMonthCalendarView::keysMoveTheFocusedDay()
 void TestMonthCalendarView::keyboardFocusStartsOnScreen()
 {
     ViewFixture f;
-    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
     f.view->clearFocus();
     f.view->setFocus(Qt::TabFocusReason);
     QCOMPARE(f.view->focusedDay(), QDate(2024, 1, 22));

@@ -161,9 +161,10 @@ void TestDateStrip::stripOnTheService()
     OrvDateStrip strip(state.context());
     strip.resize(300, strip.sizeHint().height());
     strip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QVERIFY(QTest::qWaitForWindowExposed(&strip, orvtest::patienceMs));
     // Once laid out, the selected tile stands centred.
-    QTRY_COMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)));
+    QTRY_COMPARE_WITH_TIMEOUT(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)),
+                              orvtest::patienceMs);
 
     QCOMPARE(strip.tiles().size(), 30);
     QCOMPARE(strip.tileFor(QDate(2026, 4, 5))->day().remaining, 1);
@@ -181,7 +182,7 @@ void TestDateStrip::stripOnTheService()
     accessible(6)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(state.navigation()->selectedDate(), QDate(2026, 4, 6));
     strip.refreshNow();
-    QTRY_VERIFY(!strip.isSliding());
+    QTRY_VERIFY_WITH_TIMEOUT(!strip.isSliding(), orvtest::patienceMs);
     QVERIFY(accessible(6)->state().selected);
     QVERIFY(!accessible(5)->state().selected);
     // A press on the selected day keeps it selected and its tile checked.
@@ -190,7 +191,7 @@ void TestDateStrip::stripOnTheService()
     QVERIFY(strip.tileFor(QDate(2026, 4, 6))->isChecked());
     state.navigation()->setDay(QDateTime(QDate(2026, 4, 5), QTime(10, 0)));
     strip.refreshNow();
-    QTRY_VERIFY(!strip.isSliding());
+    QTRY_VERIFY_WITH_TIMEOUT(!strip.isSliding(), orvtest::patienceMs);
     QCOMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 5)));
 
     // A tile click selects its day; within the month the strip slides there.
@@ -202,7 +203,7 @@ void TestDateStrip::stripOnTheService()
     QVERIFY(strip.isSliding());
     QVERIFY(twentieth->isChecked());
     QVERIFY(!strip.tileFor(QDate(2026, 4, 5))->isChecked());
-    QTRY_VERIFY(!strip.isSliding());
+    QTRY_VERIFY_WITH_TIMEOUT(!strip.isSliding(), orvtest::patienceMs);
     QCOMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 20)));
 
     // Another month replaces the tiles and jumps without sliding.
@@ -223,8 +224,9 @@ void TestDateStrip::wheelScrollsTheStrip()
     OrvDateStrip strip(state.context());
     strip.resize(300, strip.sizeHint().height());
     strip.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&strip));
-    QTRY_COMPARE(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 15)));
+    QVERIFY(QTest::qWaitForWindowExposed(&strip, orvtest::patienceMs));
+    QTRY_COMPARE_WITH_TIMEOUT(strip.horizontalScrollBar()->value(), strip.centredPosition(QDate(2026, 4, 15)),
+                              orvtest::patienceMs);
     QScrollBar *bar = strip.horizontalScrollBar();
     const int start = bar->value();
     const QPointF centre(150, 20);
@@ -270,7 +272,7 @@ void TestDateStrip::selectedTileStaysCentred()
     strip->setGeometry(0, 0, 320, strip->sizeHint().height());
     window.resize(320, 80);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, orvtest::patienceMs));
 
     auto offCentre = [&] {
         const QDate selected = state.navigation()->selectedDate();
@@ -281,13 +283,14 @@ void TestDateStrip::selectedTileStaysCentred()
         return std::abs(centre - strip->viewport()->width() / 2);
     };
     const int tile = OrvDateTile::frameSize.width() + OrvDateStrip::tileSpacing;
-    QTRY_VERIFY2(offCentre() <= tile, qPrintable(QString::number(offCentre())));
+    QTRY_VERIFY2_WITH_TIMEOUT(offCentre() <= tile, qPrintable(QString::number(offCentre())), orvtest::patienceMs);
     for (const QDate &day : visits) {
         state.navigation()->setDay(day.startOfDay());
-        QTRY_VERIFY(strip->tileFor(day) && strip->tileFor(day)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(strip->tileFor(day) && strip->tileFor(day)->isChecked(), orvtest::patienceMs);
         if (day.day() == 1)
             continue; // the 1st can only stand at the strip's start
-        QTRY_VERIFY2(offCentre() <= tile, qPrintable(day.toString(Qt::ISODate) + u' ' + QString::number(offCentre())));
+        QTRY_VERIFY2_WITH_TIMEOUT(offCentre() <= tile, qPrintable(day.toString(Qt::ISODate) + u' ' + QString::number(offCentre())),
+                                  orvtest::patienceMs);
     }
 }
 
@@ -316,10 +319,10 @@ void TestDateStrip::hoverHighlightsTheFrame()
     tile.setDay(DateStripDay{QDate(2026, 4, 8), false, false, 0, 0});
     tile.resize(tile.sizeHint());
     tile.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tile));
+    QVERIFY(QTest::qWaitForWindowExposed(&tile, orvtest::patienceMs));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&tile, &leave);
-    QTRY_COMPARE(tile.pointerFeedback()->opacity(), 0.0);
+    QTRY_COMPARE_WITH_TIMEOUT(tile.pointerFeedback()->opacity(), 0.0, orvtest::patienceMs);
     // Inside the frame, clear of the text.
     const QPoint inside = OrvDateTile::frameRect().topLeft() + QPoint(OrvDateTile::frameSize.width() / 2, 4);
     const QColor before = tile.grab().toImage().pixelColor(inside);

@@ -117,7 +117,7 @@ void TestDayPlanEditing::entriesUploadInOrder()
 {
     Editing e;
     e.entry()->openInline(e.daily);
-    QTRY_COMPARE(e.edit->focusedInline(), std::optional<QString>(e.daily.focusKey()));
+    QTRY_COMPARE_WITH_TIMEOUT(e.edit->focusedInline(), std::optional<QString>(e.daily.focusKey()), orvtest::patienceMs);
     e.type(u"  一  "_s);
     e.type(u"二"_s);
     e.type(u"三"_s);
@@ -207,7 +207,7 @@ void TestDayPlanEditing::titleLimit()
         QCOMPARE(e.edit->inlineQueue().first().text, text.trimmed());
 
     // Neither a focus change nor another card closes an over-limit field.
-    QTRY_VERIFY(e.edit->focusedInline().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(e.edit->focusedInline().has_value(), orvtest::patienceMs);
     e.edit->setFocusedInline(std::nullopt);
     e.entry()->openInline(e.week);
     QCOMPARE(e.edit->inlineTarget(), std::optional<InlineTarget>(accepted ? e.week : e.daily));
@@ -220,7 +220,7 @@ void TestDayPlanEditing::blankTextKeepsTheFieldOpen()
     e.type(u" \u3000 "_s);
     QVERIFY(e.edit->inlineQueue().isEmpty());
     QCOMPARE(e.edit->inlineTarget(), std::optional<InlineTarget>(e.daily));
-    QTRY_VERIFY(e.edit->focusedInline().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(e.edit->focusedInline().has_value(), orvtest::patienceMs);
     // Leaving the field closes it and keeps the spaces.
     e.edit->setFocusedInline(std::nullopt);
     QCOMPARE(e.edit->inlineTarget(), std::nullopt);
@@ -242,7 +242,7 @@ void TestDayPlanEditing::openingAnotherCardQueuesTheOldText()
     QCOMPARE(e.edit->inlineText(), QString());
     QCOMPARE(e.edit->inlineQueue().size(), 1);
     QCOMPARE(e.edit->inlineQueue().first().target, e.daily);
-    QTRY_COMPARE(e.edit->focusedInline(), std::optional<QString>(e.week.focusKey()));
+    QTRY_COMPARE_WITH_TIMEOUT(e.edit->focusedInline(), std::optional<QString>(e.week.focusKey()), orvtest::patienceMs);
     QVERIFY(waitUntil([&] { return e.edit->inlineQueue().isEmpty(); }));
     QCOMPARE(e.postedTitles(), QStringList{u"写日记"_s});
 }
@@ -251,7 +251,7 @@ void TestDayPlanEditing::overLimitTextFollowsADayChange()
 {
     Editing e;
     e.entry()->openInline(e.daily);
-    QTRY_VERIFY(e.edit->focusedInline().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(e.edit->focusedInline().has_value(), orvtest::patienceMs);
     const QString text = repeatedGraphemes(301);
     e.type(text, false);
 
@@ -296,7 +296,8 @@ void TestDayPlanEditing::titleSavedWithTheCurrentVersion()
     const OrvTask shown = e.modelTask(u"d1"_s);
     e.titles()->beginEdit(shown);
     QCOMPARE(e.edit->existingTitle(), u"写周报"_s);
-    QTRY_COMPARE(e.edit->focusedInline(), std::optional<QString>(titleEditorFocusKey(u"d1"_s)));
+    QTRY_COMPARE_WITH_TIMEOUT(e.edit->focusedInline(), std::optional<QString>(titleEditorFocusKey(u"d1"_s)),
+                              orvtest::patienceMs);
 
     // Marked done on another device meanwhile: same title, newer version.
     e.service.findAccount(e.account)->tasks[0] = QJsonObject{
@@ -364,7 +365,7 @@ void TestDayPlanEditing::overLimitTitle()
     Editing e;
     const QString text = repeatedGraphemes(301);
     e.titles()->beginEdit(e.modelTask(u"d1"_s));
-    QTRY_VERIFY(e.edit->focusedInline().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(e.edit->focusedInline().has_value(), orvtest::patienceMs);
     e.edit->setExistingTitle(text);
     // Return, with the focus still in the editor: it stays open.
     e.titles()->commitExistingTask();

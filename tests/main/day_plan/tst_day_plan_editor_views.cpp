@@ -59,7 +59,7 @@ struct Screen : orvtest::ServiceFixture
         home->resize(1100, 900);
         home->show();
         home->activateWindow();
-        requireActive(QTest::qWaitForWindowActive(home.get()));
+        requireActive(QTest::qWaitForWindowActive(home.get(), orvtest::patienceMs));
         QTest::qWait(10);
     }
 
@@ -137,7 +137,7 @@ void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
     OrvPlanCard *daily = s.card(PlanScope::daily);
     QTest::mouseClick(daily->addButton(), Qt::LeftButton);
     DayPlanField *field = s.editors->inlineField(PlanScope::daily);
-    QTRY_VERIFY(field->isVisible() && field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(field->isVisible() && field->hasFocus(), orvtest::patienceMs);
     QCOMPARE(field->placeholderText(), u"输入事项"_s);
     QCOMPARE(s.state->dayPlanEdit()->focusedInline(), std::optional<QString>(u"daily:2026-04-01"_s));
 
@@ -148,7 +148,7 @@ void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
     QVERIFY(field->hasFocus());
     QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->inlineQueue().isEmpty(); }));
     // The cards follow the model a turn later.
-    QTRY_COMPARE(daily->itemRows().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(daily->itemRows().size(), 2, orvtest::patienceMs);
     QCOMPARE(daily->itemRows().last()->titleText(), u"买牛奶"_s);
 
     // Leaving the field commits what it holds and closes it.
@@ -156,8 +156,8 @@ void TestDayPlanEditorViews::inlineFieldQueuesAndClosesOnFocusLoss()
     field->clearFocus();
     QCOMPARE(s.state->dayPlanEdit()->inlineTarget(), std::nullopt);
     QCOMPARE(s.state->dayPlanEdit()->inlineQueue().size(), 1);
-    QTRY_VERIFY(!field->isVisible());
-    QTRY_VERIFY(daily->fieldRow() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!field->isVisible(), orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(daily->fieldRow() == nullptr, orvtest::patienceMs);
 }
 
 void TestDayPlanEditorViews::dateTileCommitsTheOpenField()
@@ -165,7 +165,7 @@ void TestDayPlanEditorViews::dateTileCommitsTheOpenField()
     Screen s;
     QTest::mouseClick(s.card(PlanScope::daily)->addButton(), Qt::LeftButton);
     DayPlanField *field = s.editors->inlineField(PlanScope::daily);
-    QTRY_VERIFY(field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
     type(field, u"今天的事"_s);
 
     OrvDateTile *next = s.editors->dateStrip()->tileFor(QDate(2026, 4, 2));
@@ -181,8 +181,8 @@ void TestDayPlanEditorViews::dateTileCommitsTheOpenField()
     }
     QCOMPARE(sent.value(u"title"_s).toString(), u"今天的事"_s);
     QCOMPARE(sent.value(u"day"_s).toString(), u"2026-04-01"_s);
-    QTRY_VERIFY(!field->isVisible());
-    QTRY_VERIFY(!field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!field->isVisible(), orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!field->hasFocus(), orvtest::patienceMs);
 }
 
 void TestDayPlanEditorViews::titleEditedInPlace()
@@ -192,7 +192,7 @@ void TestDayPlanEditorViews::titleEditedInPlace()
     QVERIFY(row);
     QCOMPARE(row->titleHint(), u"编辑事项"_s);
     QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
-    QTRY_VERIFY(s.editors->titleEditor() && s.editors->titleEditor()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(s.editors->titleEditor() && s.editors->titleEditor()->hasFocus(), orvtest::patienceMs);
     DayPlanField *editor = s.editors->titleEditor();
     QCOMPARE(row->titleEditor(), editor);
     QCOMPARE(editor->text(), u"写周报"_s);
@@ -202,9 +202,9 @@ void TestDayPlanEditorViews::titleEditedInPlace()
     type(editor, u"写月报"_s);
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(s.state->dayPlanEdit()->editingExistingTask(), std::nullopt);
-    QTRY_VERIFY(!s.editors->titleEditor());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.editors->titleEditor(), orvtest::patienceMs);
     QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->pendingTaskTitles().isEmpty(); }));
-    QTRY_COMPARE(s.card(PlanScope::daily)->rowFor(u"d1"_s)->titleText(), u"写月报"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(s.card(PlanScope::daily)->rowFor(u"d1"_s)->titleText(), u"写月报"_s, orvtest::patienceMs);
     QCOMPARE(countRequests(s.service, "PATCH", u"v1/tasks/d1"_s), 1);
 }
 
@@ -224,7 +224,7 @@ void TestDayPlanEditorViews::titleEditingStartsOnACompletedClick()
 
     QTest::mousePress(row, Qt::LeftButton, {}, title);
     QTest::mouseRelease(row, Qt::LeftButton, {}, title);
-    QTRY_VERIFY(s.state->dayPlanEdit()->editingExistingTask());
+    QTRY_VERIFY_WITH_TIMEOUT(s.state->dayPlanEdit()->editingExistingTask(), orvtest::patienceMs);
     QCOMPARE(s.state->dayPlanEdit()->editingExistingTask()->id, u"d1"_s);
 }
 
@@ -243,7 +243,7 @@ void TestDayPlanEditorViews::editorsTextLiesWhereTheTitlesDoes()
     QVERIFY(painted.isValid());
 
     QTest::mouseClick(row, Qt::LeftButton, {}, titleArea.center());
-    QTRY_VERIFY(s.editors->titleEditor() && s.editors->titleEditor()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(s.editors->titleEditor() && s.editors->titleEditor()->isVisible(), orvtest::patienceMs);
     DayPlanField *editor = s.editors->titleEditor();
     editor->deselect();
     editor->setCursorPosition(int(editor->text().size()));
@@ -260,9 +260,9 @@ void TestDayPlanEditorViews::editorsTextLiesWhereTheTitlesDoes()
     // The inline field, holding the same text, in the field row below.
     QTest::mouseClick(daily->addButton(), Qt::LeftButton);
     DayPlanField *field = s.editors->inlineField(PlanScope::daily);
-    QTRY_VERIFY(field->isVisible() && field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(field->isVisible() && field->hasFocus(), orvtest::patienceMs);
     type(field, row->titleText());
-    QTRY_VERIFY(daily->fieldRow());
+    QTRY_VERIFY_WITH_TIMEOUT(daily->fieldRow(), orvtest::patienceMs);
     const QRect fieldInk = inkIn(daily->fieldRow(), QRect(titleArea.left() - 4, 0, advance, daily->fieldRow()->height()));
     QVERIFY(fieldInk.isValid());
     QVERIFY2(std::abs(fieldInk.left() - painted.left()) <= 1,
@@ -311,9 +311,9 @@ void TestDayPlanEditorViews::summaryReturnAndLimit()
     const int cardHeight = daily->height();
     QCOMPARE(sectionHeight, section->heightForWidth(section->width()));
     field->insertPlainText(u"一\n二\n三\n四\n五\n"_s);
-    QTRY_VERIFY(section->height() > sectionHeight);
+    QTRY_VERIFY_WITH_TIMEOUT(section->height() > sectionHeight, orvtest::patienceMs);
     QCOMPARE(section->height(), section->heightForWidth(section->width()));
-    QTRY_COMPARE(daily->height(), cardHeight + section->height() - sectionHeight);
+    QTRY_COMPARE_WITH_TIMEOUT(daily->height(), cardHeight + section->height() - sectionHeight, orvtest::patienceMs);
     field->setPlainText(u"原来的总结\n"_s);
 
     // A paste over the limit is undone and reported.
@@ -332,14 +332,14 @@ void TestDayPlanEditorViews::summaryConflictAlert()
     section->field()->setPlainText(u"我的总结"_s);
     QVERIFY(waitUntil([&] { return s.state->summary()->summarySaveTasks().isEmpty(); }));
     // The 409 reloaded the other device's summary; the field keeps the draft.
-    QTRY_VERIFY(section->retryButton()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(section->retryButton()->isVisible(), orvtest::patienceMs);
     QCOMPARE(section->field()->toPlainText(), u"我的总结"_s);
     QCOMPARE(section->retryButton()->text(), u"重试保存"_s);
 
     QTest::mouseClick(section->retryButton(), Qt::LeftButton);
     QMessageBox *alert = s.conflicts->alert();
     QVERIFY(alert);
-    QTRY_VERIFY(alert->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(alert->isVisible(), orvtest::patienceMs);
     QCOMPARE(alert->text(), u"覆盖另一台设备上的总结？"_s);
     QCOMPARE(alert->informativeText(), u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s);
     alert->findChild<QPushButton *>(u"summaryConflictUseMine"_s)->click();
@@ -348,8 +348,8 @@ void TestDayPlanEditorViews::summaryConflictAlert()
     const QJsonObject last = requestsTo(s.service, summaryPath).last().json();
     QCOMPARE(last.value(u"version"_s).toInteger(), 2);
     QCOMPARE(last.value(u"text"_s).toString(), u"我的总结"_s);
-    QTRY_VERIFY(!section->retryButton()->isVisible());
-    QTRY_VERIFY(!s.conflicts->alert());
+    QTRY_VERIFY_WITH_TIMEOUT(!section->retryButton()->isVisible(), orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.conflicts->alert(), orvtest::patienceMs);
 }
 
 QTEST_MAIN(TestDayPlanEditorViews)
@@ -393,7 +393,7 @@ void TestDayPlanEditorViews::summaryFieldShowsEveryLine()
     section.field()->setPlainText(text);
     section.resize(width, section.heightForWidth(width));
     section.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&section));
+    QVERIFY(QTest::qWaitForWindowExposed(&section, orvtest::patienceMs));
 
     QPlainTextEdit *field = section.field();
     QCOMPARE(section.height(), section.heightForWidth(width));

@@ -56,7 +56,7 @@ struct App
         shell.delegate.install();
         shell.showSignedIn();
         shell.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.root.get()))
+        if (!QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs))
             qWarning("window not active");
         context = shell.root->mainScreenContext();
     }
@@ -112,7 +112,8 @@ struct App
             }
             if (menu->activeAction()->menu()) {
                 key(Qt::Key_Right);
-                QTRY_VERIFY(QApplication::activePopupWidget() == menu->activeAction()->menu());
+                QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == menu->activeAction()->menu(),
+                                         orvtest::patienceMs);
             } else {
                 key(Qt::Key_Return);
             }
@@ -125,7 +126,7 @@ struct App
     {
         if (!shell.root->isActiveWindow()) {
             shell.root->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(shell.root.get()));
+            QVERIFY(QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs));
         }
     }
 
@@ -206,7 +207,7 @@ private Q_SLOTS:
         // "+" opens the field, which takes the keyboard; Return queues and saves the title.
         daily->addButton()->setFocus(Qt::TabFocusReason);
         App::key(Qt::Key_Space);
-        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
         App::type(u"buy milk"_s);
         App::key(Qt::Key_Return);
         QString id;
@@ -221,13 +222,13 @@ private Q_SLOTS:
 
         // Up from the field reaches the new item's row, the last one, which shows the ring.
         App::key(Qt::Key_Up);
-        QTRY_VERIFY(daily->rowFor(id) && daily->rowFor(id)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id) && daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
         OrvTaskRow *row = daily->rowFor(id);
         QVERIFY(row->showsFocusRing());
         App::key(Qt::Key_Up);
-        QTRY_VERIFY(daily->rowFor(u"d1"_s)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(u"d1"_s)->hasFocus(), orvtest::patienceMs);
         App::key(Qt::Key_Down);
-        QTRY_VERIFY(row->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(row->hasFocus(), orvtest::patienceMs);
 
         // Space completes it.
         App::key(Qt::Key_Space);
@@ -237,52 +238,52 @@ private Q_SLOTS:
         // Return renames it: Return saves, and the keyboard comes back to the row.
         QVERIFY(daily->rowFor(id)->hasFocus());
         App::key(Qt::Key_Return);
-        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
         App::key(Qt::Key_A, Qt::ControlModifier);
         App::type(u"buy yoghurt"_s);
         App::key(Qt::Key_Return);
         QVERIFY(waitUntil([&] { return app.stored(id).value("title").toString() == u"buy yoghurt"_s; }));
-        QTRY_VERIFY(daily->rowFor(id) && daily->rowFor(id)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id) && daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
         QVERIFY(daily->rowFor(id)->showsFocusRing());
 
         // F2 then Escape cancels: nothing is sent and the keyboard is back on the row.
         QVERIFY(waitUntil([&] { return !app.context.model->busy(); }));
         service.clearRequests();
         App::key(Qt::Key_F2);
-        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
         App::type(u" later"_s);
         App::key(Qt::Key_Escape);
-        QTRY_VERIFY(daily->rowFor(id) && daily->rowFor(id)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id) && daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
         QTest::qWait(50);
         QCOMPARE(countRequests(service, "PATCH", u"v1/tasks/"_s + id), 0);
         QCOMPARE(daily->rowFor(id)->titleText(), u"buy yoghurt"_s);
 
         // The Menu key opens the row's settings menu; a category is chosen with the arrows.
         App::key(Qt::Key_Menu);
-        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
         QCOMPARE(QApplication::activePopupWidget()->objectName(), u"taskSettingsMenu"_s);
         App::walkMenu({u"选择日历分类"_s, u"家庭"_s});
         QVERIFY(waitUntil([&] { return app.stored(id).value("calendarID").toString() == u"cal-home"_s; }));
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), orvtest::patienceMs);
         app.backInFront();
-        QTRY_VERIFY(daily->rowFor(id)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
         QVERIFY(daily->rowFor(id)->showsFocusRing());
         // Shift+F10 opens it too (once the row takes the model's idle state); Escape closes it.
         QVERIFY(waitUntil([&] { return !app.context.model->busy() && daily->rowFor(id)->look().menuEnabled; }));
         App::key(Qt::Key_F10, Qt::ShiftModifier);
-        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
         App::key(Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), orvtest::patienceMs);
         app.backInFront();
 
         // Delete asks through the confirmation; its destructive button is reached by Tab.
         QVERIFY(waitUntil([&] { return !app.context.model->busy(); }));
-        QTRY_VERIFY(daily->rowFor(id)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
         App::key(Qt::Key_Delete);
         QPointer<NativeSettingsAlert> alert = app.shell.root->findChild<NativeSettingsAlert *>();
-        QTRY_VERIFY(alert && alert->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(alert && alert->isVisible(), orvtest::patienceMs);
         QCOMPARE(alert->message(), u"buy yoghurt"_s);
-        QTRY_VERIFY(alert->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(alert->isActiveWindow(), orvtest::patienceMs);
         for (int i = 0; i < 4 && !alert->confirmButton()->hasFocus(); ++i)
             App::key(Qt::Key_Tab);
         QVERIFY(alert->confirmButton()->hasFocus());
@@ -291,9 +292,9 @@ private Q_SLOTS:
         QCOMPARE(countRequests(service, "DELETE", u"v1/tasks/"_s + id), 1);
         QVERIFY(!app.stored(u"d1"_s).isEmpty());
         // The keyboard is left on the neighbouring row.
-        QTRY_VERIFY(!alert || !alert->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!alert || !alert->isVisible(), orvtest::patienceMs);
         app.backInFront();
-        QTRY_VERIFY(daily->rowFor(u"d1"_s) && daily->rowFor(u"d1"_s)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(u"d1"_s) && daily->rowFor(u"d1"_s)->hasFocus(), orvtest::patienceMs);
         QVERIFY(daily->rowFor(u"d1"_s)->showsFocusRing());
     }
 
@@ -318,12 +319,12 @@ private Q_SLOTS:
         QVERIFY(row);
         if (byKey) {
             daily->setCurrentIndex(0, true);
-            QTRY_VERIFY(row->hasFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(row->hasFocus(), orvtest::patienceMs);
             App::key(Qt::Key(key));
         } else {
             QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
         }
-        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
         auto *editor = static_cast<QLineEdit *>(QApplication::focusWidget());
         QCOMPARE(editor->text(), u"写周报"_s);
         QCOMPARE(editor->selectedText(), byKey ? u"写周报"_s : QString());
@@ -376,7 +377,7 @@ private Q_SLOTS:
         OrvPlanCard *daily = app.card(u"daily"_s);
         LocalService &service = app.shell.fixture.service;
         QVERIFY(app.failedEntry(PlanScope::daily, u"买牛奶"_s, true));
-        QTRY_VERIFY(daily->fieldRow());
+        QTRY_VERIFY_WITH_TIMEOUT(daily->fieldRow(), orvtest::patienceMs);
 
         QAccessibleInterface *card = QAccessible::queryAccessibleInterface(daily);
         QVERIFY(card);
@@ -442,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(queued->state().focusable);
         QVERIFY(queued->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
         queued->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-        QTRY_VERIFY(queuedRow->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(queuedRow->hasFocus(), orvtest::patienceMs);
         QVERIFY(queuedRow->isCurrent());
         QVERIFY(queuedRow->showsFocusRing());
         QVERIFY(queued->state().focused);
@@ -454,8 +455,8 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !app.context.model->busy(); }));
         item = childNamed(card, u"写周报"_s);
         item->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(app.context.dayPlanEdit->editingExistingTask()
-                    && app.context.dayPlanEdit->editingExistingTask()->id == u"d1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(app.context.dayPlanEdit->editingExistingTask()
+                    && app.context.dayPlanEdit->editingExistingTask()->id == u"d1"_s, orvtest::patienceMs);
     }
 
     // Return on a failed queued entry's row retries it.
@@ -466,12 +467,12 @@ private Q_SLOTS:
         LocalService &service = app.shell.fixture.service;
         QVERIFY(app.failedEntry(PlanScope::week, u"订会议室"_s, false));
         week->setCurrentIndex(1, true);
-        QTRY_VERIFY(week->queuedRows().first()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(week->queuedRows().first()->hasFocus(), orvtest::patienceMs);
         App::key(Qt::Key_Return);
         QVERIFY(waitUntil([&] { return week->queuedRows().isEmpty(); }));
         QCOMPARE(countRequests(service, "POST", u"v1/tasks"_s), 2);
         // The keyboard moves on to the saved item's row.
-        QTRY_VERIFY(week->currentRow() && week->currentRow()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(week->currentRow() && week->currentRow()->hasFocus(), orvtest::patienceMs);
     }
 
     // Escape in a card's add line ends it (what was typed is queued and saved) and the keyboard
@@ -492,11 +493,12 @@ private Q_SLOTS:
         OrvPlanCard *card = app.card(scope);
         card->addButton()->setFocus(Qt::TabFocusReason);
         App::key(Qt::Key_Space);
-        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
         if (!typed.isEmpty())
             App::type(typed);
         App::key(Qt::Key_Escape);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(card->addButton()));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(card->addButton()),
+                                  orvtest::patienceMs);
         QVERIFY(showsFocus(card->addButton()));
         QVERIFY(!app.context.dayPlanEdit->inlineTarget());
         if (typed.isEmpty())

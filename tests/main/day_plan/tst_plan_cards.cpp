@@ -204,7 +204,7 @@ void TestPlanCards::rowsPerScopeAndPeriod()
 
     // Another day moves every card to its periods.
     screen.state->navigation()->setDay(QDateTime(QDate(2026, 5, 4), QTime(8, 0)));
-    QTRY_COMPARE(screen.ids(PlanScope::month), (QStringList{u"m-next"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.ids(PlanScope::month), (QStringList{u"m-next"_s}), orvtest::patienceMs);
     QVERIFY(screen.ids(PlanScope::week).isEmpty());
     QVERIFY(screen.ids(PlanScope::daily).isEmpty());
 }
@@ -253,12 +253,12 @@ void TestPlanCards::pendingDeletionsLeaveTheCards()
     Screen screen;
     screen.state->itemActions()->insertPendingDeletion(u"m1"_s);
     screen.state->itemActions()->insertPendingDeletion(u"d2"_s);
-    QTRY_COMPARE(screen.ids(PlanScope::month), (QStringList{u"m2"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.ids(PlanScope::month), (QStringList{u"m2"_s}), orvtest::patienceMs);
     QCOMPARE(screen.card(PlanScope::month)->rowFor(u"m2"_s)->number(), 1);
     QCOMPARE(screen.ids(PlanScope::daily), (QStringList{u"d1"_s, u"d3"_s, u"d4"_s, anniversaryRow}));
 
     screen.state->itemActions()->removePendingDeletion(u"m1"_s);
-    QTRY_COMPARE(screen.ids(PlanScope::month), (QStringList{u"m1"_s, u"m2"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(screen.ids(PlanScope::month), (QStringList{u"m1"_s, u"m2"_s}), orvtest::patienceMs);
 }
 
 void TestPlanCards::pairingFollowsTheLayerWidth()
@@ -298,7 +298,7 @@ void TestPlanCards::emptyCards()
     screen.state->navigation()->setDay(QDateTime(QDate(2026, 6, 10), QTime(8, 0)));
     for (PlanScope scope : PlanScope::allCases()) {
         OrvPlanCard *card = screen.card(scope);
-        QTRY_VERIFY(!card->hasContent());
+        QTRY_VERIFY_WITH_TIMEOUT(!card->hasContent(), orvtest::patienceMs);
         QVERIFY(card->emptyLabel()->isVisible());
         QCOMPARE(card->emptyLabel()->text(), u"暂无事项"_s);
     }
@@ -346,7 +346,7 @@ void TestPlanCards::longCardsMakeRowsNearTheView()
     QCOMPARE(card->items().size(), 500);
     QVERIFY(card->rowFor(u"t1"_s) && card->rowFor(u"t1"_s)->isVisible());
     // Rows just below the view follow once the card has painted.
-    QTRY_VERIFY(card->rowFor(u"t20"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(card->rowFor(u"t20"_s), orvtest::patienceMs);
     QVERIFY(card->itemRows().size() < 60);
     QVERIFY(!card->rowFor(u"t400"_s));
     // Rows are placed by the items' heights, made or not: row 400 sits where 399 rows end.
@@ -377,7 +377,7 @@ void TestPlanCards::queuedAndFieldRowsContinueTheNumbering()
     screen.state->dayPlanEdit()->setInlineTarget(daily);
 
     OrvPlanCard *card = screen.card(PlanScope::daily);
-    QTRY_COMPARE(card->queuedRows().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(card->queuedRows().size(), 2, orvtest::patienceMs);
     QCOMPARE(card->queuedRows().at(0)->text(), u"<b>新事项</b>"_s);
     QCOMPARE(card->queuedRows().at(0)->number(), 6);
     QVERIFY(!card->queuedRows().at(0)->retryButton());
@@ -413,7 +413,7 @@ void TestPlanCards::rowsKeepTheirIdentity()
     alice->tasks.prepend(task(u"d0"_s, u"daily"_s, u"2026-04-01"_s, u"新来的"_s));
     QVERIFY(orvtest::await(screen.model->refresh()));
 
-    QTRY_COMPARE(screen.ids(PlanScope::daily).first(), u"d0"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.ids(PlanScope::daily).first(), u"d0"_s, orvtest::patienceMs);
     QCOMPARE(screen.row(u"d2"_s), before);
     QCOMPARE(before->number(), 3);
     QCOMPARE(before->titleEditor(), editor);
@@ -443,7 +443,7 @@ void TestPlanCards::severalChangesInOneTurnRefreshOnce()
     // Nothing moved yet: the refresh waits for the next turn.
     QCOMPARE(row->titleText(), u"写周报"_s);
     QCOMPARE(screen.ids(PlanScope::month).size(), 2);
-    QTRY_COMPARE(screen.home->refreshCount(), before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.home->refreshCount(), before + 1, orvtest::patienceMs);
     screen.settle();
     QCOMPARE(screen.home->refreshCount(), before + 1);
     QCOMPARE(row->titleText(), u"改好的标题"_s);
@@ -515,7 +515,7 @@ void TestPlanCards::refusedCompletionLeavesTheMark()
     click(row, row->markFrame().center());
     QVERIFY(waitUntil([&] { return screen.state->itemActions()->pendingCompletions().isEmpty(); }));
     QCOMPARE(countRequests(screen.service, "PATCH", u"v1/tasks/d1"_s), 1);
-    QTRY_VERIFY(!screen.row(u"d1"_s)->task().done);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.row(u"d1"_s)->task().done, orvtest::patienceMs);
     QCOMPARE(screen.model->message(), std::optional<QString>(u"暂不可用"_s));
 }
 
@@ -635,12 +635,12 @@ void TestPlanCards::menuIsDisabledWhileBusy()
     auto reload = screen.model->refresh();
     QVERIFY(waitForRequests(screen.service, "GET", u"v1/tasks"_s));
     OrvTaskRow *row = screen.row(u"d1"_s);
-    QTRY_VERIFY(!row->look().menuEnabled);
+    QTRY_VERIFY_WITH_TIMEOUT(!row->look().menuEnabled, orvtest::patienceMs);
     click(row, row->menuFrame().center());
     QVERIFY(!shownMenu());
     screen.service.releaseHeld();
     QVERIFY(waitUntil([&] { return !screen.model->busy(); }));
-    QTRY_VERIFY(screen.row(u"d1"_s)->look().menuEnabled);
+    QTRY_VERIFY_WITH_TIMEOUT(screen.row(u"d1"_s)->look().menuEnabled, orvtest::patienceMs);
 }
 
 QTEST_MAIN(TestPlanCards)

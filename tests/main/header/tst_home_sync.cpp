@@ -105,8 +105,8 @@ private Q_SLOTS:
             }
         };
         screen.fixture.service.releaseHeld();
-        QTRY_VERIFY(pressedInHold);
-        QTRY_COMPARE(screen.phase(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(pressedInHold, orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.phase(), std::nullopt, orvtest::patienceMs);
         QVERIFY(!screen.retracting());
         QCOMPARE(screen.states, (QStringList{"syncing", "success", "success retracting", "idle retracting", "idle"}));
         QCOMPARE(screen.reloads(), 1);
@@ -114,8 +114,8 @@ private Q_SLOTS:
 
         // Once the chip has gone, a press syncs again.
         screen.sync->start();
-        QTRY_COMPARE(screen.reloads(), 2);
-        QTRY_COMPARE(screen.phase(), HomeSyncPhase::success);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.reloads(), 2, orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.phase(), HomeSyncPhase::success, orvtest::patienceMs);
     }
 
     void failureShowsOnlyInTheChip()
@@ -133,7 +133,7 @@ private Q_SLOTS:
             if (retractedAt < 0 && screen.retracting())
                 retractedAt = clock.elapsed();
         });
-        QTRY_COMPARE(screen.phase(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.phase(), std::nullopt, orvtest::patienceMs);
         QCOMPARE(screen.states, (QStringList{"syncing", "failure", "failure retracting", "idle retracting", "idle"}));
         // The failure is held longer than a success.
         QVERIFY2(retractedAt - failedAt >= 350, qPrintable(QString::number(retractedAt - failedAt)));
@@ -153,9 +153,9 @@ private Q_SLOTS:
         QTest::qWait(60);
         QCOMPARE(screen.phase(), HomeSyncPhase::syncing);
         screen.sync->cancelWaits();
-        QTRY_VERIFY(screen.states.contains(QStringLiteral("failure")));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.states.contains(QStringLiteral("failure")), orvtest::patienceMs);
         screen.fixture.service.releaseHeld();
-        QTRY_VERIFY(!model->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), orvtest::patienceMs);
         QTest::qWait(50);
         QCOMPARE(screen.reloads(), 1);
     }
@@ -165,8 +165,8 @@ private Q_SLOTS:
         Screen screen;
         screen.fixture.service.scriptNext("GET", tasksPath, orvtest::failureReply(401, QStringLiteral("登录已失效")));
         screen.sync->start();
-        QTRY_VERIFY(!screen.fixture.model->profile().has_value());
-        QTRY_COMPARE(screen.phase(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.fixture.model->profile().has_value(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.phase(), std::nullopt, orvtest::patienceMs);
         QVERIFY(!screen.context.syncChip->syncFeedbackTask().has_value());
     }
 
@@ -210,8 +210,8 @@ private Q_SLOTS:
         QCOMPARE(chip.text(), QStringLiteral("同步中…"));
         QVERIFY(orvtest::waitForRequests(screen.fixture.service, "GET", tasksPath));
         screen.fixture.service.releaseHeld();
-        QTRY_COMPARE(chip.text(), QStringLiteral("同步成功"));
-        QTRY_VERIFY(!chip.isPresent());
+        QTRY_COMPARE_WITH_TIMEOUT(chip.text(), QStringLiteral("同步成功"), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chip.isPresent(), orvtest::patienceMs);
         QVERIFY(!chip.isVisible());
 
         // The chip as the failure came (read then: the hold may be over when the test looks).
@@ -229,11 +229,11 @@ private Q_SLOTS:
         });
         screen.fixture.service.scriptNext("GET", tasksPath, orvtest::failureReply(503, QString()));
         screen.sync->start();
-        QTRY_VERIFY(failure);
+        QTRY_VERIFY_WITH_TIMEOUT(failure, orvtest::patienceMs);
         QCOMPARE(failure->text, QStringLiteral("同步失败，请重试"));
         QVERIFY(failure->visible);
         QVERIFY(failure->icon);
-        QTRY_VERIFY(!chip.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!chip.isVisible(), orvtest::patienceMs);
     }
 };
 

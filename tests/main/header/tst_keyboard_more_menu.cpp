@@ -32,7 +32,7 @@ struct App
         shell.delegate.install();
         shell.showSignedIn();
         shell.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.root.get()))
+        if (!QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs))
             qWarning("window not active");
         context = shell.root->mainScreenContext();
     }
@@ -110,7 +110,7 @@ struct App
             return false;
         if (QGuiApplication::focusWindow() != popover()->windowHandle()) {
             popover()->activateWindow();
-            if (!QTest::qWaitForWindowActive(popover()))
+            if (!QTest::qWaitForWindowActive(popover(), orvtest::patienceMs))
                 return false;
         }
         return orvtest::waitUntil([field] { return QApplication::focusWidget() == field; });
@@ -216,13 +216,14 @@ private Q_SLOTS:
             QVERIFY(!app.context.header->desktopMoreOpen());
             QVERIFY(App::activeDialog<QFileDialog>(dialog));
             keyboard::press(Qt::Key_Escape);
-            QTRY_VERIFY(!app.context.planPicture->savingCapture() && !app.context.backupImport->pickingLegacyBackup());
+            QTRY_VERIFY_WITH_TIMEOUT(!app.context.planPicture->savingCapture() && !app.context.backupImport->pickingLegacyBackup(),
+                                     orvtest::patienceMs);
             QVERIFY(app.backOnMore());
             return;
         }
         if (entry == u"退出账号"_s) {
             QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/logout"_s));
-            QTRY_VERIFY(!app.shell.fixture.model->profile());
+            QTRY_VERIFY_WITH_TIMEOUT(!app.shell.fixture.model->profile(), orvtest::patienceMs);
             return;
         }
         // A route: the keyboard is in the panel (its first control) or the account settings (its
@@ -230,7 +231,7 @@ private Q_SLOTS:
         const QString first = entry == u"纪念日"_s ? u"bellButton"_s
                               : entry == u"日程设置"_s ? u"addButton"_s
                                                       : u"usernameField"_s;
-        QTRY_COMPARE(App::focusName(), first);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), first, orvtest::patienceMs);
         QVERIFY(app.popover()->isActiveWindow());
         if (entry != u"信息管理"_s)
             QVERIFY(App::ringShown(QApplication::focusWidget()));
@@ -248,16 +249,16 @@ private Q_SLOTS:
     {
         App app;
         QVERIFY(app.choose(u"纪念日"_s));
-        QTRY_COMPARE(App::focusName(), u"bellButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"bellButton"_s, orvtest::patienceMs);
         QVERIFY(App::tabTo(u"addButton"_s));
         keyboard::press(Qt::Key_Space);
-        QTRY_COMPARE(App::focusName(), u"anniversaryNameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"anniversaryNameField"_s, orvtest::patienceMs);
         keyboard::type(u"Anna"_s);
         keyboard::press(Qt::Key_Return);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/anniversary"_s));
         QCOMPARE(orvtest::requestsTo(app.service(), u"v1/schedule/anniversary"_s).last().json().value("name").toString(),
                  u"Anna"_s);
-        QTRY_COMPARE(App::focusName(), u"addButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"addButton"_s, orvtest::patienceMs);
         QVERIFY(App::ringShown(QApplication::focusWidget()));
         QVERIFY(App::tabTo(u"closeButton"_s));
         keyboard::press(Qt::Key_Space);
@@ -269,16 +270,16 @@ private Q_SLOTS:
     {
         App app;
         QVERIFY(app.choose(u"日程设置"_s));
-        QTRY_COMPARE(App::focusName(), u"addButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"addButton"_s, orvtest::patienceMs);
         keyboard::press(Qt::Key_Space);
-        QTRY_COMPARE(App::focusName(), u"calendarNameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"calendarNameField"_s, orvtest::patienceMs);
         keyboard::type(u"Work"_s);
         keyboard::press(Qt::Key_Return);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/calendar"_s));
         const QJsonObject body = orvtest::requestsTo(app.service(), u"v1/schedule/calendar"_s).last().json();
         QCOMPARE(body.value("name").toString(), u"Work"_s);
         QCOMPARE(body.value("color").toString(), u"#0071e3"_s);
-        QTRY_COMPARE(App::focusName(), u"addButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"addButton"_s, orvtest::patienceMs);
     }
 
     // 信息管理: the display name typed right after opening replaces the old one and is saved;
@@ -287,7 +288,7 @@ private Q_SLOTS:
     {
         App app;
         QVERIFY(app.choose(u"信息管理"_s));
-        QTRY_COMPARE(App::focusName(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"usernameField"_s, orvtest::patienceMs);
         keyboard::type(u"Neo"_s);
         QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"Neo"_s);
         // Escape in a field's menu closes the menu only.
@@ -297,7 +298,7 @@ private Q_SLOTS:
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/display-name"_s));
         QCOMPARE(orvtest::requestsTo(app.service(), u"v1/schedule/display-name"_s).last().json().value("displayName").toString(),
                  u"Neo"_s);
-        QTRY_VERIFY(!app.context.header->desktopMoreOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.context.header->desktopMoreOpen(), orvtest::patienceMs);
         QVERIFY(app.backOnMore());
     }
 
@@ -310,15 +311,15 @@ private Q_SLOTS:
         const QString challengePath = u"v1/schedule/phone-change/challenge"_s;
         const QString newNumber = u"13900000002"_s;
         QVERIFY(app.choose(u"信息管理"_s));
-        QTRY_COMPARE(App::focusName(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"usernameField"_s, orvtest::patienceMs);
         QVERIFY(App::tabTo(u"changePhoneButton"_s));
         keyboard::press(Qt::Key_Space);
-        QTRY_COMPARE(App::focusName(), u"oldCodeField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"oldCodeField"_s, orvtest::patienceMs);
         keyboard::press(Qt::Key_Tab);
         QCOMPARE(App::focusName(), u"oldCodeButton"_s);
         keyboard::press(Qt::Key_Space);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", challengePath));
-        QTRY_COMPARE(App::focusName(), u"oldCodeField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"oldCodeField"_s, orvtest::patienceMs);
         const QString oldCode = app.service().lastCode(orvtest::ServiceFixture::phone, u"phone-old"_s);
         keyboard::type(oldCode);
         QVERIFY(app.escapeAFieldMenu());
@@ -326,21 +327,21 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), oldCode);
         QVERIFY(App::tabTo(u"continueButton"_s));
         keyboard::press(Qt::Key_Space);
-        QTRY_COMPARE(App::focusName(), u"newPhoneField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"newPhoneField"_s, orvtest::patienceMs);
         keyboard::type(newNumber);
         QVERIFY(app.escapeAFieldMenu());
         QVERIFY(App::tabTo(u"newCodeButton"_s));
         keyboard::press(Qt::Key_Space);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", challengePath, 2));
         QCOMPARE(orvtest::requestsTo(app.service(), challengePath).last().json().value("newPhone").toString(), newNumber);
-        QTRY_COMPARE(App::focusName(), u"newCodeField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"newCodeField"_s, orvtest::patienceMs);
         keyboard::type(app.service().lastCode(newNumber, u"phone-new"_s));
         QVERIFY(App::tabTo(u"confirmButton"_s));
         QVERIFY(App::ringShown(QApplication::focusWidget()));
         keyboard::press(Qt::Key_Space);
         QVERIFY(orvtest::waitUntil(
             [&] { return app.service().findAccount(orvtest::ServiceFixture::account)->phone == newNumber; }));
-        QTRY_COMPARE(App::focusName(), u"changePhoneButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focusName(), u"changePhoneButton"_s, orvtest::patienceMs);
         QVERIFY(app.context.header->desktopMoreOpen());
     }
 
@@ -375,7 +376,8 @@ private Q_SLOTS:
         // Pressing "纪念日" opens its panel.
         QAccessibleInterface *anniversaries = descendants(menus.first(), QAccessible::MenuItem).at(1);
         anniversaries->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(qobject_cast<NativeSchedulePanelSheet *>(app.popover()->content()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NativeSchedulePanelSheet *>(app.popover()->content()),
+                                 orvtest::patienceMs);
     }
 };
 

@@ -86,7 +86,7 @@ private Q_SLOTS:
         QTest::mouseClick(more, Qt::LeftButton);
         auto *popover = more->findChild<OrvMorePopover *>();
         QVERIFY(popover);
-        QTRY_VERIFY(popover->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), orvtest::patienceMs);
         QCOMPARE(popover->content()->objectName(), u"moreMenu"_s);
         QTest::mouseClick(more, Qt::LeftButton);
         QVERIFY(!root->mainScreenContext().header->desktopMoreOpen());
@@ -277,7 +277,7 @@ private Q_SLOTS:
     void aMomentsInactivityKeepsThePopover()
     {
         More f;
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), orvtest::patienceMs));
         f.open();
         QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -290,21 +290,21 @@ private Q_SLOTS:
     {
         More f;
         f.window->show();
-        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get(), orvtest::patienceMs));
         f.open();
         f.choose(u"日程设置"_s);
         f.popover->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), f.popover);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), f.popover, orvtest::patienceMs);
         // A dialog of the popover takes the keyboard; when it closes, the main window is made
         // active (as a window manager may do), and the popover must get the keyboard back.
         auto *dialog = new QDialog(f.popover->content());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
         dialog->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), dialog, orvtest::patienceMs);
         dialog->close();
         f.window->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), f.popover);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), f.popover, orvtest::patienceMs);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f.popover, Qt::Key_Escape);
         QVERIFY(!f.context.header->desktopMoreOpen());
     }

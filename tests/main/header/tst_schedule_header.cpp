@@ -66,7 +66,7 @@ struct Screen
         view->resize(1000, 700);
         view->show();
         view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get()))
+        if (!QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs))
             qWarning("window not active");
     }
 
@@ -104,7 +104,7 @@ struct Screen
     void openCalendar() const
     {
         part(false, QStringLiteral("calendarButton"))->click();
-        QTRY_VERIFY(header(true) && header(true)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(header(true) && header(true)->isVisible(), orvtest::patienceMs);
     }
 
     ServiceFixture fixture;
@@ -143,25 +143,25 @@ private Q_SLOTS:
 
         auto *home = root->findChild<OrvScheduleHeader *>(QStringLiteral("homeScheduleHeader"));
         QVERIFY(home && home->isVisible());
-        QTRY_COMPARE(home->titleButton()->text(), QStringLiteral("2026年5月"));
+        QTRY_COMPARE_WITH_TIMEOUT(home->titleButton()->text(), QStringLiteral("2026年5月"), orvtest::patienceMs);
         home->findChild<QAbstractButton *>(QStringLiteral("calendarButton"))->click();
         QVERIFY(context.navigation->showCalendar());
         OrvScheduleHeader *calendar = nullptr;
-        QTRY_VERIFY((calendar = root->findChild<OrvScheduleHeader *>(QStringLiteral("calendarScheduleHeader")))
-                    && calendar->isVisible());
-        QTRY_VERIFY(context.calendarNav->calendarPositioned());
+        QTRY_VERIFY_WITH_TIMEOUT((calendar = root->findChild<OrvScheduleHeader *>(QStringLiteral("calendarScheduleHeader")))
+                    && calendar->isVisible(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(context.calendarNav->calendarPositioned(), orvtest::patienceMs);
 
         calendar->titleButton()->click();
-        QTRY_VERIFY(calendar->monthPicker() && calendar->monthPicker()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(calendar->monthPicker() && calendar->monthPicker()->isVisible(), orvtest::patienceMs);
         calendar->monthPicker()->findChild<QAbstractButton *>(QStringLiteral("nextYearButton"))->click();
         calendar->monthPicker()->monthCell(2)->click();
-        QTRY_COMPARE(calendar->titleButton()->text(), QStringLiteral("2027年2月"));
+        QTRY_COMPARE_WITH_TIMEOUT(calendar->titleButton()->text(), QStringLiteral("2027年2月"), orvtest::patienceMs);
         QCOMPARE(context.navigation->selectedDate(), QDate(2026, 5, 20));
 
         calendar->findChild<QAbstractButton *>(QStringLiteral("homeButton"))->click();
-        QTRY_VERIFY(home->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(home->isVisible(), orvtest::patienceMs);
         home->searchField()->setText(QStringLiteral("周报"));
-        QTRY_VERIFY(root->findChild<OrvSearchOverlay *>()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<OrvSearchOverlay *>()->isVisible(), orvtest::patienceMs);
     }
 
     void arrowsStepWholeMonths_data()
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
         screen.part(true, QStringLiteral("homeButton"))->click();
         QVERIFY(!screen.context.navigation->showCalendar());
-        QTRY_VERIFY(screen.header(false)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.header(false)->isVisible(), orvtest::patienceMs);
         QCOMPARE(screen.title(false), QStringLiteral("2026年5月"));
     }
 
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(!header->desktopMonthOpen());
         QCOMPARE(header->desktopPickerYear(), 2026);
         screen.settle();
-        QTRY_VERIFY(!picker);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker, orvtest::patienceMs);
     }
 
     void choosingAMonth_data()
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(screen.context.navigation->selectedDate(), selected);
         QCOMPARE(screen.jumps, jumps);
         QVERIFY(!screen.context.header->desktopMonthOpen());
-        QTRY_VERIFY(!picker);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker, orvtest::patienceMs);
     }
 
     void yearsOutsideThePickersRange()
@@ -332,7 +332,7 @@ private Q_SLOTS:
 
         QTest::keyClick(screen.view.get(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(search->desktopSearchFocused());
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
         QVERIFY(search->desktopSearchFrame().isValid());
 
         QTest::keyClicks(field, QStringLiteral("  "));
@@ -340,14 +340,14 @@ private Q_SLOTS:
         QVERIFY(!search->searching());
         QTest::keyClicks(field, QStringLiteral("report"));
         QVERIFY(search->searching());
-        QTRY_VERIFY(screen.view->searchOverlay()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->searchOverlay()->isVisible(), orvtest::patienceMs);
 
         QTest::keyClick(field, Qt::Key_Escape);
         QVERIFY(search->desktopSearch().isEmpty());
         QVERIFY(!search->searching());
         QVERIFY(!search->desktopSearchFocused());
-        QTRY_VERIFY(!field->hasFocus());
-        QTRY_VERIFY(!screen.view->searchOverlay()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!field->hasFocus(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.view->searchOverlay()->isVisible(), orvtest::patienceMs);
 
         // The app's Escape notification ends the search only while the field is focused.
         search->setDesktopSearch(QStringLiteral("周报"));
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QTest::keyClick(screen.view.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(screen.context.syncChip->homeSyncPhase(), HomeSyncPhase::syncing);
         QVERIFY(orvtest::waitForRequests(screen.fixture.service, "GET", QStringLiteral("v1/tasks")));
-        QTRY_COMPARE(screen.context.syncChip->homeSyncPhase(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.context.syncChip->homeSyncPhase(), std::nullopt, orvtest::patienceMs);
 
         screen.openCalendar();
         QTest::keyClick(screen.view.get(), Qt::Key_S, Qt::ControlModifier);
@@ -417,10 +417,10 @@ private Q_SLOTS:
         screen.settle();
         screen.view->resize(width, 700);
         OrvScheduleHeader *header = screen.header(false);
-        QTRY_COMPARE(header->width(), width);
+        QTRY_COMPARE_WITH_TIMEOUT(header->width(), width, orvtest::patienceMs);
         // Then the widest title, a two-digit month, in the same window.
         screen.selectDay(QDate(2026, 12, 16));
-        QTRY_COMPARE(screen.title(false), QStringLiteral("2026年12月"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.title(false), QStringLiteral("2026年12月"), orvtest::patienceMs);
         QCoreApplication::processEvents();
 
         const QStringList order{QStringLiteral("previousMonthButton"), QStringLiteral("monthTitleButton"),

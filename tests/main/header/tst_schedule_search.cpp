@@ -209,7 +209,7 @@ private Q_SLOTS:
         content.resize(1000, 700);
         auto *overlay = new OrvSearchOverlay(context, &content);
         content.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        QVERIFY(QTest::qWaitForWindowExposed(&content, orvtest::patienceMs));
 
         context.itemActions->setPendingTaskDeletions({QStringLiteral("t2")});
         context.search->setDesktopSearch(QStringLiteral(" 读书"));
@@ -221,11 +221,11 @@ private Q_SLOTS:
         QCOMPARE(panel->resultTitle(0), QStringLiteral("月度读书"));
         QCOMPARE(panel->resultTitle(1), QStringLiteral("读书两小时"));
         QCOMPARE(overlay->geometry(), QRect(218, 53, 460, 80));
-        QTRY_COMPARE(context.search->desktopResultsFrame(), QRect(218, 53, 460, 80));
+        QTRY_COMPARE_WITH_TIMEOUT(context.search->desktopResultsFrame(), QRect(218, 53, 460, 80), orvtest::patienceMs);
 
         // A deletion that ends brings the task back.
         context.itemActions->setPendingTaskDeletions({});
-        QTRY_COMPARE(panel->resultCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->resultCount(), 3, orvtest::patienceMs);
 
         // Clicking the summary's row: the search ends and its day is selected on the day plan.
         context.navigation->setShowCalendar(true);

@@ -130,7 +130,7 @@ struct More : MainScreenFixture
     void show()
     {
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(window.get(), orvtest::patienceMs));
         anchor->setFocus(Qt::TabFocusReason);
         QVERIFY(keyboard.press(spaceKey));
         QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), orvtest::patienceMs);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         auto *dialog = new QDialog(f.popover->content());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, orvtest::patienceMs));
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), dialog->windowHandle(), orvtest::patienceMs);
         OtherApplication other;
         QVERIFY(other.takeFocus());

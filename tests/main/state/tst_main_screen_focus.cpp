@@ -4,6 +4,7 @@
 
 #include "main/state/main_screen_state.h"
 #include "model/orv_model.h"
+#include "test_support.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -71,46 +72,47 @@ private Q_SLOTS:
     void userMovesTheFocus()
     {
         Screen screen;
-        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window, orvtest::patienceMs));
         const QString inlineKey = screen.inlineTarget.focusKey();
         const QString titleKey = QStringLiteral("edit:t1");
 
         QTest::mouseClick(screen.inlineField, Qt::LeftButton);
-        QTRY_COMPARE(screen.key(), std::optional<QString>(inlineKey));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.key(), std::optional<QString>(inlineKey), orvtest::patienceMs);
         QVERIFY(screen.log.isEmpty());
 
         // Straight into the title editor: the inline field is committed.
         QTest::mouseClick(screen.titleField, Qt::LeftButton);
-        QTRY_COMPARE(screen.key(), std::optional<QString>(titleKey));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.key(), std::optional<QString>(titleKey), orvtest::patienceMs);
         QCOMPARE(screen.log, QStringList{QStringLiteral("commitInline")});
 
         // Out to a button: the title editor is committed.
         screen.button->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(screen.key(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.key(), std::nullopt, orvtest::patienceMs);
         QCOMPARE(screen.log.last(), QStringLiteral("commitExistingTask"));
 
         // Into the search field and out again.
         QTest::mouseClick(screen.searchField, Qt::LeftButton);
-        QTRY_COMPARE(screen.state.search()->desktopSearchFocused(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.state.search()->desktopSearchFocused(), true, orvtest::patienceMs);
         QCOMPARE(screen.key(), std::nullopt);
         QTest::mouseClick(screen.inlineField, Qt::LeftButton);
-        QTRY_COMPARE(screen.key(), std::optional<QString>(inlineKey));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.key(), std::optional<QString>(inlineKey), orvtest::patienceMs);
         QCOMPARE(screen.state.search()->desktopSearchFocused(), false);
     }
 
     void aPopupOrADialogDoesNotLeaveTheField()
     {
         Screen screen;
-        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window, orvtest::patienceMs));
         QTest::mouseClick(screen.inlineField, Qt::LeftButton);
-        QTRY_COMPARE(screen.key(), std::optional<QString>(screen.inlineTarget.focusKey()));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.key(), std::optional<QString>(screen.inlineTarget.focusKey()),
+                                  orvtest::patienceMs);
 
         QMenu menu(&screen.window);
         menu.addAction(QStringLiteral("粘贴"));
         menu.popup(screen.inlineField->mapToGlobal(QPoint(4, 4)));
-        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), orvtest::patienceMs);
         menu.close();
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), orvtest::patienceMs);
         QCOMPARE(screen.key(), std::optional<QString>(screen.inlineTarget.focusKey()));
         QVERIFY(screen.log.isEmpty());
 
@@ -120,7 +122,7 @@ private Q_SLOTS:
         dialog.show();
         dialog.activateWindow();
         other->setFocus();
-        QTRY_VERIFY(other->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(other->hasFocus(), orvtest::patienceMs);
         QCOMPARE(screen.key(), std::optional<QString>(screen.inlineTarget.focusKey()));
         QVERIFY(screen.log.isEmpty());
     }
@@ -128,19 +130,19 @@ private Q_SLOTS:
     void codeMovesTheFocus()
     {
         Screen screen;
-        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window, orvtest::patienceMs));
         screen.state.dayPlanEdit()->setFocusedInline(QStringLiteral("edit:t1"));
-        QTRY_VERIFY(screen.titleField->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.titleField->hasFocus(), orvtest::patienceMs);
 
         // None ends the editing in the window's sink, never in another field.
         screen.state.dayPlanEdit()->setFocusedInline(std::nullopt);
-        QTRY_COMPARE(QApplication::focusWidget(), &screen.window);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), &screen.window, orvtest::patienceMs);
         QCOMPARE(screen.key(), std::nullopt);
 
         screen.state.search()->setDesktopSearchFocused(true);
-        QTRY_VERIFY(screen.searchField->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.searchField->hasFocus(), orvtest::patienceMs);
         screen.state.search()->clearDesktopSearch();
-        QTRY_COMPARE(QApplication::focusWidget(), &screen.window);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), &screen.window, orvtest::patienceMs);
 
         // A field made for the key already set takes the focus.
         screen.state.dayPlanEdit()->setFocusedInline(QStringLiteral("daily:2026-03-10"));
@@ -148,7 +150,7 @@ private Q_SLOTS:
         screen.window.layout()->addWidget(later);
         later->show();
         screen.state.focus()->registerDayPlanField(later, QStringLiteral("daily:2026-03-10"));
-        QTRY_VERIFY(later->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(later->hasFocus(), orvtest::patienceMs);
         QCOMPARE(screen.key(), std::optional<QString>(QStringLiteral("daily:2026-03-10")));
     }
 };
