@@ -28,7 +28,7 @@ constexpr int customSpacing = 8;
 constexpr int titleFontSize = 12;
 constexpr int bodyFontSize = 12;
 constexpr int hintFontSize = 11;
-constexpr int swatchSize = 19;
+constexpr int hexFieldSwatchSize = 19;
 constexpr int swatchFrame = 23;
 constexpr qreal swatchRadius = 5;
 constexpr qreal frameRadius = 7;
@@ -62,10 +62,11 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal inset = (swatchFrame - swatchSize) / 2.0;
+        const qreal inset = (swatchFrame - hexFieldSwatchSize) / 2.0;
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(inset, inset, swatchSize, swatchSize), swatchRadius, swatchRadius);
+        painter.drawRoundedRect(QRectF(inset, inset, hexFieldSwatchSize, hexFieldSwatchSize), swatchRadius,
+                                swatchRadius);
         if (!isChecked())
             return;
         painter.drawPixmap(QPointF((swatchFrame - checkmarkSize) / 2.0, (swatchFrame - checkmarkSize) / 2.0),

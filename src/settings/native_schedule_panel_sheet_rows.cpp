@@ -41,7 +41,7 @@ constexpr int sectionSpacing = 6;
 constexpr int boxPadding = 10;
 constexpr int boxSpacing = 6;
 constexpr qreal boxRadius = 8;
-constexpr int swatchSize = 14;
+constexpr int colorRowSwatchSize = 14;
 constexpr int chevronSize = 10;
 constexpr int calendarDotSize = 10;
 constexpr int menuButtonSize = 32;
@@ -267,8 +267,8 @@ QWidget *NativeSchedulePanelSheet::colorRow(const QString &title, const QString 
     row->setContentsMargins(0, 2, 0, 2);
     row->addWidget(NativeAccountStyle::plainLabel(title, font(), label));
     row->addStretch(1);
-    QLabel *swatch = pixmapLabel(NativeSettingsSymbols::dot(swatchSize, NativeCalendar::tint(shown), devicePixelRatioF()),
-                                 label);
+    QLabel *swatch = pixmapLabel(
+        NativeSettingsSymbols::dot(colorRowSwatchSize, NativeCalendar::tint(shown), devicePixelRatioF()), label);
     swatch->setObjectName(u"colorSwatch"_s);
     swatch->setToolTip(shown);
     row->addWidget(swatch);

@@ -29,7 +29,7 @@ using Symbol = ScheduleHeaderSymbols::Symbol;
 
 namespace {
 
-constexpr int symbolSize = 15;
+constexpr int headerSymbolSize = 15;
 constexpr QSize searchFieldSize{220, 32};
 constexpr int searchFieldRadius = 9;
 // The field's border and padding on each side (its style sheet), and the margin Qt keeps
@@ -228,7 +228,7 @@ NativeInteractivePlainButtonStyle *OrvScheduleHeader::iconButton(Symbol symbol, 
     auto *button = toolbarButton(QString(), name);
     button->setAccessibleName(accessibleName);
     button->setProperty("headerSymbol", int(symbol));
-    button->setIconSize(QSize(symbolSize, symbolSize));
+    button->setIconSize(QSize(headerSymbolSize, headerSymbolSize));
     return button;
 }
 
@@ -237,7 +237,7 @@ void OrvScheduleHeader::applySymbols()
     for (auto *button : findChildren<NativeInteractivePlainButtonStyle *>()) {
         const QVariant symbol = button->property("headerSymbol");
         if (symbol.isValid())
-            button->setIcon(ScheduleHeaderSymbols::icon(Symbol(symbol.toInt()), symbolSize, labelColor(),
+            button->setIcon(ScheduleHeaderSymbols::icon(Symbol(symbol.toInt()), headerSymbolSize, labelColor(),
                                                         devicePixelRatioF()));
     }
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int symbolSize = 13;
+constexpr int syncChipSymbolSize = 13;
 
 QColor textColor()
 {
@@ -142,8 +142,8 @@ void OrvSyncChip::showPhase(HomeSyncPhase phase)
     if (phase != HomeSyncPhase::syncing) {
         const auto symbol = phase == HomeSyncPhase::success ? ScheduleHeaderSymbols::Symbol::checkmarkCircle
                                                             : ScheduleHeaderSymbols::Symbol::exclamationmarkCircle;
-        m_icon->setPixmap(ScheduleHeaderSymbols::icon(symbol, symbolSize, color, devicePixelRatioF())
-                              .pixmap(symbolSize, symbolSize));
+        m_icon->setPixmap(ScheduleHeaderSymbols::icon(symbol, syncChipSymbolSize, color, devicePixelRatioF())
+                              .pixmap(syncChipSymbolSize, syncChipSymbolSize));
     }
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, phase == HomeSyncPhase::syncing ? palette.color(QPalette::WindowText) : color);
