@@ -18,6 +18,7 @@
 // --timeout MS (30000).
 
 #include "localservice/local_service.h"
+#include "model/startup_trace.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -67,26 +68,8 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-double bootClockMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// A process's start on the boot clock, as /proc gives it: in clock ticks (10 ms).
-std::optional<double> processStartMs(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (close < 0 || fields.size() < 20)
-        return std::nullopt;
-    return double(fields.at(19).toULongLong()) * 1e3 / double(sysconf(_SC_CLK_TCK));
-}
+using StartupTrace::bootClockMs;
+using StartupTrace::processStartMs;
 
 struct Options
 {

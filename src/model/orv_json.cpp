@@ -381,7 +381,7 @@ struct LargeParserRelease
 
 // Buffers sized for the body, with an eighth to spare, so that the next body of about the same
 // size fits too; a large body much smaller than the buffers shrinks them.
-struct DecodeBuffers::Parts
+struct DecodeBuffers::ParserAndPaddedBody
 {
     static constexpr size_t smallBody = 64 * 1024;
 
@@ -420,24 +420,24 @@ struct DecodeBuffers::Parts
     size_t capacity = 0;
 };
 
-DecodeBuffers::DecodeBuffers() : m_parts(std::make_unique<Parts>()) {}
+DecodeBuffers::DecodeBuffers() : m_parserAndBody(std::make_unique<ParserAndPaddedBody>()) {}
 
 DecodeBuffers::~DecodeBuffers() = default;
 
 size_t DecodeBuffers::capacity() const
 {
-    return m_parts->capacity;
+    return m_parserAndBody->capacity;
 }
 
 struct DecodeBuffersAccess
 {
-    static DecodeBuffers::Parts &parts(DecodeBuffers &buffers) { return *buffers.m_parts; }
+    static DecodeBuffers::ParserAndPaddedBody &parserAndBody(DecodeBuffers &buffers) { return *buffers.m_parserAndBody; }
 };
 
 namespace {
 
 // Reads into the caller's buffers, or into the thread's parser when there are none.
-element parseDocument(QByteArrayView body, DecodeBuffers::Parts *kept)
+element parseDocument(QByteArrayView body, DecodeBuffers::ParserAndPaddedBody *kept)
 {
     // An empty body has no data pointer at all; the parser must not see it.
     if (body.isEmpty())
@@ -535,7 +535,7 @@ std::string exactIntegers(QByteArrayView body)
 }
 
 template <typename T, typename Read>
-T decodeWith(QByteArrayView body, DecodeBuffers::Parts *kept, Read read)
+T decodeWith(QByteArrayView body, DecodeBuffers::ParserAndPaddedBody *kept, Read read)
 {
     const std::optional<LargeParserRelease> release =
         kept ? std::nullopt : std::make_optional<LargeParserRelease>();
@@ -639,7 +639,7 @@ struct Reader<std::optional<OrvPhoneProof>>
 };
 
 template <typename T>
-T decode(QByteArrayView body, DecodeBuffers::Parts *kept)
+T decode(QByteArrayView body, DecodeBuffers::ParserAndPaddedBody *kept)
 {
     if constexpr (std::is_same_v<T, OrvTaskList>)
         snapshotDecodeCount.fetch_add(1, std::memory_order_relaxed);
@@ -657,7 +657,7 @@ T decodeReply(QByteArrayView body)
 template <typename T>
 T decodeReply(QByteArrayView body, DecodeBuffers &buffers)
 {
-    return decode<T>(body, &DecodeBuffersAccess::parts(buffers));
+    return decode<T>(body, &DecodeBuffersAccess::parserAndBody(buffers));
 }
 
 qint64 snapshotDecodes()

@@ -35,11 +35,11 @@ public:
     // The largest body the buffers take without growing; 0 before the first decode.
     std::size_t capacity() const;
 
-    struct Parts;
+    struct ParserAndPaddedBody;
 
 private:
     friend struct DecodeBuffersAccess;
-    std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<ParserAndPaddedBody> m_parserAndBody;
 };
 
 // Decodes a reply body as T. Defined for OrvOK, OrvFailure, OrvSession, OrvProfile,

@@ -13,40 +13,15 @@
 
 namespace {
 
-double bootClockMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// When the process started, on the boot clock: field 22 of /proc/self/stat, in clock ticks. The
-// command name before it (field 2) may hold blanks and brackets, so fields are counted from the
-// last ')'.
-double processStartMs()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return bootClockMs();
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0)
-        return bootClockMs();
-    // After ')' come field 3 (state) onwards: the start time is the 20th of them.
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (fields.size() < 20)
-        return bootClockMs();
-    bool ok = false;
-    const qulonglong ticks = fields.at(19).toULongLong(&ok);
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    if (!ok || perSecond <= 0)
-        return bootClockMs();
-    return double(ticks) * 1e3 / double(perSecond);
-}
+using StartupTrace::bootClockMs;
 
 struct Trace
 {
-    Trace() : on(qEnvironmentVariableIntValue("ORV_TRACE_STARTUP") == 1), origin(on ? processStartMs() : 0) {}
+    Trace()
+        : on(qEnvironmentVariableIntValue("ORV_TRACE_STARTUP") == 1)
+        , origin(on ? StartupTrace::processStartMs(getpid()).value_or(bootClockMs()) : 0)
+    {
+    }
 
     void write(const char *text, int number)
     {
@@ -106,6 +81,36 @@ void event(const char *event)
         return;
     QMutexLocker lock(&t.mutex);
     t.write(event, ++t.counts[event]);
+}
+
+double bootClockMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Field 22 of /proc/<pid>/stat, in clock ticks. The command name before it (field 2) may hold
+// blanks and brackets, so fields are counted from the last ')'.
+std::optional<double> processStartMs(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    // After ')' come field 3 (state) onwards: the start time is the 20th of them.
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong ticks = fields.at(19).toULongLong(&ok);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (!ok || perSecond <= 0)
+        return std::nullopt;
+    return double(ticks) * 1e3 / double(perSecond);
 }
 
 } // namespace StartupTrace

@@ -20,14 +20,8 @@ public:
     DesktopWidgetStart(NativeDesktopWidgetController *controller, QWidget *mainWindow,
                        std::function<bool()> showsSignedInScreen);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void release();
 
     NativeDesktopWidgetController *const m_controller;
-    QWidget *const m_window;
-    const std::function<bool()> m_showsSignedInScreen;
-    bool m_releasing = false;
 };

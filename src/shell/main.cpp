@@ -6,6 +6,7 @@
 #include "model/startup_trace.h"
 #include "notifications/local_notification_delivery.h"
 #include "platform/single_instance.h"
+#include "shell/after_paint.h"
 #include "shell/desktop_widget_start.h"
 #include "shell/main_window_size.h"
 #include "shell/native_mac_text_focus_delegate.h"
@@ -87,21 +88,17 @@ public:
     // `window` is shown and has not been exposed yet.
     explicit StartupPaintWatch(QWidget *window) : QObject(window), m_window(window)
     {
-        window->installEventFilter(this);
         window->windowHandle()->installEventFilter(this);
+        new AfterPaint(window, [] { return StartupTrace::reached("cards built"); },
+                       [] { StartupTrace::step("first complete paint"); });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window->windowHandle() && event->type() == QEvent::Expose && m_window->windowHandle()->isExposed())
+        if (event->type() == QEvent::Expose && m_window->windowHandle()->isExposed()) {
             StartupTrace::step("window shown");
-        // The paint runs while the event is delivered; a call queued now runs once it is done.
-        if (watched == m_window && event->type() == QEvent::UpdateRequest && StartupTrace::reached("cards built")) {
-            QMetaObject::invokeMethod(this, [this] {
-                StartupTrace::step("first complete paint");
-                deleteLater();
-            }, Qt::QueuedConnection);
+            watched->removeEventFilter(this);
         }
         return false;
     }
