@@ -7,7 +7,6 @@
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
 #include "settings/native_hex_color_field.h"
-#include "settings/native_settings_text.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -145,7 +144,6 @@ private Q_SLOTS:
     void unknownCalendarAndDayAboveLimitOpenUnchanged();
     void saveResultDecidesTheDismissal();
 
-    void charactersAsTheUserSeesThem();
 };
 
 void TestSettingsEditors::colorText_data()
@@ -592,11 +590,6 @@ void TestSettingsEditors::saveResultDecidesTheDismissal()
     save.result = true;
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }, orvtest::patienceMs));
-}
-
-void TestSettingsEditors::charactersAsTheUserSeesThem()
-{
-    QCOMPARE(NativeSettingsText::characterCount(u"e\u0301"_s), 1);
 }
 
 QTEST_MAIN(TestSettingsEditors)

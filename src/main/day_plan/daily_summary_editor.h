@@ -28,8 +28,7 @@ class DailySummaryEditor final : public QObject
 public:
     // The pause after the last change before a save goes out.
     static constexpr std::chrono::milliseconds saveDelay{650};
-    // The most characters (as the user sees them, as typed) of a summary.
-    static constexpr int textLimit = 3000;
+    // A summary over TextLimits::dailySummary.
     static QString overLimitMessage();
     // The pause's wait: true when the whole time passed, false when stopped (orv::sleepFor, or a
     // clock a test moves).
