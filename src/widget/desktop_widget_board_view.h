@@ -41,6 +41,7 @@
 #include <optional>
 
 class DesktopWidgetConfirmation;
+class DesktopWidgetStatusLine;
 class DesktopWidgetSyncLabel;
 class NativeInteractivePlainButtonStyle;
 class QHBoxLayout;
@@ -138,7 +139,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_greeting = nullptr;
     QLabel *m_dateLine = nullptr;
-    QLabel *m_statusLine = nullptr;
+    DesktopWidgetStatusLine *m_statusLine = nullptr;
     DesktopWidgetSyncLabel *m_syncLabel = nullptr;
     NativeInteractivePlainButtonStyle *m_syncButton = nullptr;
     std::array<SectionWidgets, 4> m_sections;
