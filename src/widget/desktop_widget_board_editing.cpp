@@ -6,6 +6,7 @@
 #include "model/orv_model.h"
 
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
 namespace {
 
@@ -137,8 +138,12 @@ void DesktopWidgetBoard::escapeDraft(const DraftSlot &slot, const QUuid &id)
 
 QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
 {
-    if (m_isSaving)
+    if (m_isSaving) {
+        // Return while a change runs: the line saves what it holds once that change went through.
+        if (!m_savesAfterChange.contains(slot))
+            m_savesAfterChange.append(slot);
         co_return;
+    }
     const std::optional<Draft> opened = draft(slot);
     if (!opened)
         co_return;
@@ -179,9 +184,37 @@ QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
     }
     if (!self || !saved)
         co_return;
-    const std::optional<Draft> now = draft(slot);
-    if (now && now->id == opened->id)
-        removeDraft(slot);
+    keepTypedOn(slot, *opened);
+}
+
+void DesktopWidgetBoard::keepTypedOn(const DraftSlot &slot, const Draft &saved)
+{
+    const auto found = m_drafts.find(slot);
+    if (found == m_drafts.end() || found->second.id != saved.id)
+        return;
+    Draft &now = found->second;
+    if (saved.existing) {
+        // A rename typed on while it was saved stays open, now changing the saved title.
+        if (now.text == saved.text) {
+            removeDraft(slot);
+        } else if (const std::optional<OrvTask> current = currentTask(m_model, saved.existing->id)) {
+            now.existing = *current;
+        }
+        return;
+    }
+    // The add line stays open for the next item, with whatever was typed after the saved text.
+    // Should the saved text itself have been edited meanwhile, all of it stays: nothing typed is
+    // dropped.
+    if (now.text.startsWith(saved.text)) {
+        now.text.remove(0, saved.text.size());
+        Q_EMIT draftTextReplaced(now.id, now.text);
+    }
+}
+
+void DesktopWidgetBoard::runSavesAfterChange()
+{
+    while (!m_isSaving && !m_savesAfterChange.isEmpty())
+        saveDraft(m_savesAfterChange.takeFirst());
 }
 
 QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
@@ -202,6 +235,7 @@ QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> 
         co_return false;
     if (!idle || !signedInAsBoard()) {
         m_isSaving = false;
+        m_savesAfterChange.clear();
         setStatus(failureStatus());
         co_return false;
     }
@@ -214,8 +248,14 @@ QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> 
             m_model->desktopSyncClock()->recordSuccess();
         m_isSaving = false;
         setStatus(std::nullopt);
+        // After the saving draft kept what was typed on (its continuation runs first).
+        if (!m_savesAfterChange.isEmpty())
+            QTimer::singleShot(0, this, &DesktopWidgetBoard::runSavesAfterChange);
     } else {
+        // A failed change leaves the lines as they are: a Return pressed meanwhile would save the
+        // unsaved text and what followed it as one item.
         m_isSaving = false;
+        m_savesAfterChange.clear();
         setStatus(failureStatus());
     }
     co_return succeeded;

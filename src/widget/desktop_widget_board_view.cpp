@@ -130,6 +130,8 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     // At once, not at the end of the turn: an open confirmation always names the item that "删除"
     // would delete.
     connect(board, &DesktopWidgetBoard::changed, this, &DesktopWidgetBoardView::syncDialogs);
+    // At once: a key typed before the next refresh goes on from the replaced text.
+    connect(board, &DesktopWidgetBoard::draftTextReplaced, this, &DesktopWidgetBoardView::replaceDraftText);
     connect(board, &DesktopWidgetBoard::draftOpened, this, [this](const QUuid &id) {
         // After the refresh that shows the new editor.
         QTimer::singleShot(0, this, [this, id] { showDraft(id); });
