@@ -4,20 +4,11 @@
 #include "widget/desktop_widget_board.h"
 
 #include "model/orv_model.h"
+#include "model/text_limits.h"
 
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace {
-
-int perceivedLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 std::optional<OrvTask> currentTask(const OrvModel *model, const QString &id)
 {
@@ -152,7 +143,7 @@ QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
         removeDraft(slot);
         co_return;
     }
-    if (perceivedLength(title) > maximumTitleLength) {
+    if (TextLimits::tooLong(TextLimits::taskTitle, title)) {
         setStatus(tooLongStatus);
         co_return;
     }
