@@ -1,10 +1,13 @@
 // Delivery to a real notification daemon: dunst on a private session bus and an Xvfb display
 // (scripts/with-notifications). The app's delivery and the orv-reminders program run at the
-// same time over the same store; dunst's history tells what was shown.
+// same time over the same store; dunst's history tells what was shown. And what orv-reminders
+// shows on a reminder's day (faked with faketime) after the session of the account that
+// scheduled it ended.
 
 #include "notifications/local_notification_center.h"
 #include "notifications/local_notification_delivery.h"
 #include "notifications/local_notification_sender.h"
+#include "settings/native_reminder_scheduler.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -34,6 +38,32 @@ QByteArray dunstctl(const QStringList &arguments)
 QString field(const QJsonObject &entry, const char *name)
 {
     return entry.value(QLatin1String(name)).toObject().value(QLatin1String("data")).toString();
+}
+
+// The bodies in dunst's history and on screen, closing every notification first (dunst keeps
+// only closed ones in its history).
+QStringList shownBodies()
+{
+    dunstctl({QStringLiteral("close-all")});
+    const QJsonDocument history = QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}));
+    QStringList bodies;
+    for (const QJsonValue &entry : history.object().value(QLatin1String("data")).toArray().first().toArray())
+        bodies.append(field(entry.toObject(), "body"));
+    return bodies;
+}
+
+// Every notification dunst has taken: waiting, on screen and in its history.
+int takenCount()
+{
+    int total = 0;
+    for (const char *which : {"waiting", "displayed", "history"})
+        total += dunstctl({QStringLiteral("count"), QLatin1String(which)}).trimmed().toInt();
+    return total;
+}
+
+QString remindersProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../src/orv-reminders"));
 }
 
 LocalNotificationRequest request(const QString &identifier, const QDateTime &moment)
@@ -63,8 +93,7 @@ private slots:
 
     void dueReminderIsShownOnceByTheAppAndTheProgramTogether()
     {
-        const QString program = QDir(QCoreApplication::applicationDirPath())
-                                    .filePath(QStringLiteral("../src/orv-reminders"));
+        const QString program = remindersProgram();
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 
         LocalNotificationSender sender;
@@ -109,6 +138,90 @@ private slots:
         const QList<LocalNotificationRequest> pending = orvtest::await(centre->pendingRequests());
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().identifier, QStringLiteral("orv-anniversary-A1-tomorrow"));
+    }
+
+    void remindersOfAnEndedSession_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("account deleted") << "delete" << false;
+        QTest::newRow("signed out") << "logout" << false;
+        QTest::newRow("signed out, the logout refused") << "logout 401" << false;
+        QTest::newRow("session expired") << "expired" << true;
+    }
+
+    // Alice presses "通知提醒" for an anniversary on 20 December and her session ends; then
+    // orv-reminders runs at 09:00:30 on that day.
+    void remindersOfAnEndedSession()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, shown);
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
+                 "faketime is missing (scripts/install-deps installs it)");
+        const QString name = QStringLiteral("纪念·%1").arg(QString::fromUtf8(QTest::currentDataTag()));
+        NativeAnniversary anniversary;
+        anniversary.id = QStringLiteral("U2");
+        anniversary.name = name;
+        anniversary.calendar = QStringLiteral("solar");
+        anniversary.month = 12;
+        anniversary.day = 20;
+        anniversary.advances = {0};
+
+        orvtest::ServiceFixture fixture;
+        NativeReminderScheduler::Clock clock;
+        clock.now = [] { return QDateTime(QDate(2026, 12, 1), QTime(10, 0)); };
+        NativeReminderScheduler scheduler(LocalNotificationCenter::shared(), clock);
+        scheduler.followSessions(fixture.model.get());
+        fixture.signIn();
+        QVERIFY(orvtest::await(scheduler.refresh({anniversary}, true)));
+        const auto named = [&] {
+            QStringList days;
+            for (const LocalNotificationRequest &r : orvtest::await(LocalNotificationCenter::shared()->pendingRequests())) {
+                if (r.body == name)
+                    days.append(r.trigger.date().toString(Qt::ISODate));
+            }
+            return days;
+        };
+        QCOMPARE(named(), (QStringList{QStringLiteral("2026-12-20"), QStringLiteral("2027-12-20")}));
+
+        const LocalService::Reply refused = orvtest::failureReply(401, QStringLiteral("登录已过期"));
+        if (ending == "delete") {
+            QVERIFY(orvtest::await(fixture.model->deleteAccount(orvtest::ServiceFixture::password,
+                                                                 orvtest::ServiceFixture::account)));
+        } else if (ending == "expired") {
+            fixture.service.scriptNext("GET", QStringLiteral("v1/tasks"), refused);
+            orvtest::await(fixture.model->refresh(true));
+        } else {
+            if (ending == "logout 401")
+                fixture.service.scriptNext("POST", QStringLiteral("v1/logout"), refused);
+            orvtest::await(fixture.model->logOut());
+        }
+        QVERIFY(!fixture.model->profile());
+        // The file read back.
+        QCOMPARE(named().size(), shown ? 2 : 0);
+
+        const int takenBefore = takenCount();
+        QProcess reminders;
+        reminders.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // libfaketime comes first in the sanitizer build's library list.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        reminders.setProcessEnvironment(environment);
+        reminders.start(QStringLiteral("faketime"),
+                        {QStringLiteral("-f"), QStringLiteral("@2026-12-20 09:00:30"), remindersProgram()});
+        QVERIFY(reminders.waitForFinished(orvtest::patienceMs));
+        QCOMPARE(reminders.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(reminders.exitCode(), 0);
+        if (shown) {
+            QVERIFY(orvtest::waitUntil([&] { return shownBodies().contains(name); }));
+            QCOMPARE(shownBodies().count(name), 1);
+            QCOMPARE(named(), QStringList{QStringLiteral("2027-12-20")});
+        } else {
+            // The program waited for dunst to take whatever it sent before it ended.
+            QCOMPARE(takenCount(), takenBefore);
+            QVERIFY(!shownBodies().contains(name));
+        }
     }
 };
 
