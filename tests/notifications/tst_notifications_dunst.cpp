@@ -7,9 +7,13 @@
 #include "notifications/local_notification_center.h"
 #include "notifications/local_notification_delivery.h"
 #include "notifications/local_notification_sender.h"
+#include "notifications/local_notification_timer_units.h"
 #include "settings/native_reminder_scheduler.h"
 #include "test_support.h"
 
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +22,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -39,6 +44,64 @@ QString field(const QJsonObject &entry, const char *name)
 {
     return entry.value(QLatin1String(name)).toObject().value(QLatin1String("data")).toString();
 }
+
+// A systemd user manager on its own connection to the private bus: it records the calls it gets
+// and answers each at once, or, for the call numbered `holdCall` (from 0), only when released.
+class FakeUserManager : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Manager")
+public:
+    FakeUserManager()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("orv-fake-systemd")))
+    {
+        m_bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), this, QDBusConnection::ExportAllSlots);
+        m_bus.registerService(QStringLiteral("org.freedesktop.systemd1"));
+    }
+    ~FakeUserManager() override
+    {
+        m_bus.unregisterService(QStringLiteral("org.freedesktop.systemd1"));
+        m_bus.unregisterObject(QStringLiteral("/org/freedesktop/systemd1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("orv-fake-systemd"));
+    }
+
+    void release()
+    {
+        if (m_held)
+            m_bus.send(std::exchange(m_held, std::nullopt)->createReply());
+    }
+
+    int holdCall = -1;
+    QStringList calls;
+    bool holding() const { return m_held.has_value(); }
+
+public Q_SLOTS:
+    void Reload() { record(QStringLiteral("Reload")); }
+    void EnableUnitFiles(const QStringList &files, bool runtime, bool force)
+    {
+        record(QStringLiteral("EnableUnitFiles %1 %2 %3").arg(files.join(u','), flag(runtime), flag(force)));
+    }
+    void DisableUnitFiles(const QStringList &files, bool runtime)
+    {
+        record(QStringLiteral("DisableUnitFiles %1 %2").arg(files.join(u','), flag(runtime)));
+    }
+    void StartUnit(const QString &unit, const QString &mode) { record(QStringLiteral("StartUnit %1 %2").arg(unit, mode)); }
+    void StopUnit(const QString &unit, const QString &mode) { record(QStringLiteral("StopUnit %1 %2").arg(unit, mode)); }
+
+private:
+    static QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    void record(const QString &call)
+    {
+        if (calls.size() == holdCall) {
+            setDelayedReply(true);
+            m_held = message();
+        }
+        calls.append(call);
+    }
+
+    QDBusConnection m_bus;
+    std::optional<QDBusMessage> m_held;
+};
 
 // The bodies in dunst's history and on screen, closing every notification first (dunst keeps
 // only closed ones in its history).
@@ -138,6 +201,67 @@ private slots:
         const QList<LocalNotificationRequest> pending = orvtest::await(centre->pendingRequests());
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().identifier, QStringLiteral("orv-anniversary-A1-tomorrow"));
+    }
+
+    // The units through the user manager: installed while needed, then stopped, disabled and
+    // deleted.
+    void timerUnitsThroughTheUserManager()
+    {
+        QTemporaryDir folder;
+        FakeUserManager manager;
+        LocalNotificationTimerUnits units(folder.path(), remindersProgram(), QDBusConnection::sessionBus());
+        const QString timer = QDir(folder.path()).filePath(LocalNotificationTimerUnits::kTimerUnit);
+        units.setNeeded(true);
+        QVERIFY(orvtest::waitUntil([&] { return units.settled(); }));
+        QVERIFY(QFileInfo::exists(timer));
+        QCOMPARE(manager.calls, (QStringList{QStringLiteral("Reload"),
+                                             QStringLiteral("EnableUnitFiles orv-reminders.timer false true"),
+                                             QStringLiteral("StartUnit orv-reminders.timer replace")}));
+        manager.calls.clear();
+        units.setNeeded(false);
+        QVERIFY(orvtest::waitUntil([&] { return units.settled(); }));
+        QVERIFY(!QFileInfo::exists(timer));
+        QVERIFY(!QFileInfo::exists(QDir(folder.path()).filePath(LocalNotificationTimerUnits::kServiceUnit)));
+        QCOMPARE(manager.calls, (QStringList{QStringLiteral("StopUnit orv-reminders.timer replace"),
+                                             QStringLiteral("DisableUnitFiles orv-reminders.timer false"),
+                                             QStringLiteral("Reload")}));
+    }
+
+    // Destroyed while the manager has not answered, at each of its calls: nothing runs on.
+    void timerUnitsDestroyedWhileTheManagerWaits_data()
+    {
+        QTest::addColumn<bool>("needed");
+        QTest::addColumn<int>("call");
+        for (int call = 0; call < 3; ++call) {
+            QTest::addRow("installing, call %d", call) << true << call;
+            QTest::addRow("removing, call %d", call) << false << call;
+        }
+    }
+
+    void timerUnitsDestroyedWhileTheManagerWaits()
+    {
+        QFETCH(bool, needed);
+        QFETCH(int, call);
+        QTemporaryDir folder;
+        FakeUserManager manager;
+        auto units = std::make_unique<LocalNotificationTimerUnits>(folder.path(), remindersProgram(),
+                                                                   QDBusConnection::sessionBus());
+        if (!needed)
+            QVERIFY(units->writeUnits());
+        manager.holdCall = call;
+        units->setNeeded(needed);
+        QVERIFY(orvtest::waitUntil([&] { return manager.holding(); }));
+        units.reset();
+        manager.release();
+        QStringList made = manager.calls;
+        // The answer arrives at nothing: no further call goes out. A call of the test's own, answered
+        // after the held one, tells when that answer has been handled.
+        QDBusPendingCallWatcher ping(QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.systemd1"), QStringLiteral("/org/freedesktop/systemd1"),
+            QStringLiteral("org.freedesktop.systemd1.Manager"), QStringLiteral("Reload"))));
+        QSignalSpy answered(&ping, &QDBusPendingCallWatcher::finished);
+        QVERIFY(answered.wait(orvtest::patienceMs));
+        QCOMPARE(manager.calls, made << QStringLiteral("Reload"));
     }
 
     void remindersOfAnEndedSession_data()
