@@ -14,9 +14,9 @@
 // the header month, taken before any waiting.
 //
 // Neither task is tied to its alert: closing the alert, moving to the calendar or another day
-// does not stop it, nor does this host going. A delete belongs to the screen's ItemActionState,
-// whose pending deletions it keeps: it ends at its wait when that state goes. Made once by the
-// main screen (slot confirmationHost).
+// does not stop it, and the model's request runs to its end even when this host goes. A delete
+// belongs to the screen's ItemActionState, whose pending deletions it keeps: it ends at its wait
+// only when that state goes. Made once by the main screen (slot confirmationHost).
 
 #include "controls/native_settings_alert.h"
 #include "main/state/main_screen_context.h"
