@@ -53,12 +53,11 @@
 #include "main/state/search_state.h"
 #include "main/state/summary_state.h"
 #include "main/state/sync_chip_state.h"
+#include "model/guarded_task.h"
 #include "platform/native_day_change_notifier.h"
 
 #include <QObject>
 #include <QPointer>
-
-#include <QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -157,7 +156,7 @@ private:
 
     void headerMonthMayHaveMoved();
     void restartMonthLoader();
-    QCoro::Task<> loadMonth(std::stop_token stop);
+    orv::GuardedTask<> loadMonth(std::stop_token stop);
 
     OrvModel *const m_model;
     const std::chrono::milliseconds m_monthLoadDelay;
