@@ -77,9 +77,11 @@ protected:
             return;
         QPainter painter(this);
         const int outset = int(std::ceil(NativePointerFeedback::focusRingWidth));
+        // The ring lies on the target's surroundings, whose colours the ring's own palette (its
+        // parent's) holds; the target's may be its own face's (a style sheet's background).
         NativePointerFeedback::paintFocusRing(painter, QRectF(rect()).adjusted(outset, outset, -outset, -outset),
                                               m_feedback->focusRingRadius(),
-                                              NativePointerFeedback::focusRingColor(m_feedback->target()->palette()));
+                                              NativePointerFeedback::focusRingColor(palette()));
     }
 
 private:

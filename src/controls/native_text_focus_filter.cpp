@@ -1,11 +1,15 @@
 #include "controls/native_text_focus_filter.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QInputMethodEvent>
@@ -14,6 +18,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QThread>
 
@@ -144,10 +149,30 @@ bool NativeTextFocusFilter::escapeApplies(QObject *watched, const QKeyEvent *eve
         && !(m_composing && m_composing == editing.focus) && !QApplication::activePopupWidget();
 }
 
+bool NativeTextFocusFilter::pressFocusedButton(QObject *watched, QKeyEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        || (event->modifiers() & ~Qt::KeypadModifier) || event->isAutoRepeat())
+        return false;
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || !button->hasFocus())
+        return false;
+    const bool choice = qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)
+                        || NativeAccessibleRoles::isMarkedRadioButton(button);
+    if (choice && qobject_cast<QDialog *>(button->window()))
+        return false;
+    event->accept();
+    if (button->isEnabled() && button->isVisible())
+        button->click();
+    return true;
+}
+
 bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
 {
     if (!watched->isWidgetType())
         return false;
+    if (pressFocusedButton(watched, event))
+        return true;
     const Editing editing = currentEditing();
     if (!escapeApplies(watched, event, editing))
         return false;

@@ -10,8 +10,9 @@ class QMouseEvent;
 class QScreen;
 class QWidget;
 
-// Text focus for the whole application: once install()ed, an application event filter ends the editing
-// of a text field when the user presses Escape in it or clicks outside it.
+// The keyboard rules of the whole application: once install()ed, an application event filter ends
+// the editing of a text field when the user presses Escape in it or clicks outside it, and Return
+// presses the focused button.
 //
 // Escape, when the focus widget is an editable text widget (not read-only) of
 // a window that is not a file dialog and no input-method composition is in
@@ -29,6 +30,12 @@ class QWidget;
 //
 // Keys meant for an open popup (a drop-down's list, a menu) are the popup's:
 // while one is open, Escape ends no editing here.
+//
+// Return (or Enter) on a focused, enabled button presses it, in a dialog as anywhere else in the
+// app, as Space does: a push button, a tool button, the app's own borderless buttons, a row that
+// is a button. In a dialog, a choice (a check box, a radio button, a button marked as one such as
+// a colour swatch) keeps Qt's rule, where Return is the dialog's default. A key press that
+// repeats, or comes with a modifier other than the keypad's, passes.
 //
 // A text field that draws no frame of its own (a borderless field in a row or a
 // card, one drawn by a style sheet) shows the shared focus ring round it while
@@ -93,6 +100,7 @@ private:
 
     bool escapeApplies(QObject *watched, const QKeyEvent *event, const Editing &editing) const;
     bool handleKey(QObject *watched, QKeyEvent *event);
+    static bool pressFocusedButton(QObject *watched, QKeyEvent *event);
     void handleMousePress(QWidget *watched, const QMouseEvent *event);
     void trackComposition(QWidget *watched, const QInputMethodEvent *event);
 

@@ -9,9 +9,13 @@
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_segment_selection.h"
 #include "main/day_plan/orv_task_row_style.h"
+#include "main/header/orv_month_picker.h"
+#include "main/state/main_screen_state.h"
+#include "model/orv_model.h"
 #include "platform/native_appearance.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
@@ -61,6 +65,33 @@ QPalette qt6ctDarker()
 QString describe(const QColor &a, const QColor &b)
 {
     return u"%1 on %2: %3"_s.arg(a.name(), b.name()).arg(NativeContrast::ratio(a, b), 0, 'f', 2);
+}
+
+// The app's palette and colour scheme set to `palette` while it lives.
+class AppPalette
+{
+public:
+    explicit AppPalette(const QPalette &palette) : m_saved(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+        NativeAppearance::setColorSchemeForTesting(NativeAppearance::colorSchemeOf(palette));
+    }
+    ~AppPalette()
+    {
+        NativeAppearance::setColorSchemeForTesting(std::nullopt);
+        QApplication::setPalette(m_saved);
+    }
+
+private:
+    QPalette m_saved;
+};
+
+// The outermost pixel of the ring round `widget` (drawn just outside it) and the background
+// beyond it, in `image` of `window`, at the middle of the widget's leading edge.
+std::pair<QColor, QColor> ringAndBeyond(const QImage &image, const QWidget *window, const QWidget *widget)
+{
+    const QPoint leading = widget->mapTo(window, QPoint(0, widget->height() / 2));
+    return {image.pixelColor(leading + QPoint(-1, 0)), image.pixelColor(leading + QPoint(-4, 0))};
 }
 
 } // namespace
@@ -213,6 +244,41 @@ private Q_SLOTS:
             QVERIFY2(NativeContrast::ratio(edge, face) >= NativeContrast::markRatio,
                      qPrintable(button->text() + u' ' + describe(edge, face)));
         }
+    }
+
+    // Marks of the app's screens, drawn as they are in each palette, against what lies beside them.
+    void screenMarks_data() { palettes_data(); }
+    void screenMarks()
+    {
+        QFETCH(QPalette, palette);
+        AppPalette app(palette);
+        OrvModel model;
+        MainScreenState state(&model);
+
+        // The month picker's focused month: its outline against the picker's background.
+        QWidget anchor;
+        anchor.setFocusPolicy(Qt::TabFocus);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        anchor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&anchor));
+        anchor.setFocus(Qt::TabFocusReason);
+        auto *picker = new OrvMonthPicker(state.context(), 2026, 5, &anchor);
+        picker->popUp();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTRY_VERIFY(picker->monthCell(5)->hasFocus());
+        for (QWidget *month : {picker->monthCell(5), picker->monthCell(4)}) {
+            if (!month->hasFocus()) {
+                QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+                QApplication::sendEvent(QApplication::focusWidget(), &left);
+            }
+            QTRY_VERIFY(NativePointerFeedback::of(month)->isFocusRingShown());
+            const QImage shown = picker->grab().toImage();
+            const auto [ring, beyond] = ringAndBeyond(shown, picker, month);
+            QVERIFY2(NativeContrast::ratio(ring, beyond) >= NativeContrast::markRatio,
+                     qPrintable(u"month picker: "_s + describe(ring, beyond)));
+        }
+        picker->close();
     }
 };
 

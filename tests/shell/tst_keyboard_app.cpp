@@ -1,0 +1,221 @@
+// The whole app used with the keyboard alone against the local service (keys sent through the
+// window system): Return presses the focused button on every screen, as Space does, and what it
+// pressed is checked at the service or on the screen.
+
+#include "main/header/orv_month_picker.h"
+#include "main/header/orv_more_menu.h"
+#include "main/main_screen_fixture.h"
+#include "main/state/header_state.h"
+#include "main/state/screen_navigation.h"
+#include "settings/native_schedule_panel_sheet.h"
+#include "support/keyboard.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+
+using namespace Qt::StringLiterals;
+namespace keyboard = orvtest::keyboard;
+
+namespace {
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+// The app in its main window, with the app's keyboard rules; signed in unless asked otherwise.
+struct App
+{
+    explicit App(bool signedIn = true) : shell(QSize(1000, 760))
+    {
+        shell.delegate.install();
+        window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
+        window.setCentralWidget(shell.root.release());
+        window.resize(1000, 760);
+        root = static_cast<OrvRoot *>(window.centralWidget());
+        if (signedIn)
+            shell.fixture.store->token = shell.fixture.service.issueToken(orvtest::ServiceFixture::account);
+        shell.scene.setPhase(ScenePhase::Phase::active);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window, orvtest::patienceMs))
+            qWarning("the main window is not active");
+        orvtest::waitUntil([&] {
+            return root->screen() == (signedIn ? OrvRoot::Screen::schedule : OrvRoot::Screen::signIn);
+        });
+        if (signedIn)
+            context = root->mainScreenContext();
+    }
+    ~App() { shell.delegate.remove(); }
+
+    LocalService &service() { return shell.fixture.service; }
+    LocalService::Account &alice() { return *service().findAccount(orvtest::ServiceFixture::account); }
+    template <typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return window.findChild<T *>(name);
+    }
+    OrvMorePopover *popover() const { return window.findChild<OrvMorePopover *>(); }
+
+    // Puts the keyboard on "更多" from the search field (Ctrl+F).
+    static bool tabToMore()
+    {
+        keyboard::press(Qt::Key_F, Qt::ControlModifier);
+        return keyboard::tabTo(u"moreButton"_s);
+    }
+    // Opens "更多" with Return and walks down to the entry titled `title`.
+    bool openMoreAt(const QString &title)
+    {
+        if (!tabToMore() || !keyboard::press(Qt::Key_Return))
+            return false;
+        if (!orvtest::waitUntil([this] { return popover() && popover()->isActiveWindow(); }))
+            return false;
+        for (int i = 0; i < 10 && focusName() != u"moreItem:"_s + title; ++i)
+            keyboard::press(Qt::Key_Down);
+        return focusName() == u"moreItem:"_s + title;
+    }
+
+    orvtest::RootShell shell;
+    QMainWindow window;
+    OrvRoot *root = nullptr;
+    MainScreenContext context;
+};
+
+} // namespace
+
+class TestKeyboardApp : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_settings;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        orvtest::useTestSettings(m_settings);
+    }
+
+    // Return on a button of the main screen presses it: "更多" opens its popover, a card's "+"
+    // its entry line, a month of the month picker moves the day plan there.
+    void returnPressesMainScreenButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("更多") << u"moreButton"_s;
+        QTest::newRow("a card's +") << u"planCardAddButton"_s;
+        QTest::newRow("a month of the picker") << u"monthCell7"_s;
+    }
+    void returnPressesMainScreenButtons()
+    {
+        QFETCH(QString, button);
+        App app;
+        app.context.navigation->setDay(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+        if (button == u"monthCell7"_s) {
+            QVERIFY(keyboard::tabTo(u"monthTitleButton"_s));
+            keyboard::press(Qt::Key_Return);
+            QTRY_VERIFY(app.find<OrvMonthPicker>(u"monthPicker"_s));
+            QTRY_VERIFY(app.find<OrvMonthPicker>(u"monthPicker"_s)->isVisible());
+            for (int i = 0; i < 12 && focusName() != button; ++i)
+                keyboard::press(Qt::Key_Right);
+        } else {
+            QVERIFY(keyboard::tabTo(button));
+        }
+        QCOMPARE(focusName(), button);
+        keyboard::press(Qt::Key_Return);
+        if (button == u"moreButton"_s) {
+            QTRY_VERIFY(app.context.header->desktopMoreOpen());
+            QTRY_COMPARE(focusName(), u"moreItem:截图"_s);
+        } else if (button == u"planCardAddButton"_s) {
+            QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        } else {
+            QTRY_COMPARE(app.context.navigation->day().date().month(), 7);
+            QTRY_VERIFY(!app.find<OrvMonthPicker>(u"monthPicker"_s));
+        }
+    }
+
+    // In the "更多" popover: Return on a row of the anniversary list opens its editor, and on
+    // "信息管理"'s "保存" saves the display name at the service.
+    void returnPressesPopoverButtons()
+    {
+        App app;
+        app.alice().anniversaries.append(orvtest::anniversaryJson(u"a1"_s, u"Anna"_s, 4, 12));
+        orvtest::await(app.shell.fixture.model->refresh());
+        QVERIFY(app.openMoreAt(u"纪念日"_s));
+        keyboard::press(Qt::Key_Return);
+        QTRY_VERIFY(app.find<NativeSchedulePanelSheet>(u"moreSchedulePanel"_s));
+        QVERIFY(keyboard::tabTo(u"anniversaryRow:a1"_s));
+        keyboard::press(Qt::Key_Return);
+        QTRY_COMPARE(focusName(), u"anniversaryNameField"_s);
+        QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"Anna"_s);
+        keyboard::press(Qt::Key_Escape);
+        keyboard::press(Qt::Key_Escape);
+        QTRY_COMPARE(focusName(), u"anniversaryRow:a1"_s);
+        keyboard::press(Qt::Key_Escape);
+        QTRY_VERIFY(!app.context.header->desktopMoreOpen());
+
+        QVERIFY(app.openMoreAt(u"信息管理"_s));
+        keyboard::press(Qt::Key_Return);
+        QTRY_COMPARE(focusName(), u"usernameField"_s);
+        keyboard::type(u"Neo"_s);
+        QVERIFY(keyboard::tabTo(u"saveAccountButton"_s));
+        keyboard::press(Qt::Key_Return);
+        QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/display-name"_s));
+        QCOMPARE(orvtest::requestsTo(app.service(), u"v1/schedule/display-name"_s).last().json().value("displayName").toString(),
+                 u"Neo"_s);
+    }
+
+    // The phone change's "验证并继续" by Return: the service checks the code and the keyboard goes
+    // on to the new number.
+    void returnVerifiesTheOldPhone()
+    {
+        App app;
+        QVERIFY(app.openMoreAt(u"信息管理"_s));
+        keyboard::press(Qt::Key_Return);
+        QTRY_COMPARE(focusName(), u"usernameField"_s);
+        QVERIFY(keyboard::tabTo(u"changePhoneButton"_s));
+        keyboard::press(Qt::Key_Return);
+        QTRY_COMPARE(focusName(), u"oldCodeField"_s);
+        QVERIFY(keyboard::tabTo(u"oldCodeButton"_s));
+        keyboard::press(Qt::Key_Return);
+        QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/phone-change/challenge"_s));
+        QTRY_COMPARE(focusName(), u"oldCodeField"_s);
+        keyboard::type(app.service().lastCode(orvtest::ServiceFixture::phone, u"phone-old"_s));
+        QVERIFY(keyboard::tabTo(u"continueButton"_s));
+        keyboard::press(Qt::Key_Return);
+        QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/phone-change"_s));
+        QCOMPARE(orvtest::requestsTo(app.service(), u"v1/schedule/phone-change"_s).last().json().value("step").toString(),
+                 u"verify-old"_s);
+        QTRY_COMPARE(focusName(), u"newPhoneField"_s);
+    }
+
+    // Signed out: "注册并登录" by Return registers the account at the service.
+    void returnRegisters()
+    {
+        App app(false);
+        QVERIFY(keyboard::tabTo(u"authBottomLink"_s));
+        keyboard::press(Qt::Key_Return);
+        QTRY_VERIFY(app.find(u"authAccountBox"_s)->isVisible());
+        const QString phone = u"13900002222"_s;
+        QVERIFY(keyboard::tabTo(u"authPhoneField"_s));
+        keyboard::type(phone);
+        QVERIFY(keyboard::tabTo(u"authCodeButton"_s));
+        keyboard::press(Qt::Key_Return);
+        QTRY_VERIFY(!app.service().lastCode(phone, u"register"_s).isEmpty());
+        QTRY_COMPARE(focusName(), u"authCodeField"_s);
+        keyboard::type(app.service().lastCode(phone, u"register"_s));
+        QVERIFY(keyboard::tabTo(u"authAccountField"_s));
+        keyboard::type(u"bob"_s);
+        QVERIFY(keyboard::tabTo(u"authPasswordField"_s));
+        keyboard::type(u"bob-password"_s);
+        QVERIFY(keyboard::tabTo(u"authSubmitButton"_s));
+        keyboard::press(Qt::Key_Return);
+        QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/register"_s));
+        QCOMPARE(orvtest::requestsTo(app.service(), u"v1/register"_s).last().json().value("account").toString(), u"bob"_s);
+        QTRY_VERIFY(app.shell.fixture.model->profile());
+    }
+};
+
+QTEST_MAIN(TestKeyboardApp)
+#include "tst_keyboard_app.moc"
