@@ -336,6 +336,47 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s));
     }
 
+    // An anniversary row takes a plan row's keys: the Menu key and Shift+F10 open its menu under
+    // it, Delete asks to delete it (the alert, whose "删除" deletes at the service).
+    void anniversaryRowKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << false;
+    }
+    void anniversaryRowKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, menu);
+        Panel f;
+        f.alice().anniversaries.append(anniversaryA1());
+        f.open(NativeSchedulePanel::anniversaries);
+        const QString row = u"anniversaryRow:a1"_s;
+        QVERIFY(f.tabTo(row));
+        if (key == Qt::Key_Menu)
+            keyboard::menuKey();
+        else
+            keyboard::press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (menu) {
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            auto *opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QWidget *rowWidget = f.panel->findChild<QWidget *>(row);
+            QVERIFY(opened->geometry().top() >= rowWidget->mapToGlobal(QPoint(0, rowWidget->height())).y() - 1);
+            keyboard::press(Qt::Key_Down);
+            keyboard::press(Qt::Key_Return);
+        }
+        QTRY_VERIFY(f.panel->deletionAlert() && f.panel->deletionAlert()->isActiveWindow());
+        keyboard::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.panel->deletionAlert()->confirmButton());
+        keyboard::press(Qt::Key_Return);
+        QVERIFY(orvtest::waitForRequests(f.service, "DELETE", anniversaryPath));
+        QCOMPARE(orvtest::requestsTo(f.service, anniversaryPath).last().json().value(u"id"_s).toString(), u"a1"_s);
+    }
+
     // Round each panel and editor with Tab: every stop shows the focus; the form is no stop.
     void everyStopShowsTheFocus_data()
     {
