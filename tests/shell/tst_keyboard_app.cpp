@@ -1,7 +1,10 @@
 // The whole app used with the keyboard alone against the local service (keys sent through the
 // window system): Return presses the focused button on every screen, as Space does, and what it
-// pressed is checked at the service or on the screen.
+// pressed is checked at the service or on the screen; F6 moves the keyboard between the main
+// window and the desktop widget, which each keep it inside until then.
 
+#include "controls/native_keyboard_focus.h"
+#include "controls/native_pointer_feedback.h"
 #include "main/header/orv_month_picker.h"
 #include "main/header/orv_more_menu.h"
 #include "main/main_screen_fixture.h"
@@ -9,6 +12,7 @@
 #include "main/state/screen_navigation.h"
 #include "settings/native_schedule_panel_sheet.h"
 #include "support/keyboard.h"
+#include "widget/desktop_widget_window.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,6 +33,9 @@ struct App
 {
     explicit App(bool signedIn = true) : shell(QSize(1000, 760))
     {
+        DesktopWidgetBoard::Options quiet;
+        quiet.startLoop = false;
+        shell.delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory(quiet));
         shell.delegate.install();
         window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
         window.setCentralWidget(shell.root.release());
@@ -44,9 +51,17 @@ struct App
         orvtest::waitUntil([&] {
             return root->screen() == (signedIn ? OrvRoot::Screen::schedule : OrvRoot::Screen::signIn);
         });
-        if (signedIn)
-            context = root->mainScreenContext();
+        if (!signedIn)
+            return;
+        context = root->mainScreenContext();
+        // The offscreen platform activates the desktop widget's window as it shows; a window
+        // manager leaves the main window active.
+        orvtest::waitUntil([this] { return widget() && widget()->isVisible(); });
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window, orvtest::patienceMs))
+            qWarning("the main window is not active again");
     }
+    QWidget *widget() const { return shell.delegate.desktopWidget()->window(); }
     ~App() { shell.delegate.remove(); }
 
     LocalService &service() { return shell.fixture.service; }
@@ -74,6 +89,12 @@ struct App
         for (int i = 0; i < 10 && focusName() != u"moreItem:"_s + title; ++i)
             keyboard::press(Qt::Key_Down);
         return focusName() == u"moreItem:"_s + title;
+    }
+
+    static bool ringOn(const QWidget *widget)
+    {
+        const NativePointerFeedback *feedback = widget ? NativePointerFeedback::of(widget) : nullptr;
+        return feedback && feedback->isFocusRingShown();
     }
 
     orvtest::RootShell shell;
@@ -188,6 +209,45 @@ private Q_SLOTS:
         QCOMPARE(orvtest::requestsTo(app.service(), u"v1/schedule/phone-change"_s).last().json().value("step").toString(),
                  u"verify-old"_s);
         QTRY_COMPARE(focusName(), u"newPhoneField"_s);
+    }
+
+    // F6 takes the keyboard to the desktop widget's first control, where Tab goes round the
+    // widget alone; F6, or Escape that nothing in the widget uses, brings it back where it was.
+    void f6MovesBetweenTheWindows_data()
+    {
+        QTest::addColumn<int>("back");
+        QTest::newRow("F6") << int(Qt::Key_F6);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void f6MovesBetweenTheWindows()
+    {
+        QFETCH(int, back);
+        App app;
+        QWidget *widget = app.widget();
+        QVERIFY(widget && widget->isVisible());
+        QVERIFY(App::tabToMore());
+        for (int round = 0; round < 2; ++round) {
+            keyboard::press(Qt::Key_F6);
+            QTRY_VERIFY(widget->isActiveWindow());
+            QWidget *first = NativeKeyboardFocus::firstStop(widget);
+            QVERIFY(first);
+            QTRY_COMPARE(QApplication::focusWidget(), first);
+            QVERIFY(App::ringOn(first));
+            QStringList seen;
+            for (int i = 0; i < 40; ++i) {
+                keyboard::press(Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget()->window(), widget);
+                seen.append(QApplication::focusWidget()->objectName());
+                if (QApplication::focusWidget() == first)
+                    break;
+            }
+            QCOMPARE(QApplication::focusWidget(), first);
+            QVERIFY(seen.size() > 2);
+            keyboard::press(Qt::Key(back));
+            QTRY_VERIFY(app.window.isActiveWindow());
+            QTRY_COMPARE(focusName(), u"moreButton"_s);
+            QVERIFY(App::ringOn(QApplication::focusWidget()));
+        }
     }
 
     // Signed out: "注册并登录" by Return registers the account at the service.
