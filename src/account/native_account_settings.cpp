@@ -279,6 +279,8 @@ QWidget *NativeAccountSettings::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It scrolls to the control with the keyboard; it is no Tab stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);

@@ -91,6 +91,27 @@ struct App
         return focusName() == u"moreItem:"_s + title;
     }
 
+    // Tab goes once round the window's stops: each is a control that shows the keyboard is on
+    // it (its ring, or a text field's frame).
+    static bool tabRoundShowsFocus()
+    {
+        QStringList seen;
+        for (int i = 0; i < 40; ++i) {
+            keyboard::press(Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return false;
+            const QString name = QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->objectName();
+            if (!(focused->focusPolicy() & Qt::TabFocus) || !(ringOn(focused) || qobject_cast<QLineEdit *>(focused))) {
+                qWarning("no focus shown on %s", qPrintable(name));
+                return false;
+            }
+            if (seen.contains(name))
+                return seen.size() > 3;
+            seen.append(name);
+        }
+        return false;
+    }
     static bool ringOn(const QWidget *widget)
     {
         const NativePointerFeedback *feedback = widget ? NativePointerFeedback::of(widget) : nullptr;
@@ -179,6 +200,8 @@ private Q_SLOTS:
         QVERIFY(app.openMoreAt(u"信息管理"_s));
         keyboard::press(Qt::Key_Return);
         QTRY_COMPARE(focusName(), u"usernameField"_s);
+        QVERIFY(App::tabRoundShowsFocus());
+        QVERIFY(keyboard::tabTo(u"usernameField"_s));
         keyboard::type(u"Neo"_s);
         QVERIFY(keyboard::tabTo(u"saveAccountButton"_s));
         keyboard::press(Qt::Key_Return);
@@ -209,6 +232,9 @@ private Q_SLOTS:
         QCOMPARE(orvtest::requestsTo(app.service(), u"v1/schedule/phone-change"_s).last().json().value("step").toString(),
                  u"verify-old"_s);
         QTRY_COMPARE(focusName(), u"newPhoneField"_s);
+
+        // Tab goes round the page's controls only (no scroll area), each showing where it is.
+        QVERIFY(App::tabRoundShowsFocus());
     }
 
     // F6 takes the keyboard to the desktop widget's first control, where Tab goes round the
