@@ -613,6 +613,15 @@ void OrvSignInView::refresh()
     const bool reg = mode == LoginMode::register_;
     const bool reset = mode == LoginMode::reset;
 
+    // A new mode may hide the control that has the keyboard (a tab, "忘记密码"): the keyboard then
+    // goes on to the next control shown, never into a field, where it would start an edit.
+    QWidget *keyboard = mode != m_shownMode ? window()->focusWidget() : nullptr;
+    if (keyboard && (keyboard == this || !isAncestorOf(keyboard) || !(keyboard->focusPolicy() & Qt::TabFocus)
+                     || NativeTextFocusFilter::editingWidget(keyboard)))
+        keyboard = nullptr;
+    if (keyboard)
+        NativeTextFocusFilter::focusSink(this)->setFocus(Qt::OtherFocusReason);
+
     m_tabTrack->setVisible(password || code);
     m_phoneBox->setVisible(!password);
     m_codeBox->setVisible(!password);
@@ -634,6 +643,24 @@ void OrvSignInView::refresh()
         m_scrollAnimation->stop();
         m_scrollArea->verticalScrollBar()->setValue(0);
     }
+    if (keyboard)
+        giveKeyboardNear(keyboard);
+}
+
+void OrvSignInView::giveKeyboardNear(QWidget *control)
+{
+    const auto takes = [this](const QWidget *widget) {
+        return isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible()
+               && widget->isEnabled() && !NativeTextFocusFilter::editingWidget(const_cast<QWidget *>(widget));
+    };
+    QWidget *target = control;
+    while (target && !takes(target)) {
+        target = target->nextInFocusChain();
+        if (target == control)
+            return;
+    }
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
 }
 
 void OrvSignInView::refreshTexts()
@@ -814,8 +841,10 @@ void OrvSignInView::focusChanged(QWidget *old, QWidget *now)
 
 void OrvSignInView::endEditing()
 {
-    // Editing ends in the active window only, as a click or a key there would end it.
-    if (QWidget *active = QApplication::activeWindow())
+    // Editing ends in the active window only, as a click or a key there would end it; a control
+    // that is not a text field (the mode tab or link just pressed) keeps the keyboard.
+    QWidget *active = QApplication::activeWindow();
+    if (active && NativeTextFocusFilter::editingWidget(active->focusWidget()))
         NativeTextFocusFilter::endEditing(active);
 }
 

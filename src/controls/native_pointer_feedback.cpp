@@ -433,7 +433,18 @@ void NativePointerFeedback::setRingFollowsAnyFocus(bool follows)
 
 bool NativePointerFeedback::isFocusRingShown() const
 {
-    return m_drawsFocusRing && (m_keyboardFocus || m_ringFollowsAnyFocus) && m_target && m_target->hasFocus();
+    if (!m_target)
+        return false;
+    return m_keyboardResting
+           || (m_drawsFocusRing && (m_keyboardFocus || m_ringFollowsAnyFocus) && m_target->hasFocus());
+}
+
+void NativePointerFeedback::setKeyboardResting(bool resting)
+{
+    if (resting == m_keyboardResting)
+        return;
+    m_keyboardResting = resting;
+    updateFocusRing();
 }
 
 void NativePointerFeedback::setHovering(bool hovering, bool fromLayout)

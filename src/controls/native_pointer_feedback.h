@@ -146,6 +146,11 @@ public:
     // focus frame of a text field, which shows where typing goes.
     bool ringFollowsAnyFocus() const { return m_ringFollowsAnyFocus; }
     void setRingFollowsAnyFocus(bool follows);
+    // Whether the ring shows because the keyboard rests beside the target: a text field that gave
+    // up the keyboard with Escape, from which Tab goes on (off unless set; drawn whether or not
+    // the target draws a focus ring of its own).
+    bool isKeyboardResting() const { return m_keyboardResting; }
+    void setKeyboardResting(bool resting);
     bool isFocusRingShown() const;
     // The corner radius of the target's shape the ring goes round; radius() unless set.
     double focusRingRadius() const;
@@ -197,6 +202,7 @@ private:
     bool m_drawsFocusRing = false;
     bool m_highlightsHover = true;
     bool m_ringFollowsAnyFocus = false;
+    bool m_keyboardResting = false;
     bool m_keyboardFocus = false; // the target's focus came from the keyboard
     NativePointerFeedbackState m_targetState;
     double m_opacity = 0;

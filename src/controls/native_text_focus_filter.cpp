@@ -129,11 +129,22 @@ bool NativeTextFocusFilter::eventFilter(QObject *watched, QEvent *event)
                 m_lastEditor = editor;
                 frameFocus(editor);
             }
+            // The keyboard rests until it goes elsewhere; the window's activation brings it back.
+            if (m_restingField && watched == m_restingPlace) {
+                if (NativePointerFeedback *feedback = NativePointerFeedback::of(m_restingField))
+                    feedback->setKeyboardResting(true);
+            } else if (m_restingField) {
+                endResting();
+            }
         }
         return false;
     case QEvent::FocusOut:
         if (watched == m_composing)
             m_composing = nullptr;
+        if (watched == m_restingPlace && m_restingField) {
+            if (NativePointerFeedback *feedback = NativePointerFeedback::of(m_restingField))
+                feedback->setKeyboardResting(false);
+        }
         return false;
     default:
         return false;
@@ -171,7 +182,7 @@ bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
 {
     if (!watched->isWidgetType())
         return false;
-    if (pressFocusedButton(watched, event))
+    if (pressFocusedButton(watched, event) || tabFromRestingField(watched, event))
         return true;
     const Editing editing = currentEditing();
     if (!escapeApplies(watched, event, editing))
@@ -185,9 +196,80 @@ bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
     }
 
     emit NativeNotificationCenter::defaultCenter()->didEscapeInput();
-    if (!endEditing(editing.window))
+    if (!restKeyboard(editing.window, editing.editor))
         return false;
     event->accept();
+    return true;
+}
+
+bool NativeTextFocusFilter::restKeyboard(QWidget *window, QWidget *field)
+{
+    QWidget *focus = window->focusWidget();
+    QWidget *sink = focusSink(window);
+    // What heard the notification may have moved the keyboard on to a control: it stays there.
+    if (focus && focus != sink && focus != field && !field->isAncestorOf(focus))
+        return true;
+    QWidget *place = field->parentWidget();
+    if (!field->isVisible() || !place || field->isWindow())
+        return endEditing(window);
+    if (!(place->focusPolicy() & Qt::ClickFocus))
+        place->setFocusPolicy(Qt::FocusPolicy(place->focusPolicy() | Qt::ClickFocus));
+    endResting();
+    m_restingField = field;
+    m_restingPlace = place;
+    place->setFocus(Qt::OtherFocusReason);
+    if (window->focusWidget() != place) {
+        endResting();
+        return endEditing(window);
+    }
+    NativePointerFeedback *feedback = NativePointerFeedback::of(field);
+    if (!feedback) {
+        // A field with a frame of its own: its ring shows only where the keyboard rests.
+        feedback = new NativePointerFeedback(field, field->property(focusFrameRadiusProperty).isValid()
+                                                        ? field->property(focusFrameRadiusProperty).toDouble()
+                                                        : 4);
+        feedback->setHighlightsHover(false);
+    }
+    feedback->setKeyboardResting(true);
+    return true;
+}
+
+void NativeTextFocusFilter::endResting()
+{
+    if (m_restingField) {
+        if (NativePointerFeedback *feedback = NativePointerFeedback::of(m_restingField))
+            feedback->setKeyboardResting(false);
+    }
+    m_restingField = nullptr;
+    m_restingPlace = nullptr;
+}
+
+bool NativeTextFocusFilter::tabFromRestingField(QObject *watched, const QKeyEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || watched != m_restingPlace || !m_restingField
+        || !m_restingPlace->hasFocus())
+        return false;
+    const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier);
+    const bool backward = event->key() == Qt::Key_Backtab
+                          || (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ShiftModifier);
+    if (!forward && !backward)
+        return false;
+    QWidget *field = m_restingField;
+    const auto reachable = [field](const QWidget *widget) {
+        return widget->window() == field->window() && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible()
+               && widget->isEnabled() && !field->isAncestorOf(widget);
+    };
+    QWidget *target = nullptr;
+    for (QWidget *widget = forward ? field->nextInFocusChain() : field->previousInFocusChain();
+         widget && widget != field; widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (reachable(widget)) {
+            target = widget;
+            break;
+        }
+    }
+    if (!target)
+        return false;
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

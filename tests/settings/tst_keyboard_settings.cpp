@@ -336,6 +336,44 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s));
     }
 
+    // Escape in an editor's field leaves the editor open with the keyboard resting beside the
+    // field, which shows the ring; Tab goes on to the control after the field, not to the top.
+    void escapeInAFieldKeepsTheKeyboardThere_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("anniversary name") << int(NativeSchedulePanel::anniversaries) << u"anniversaryNameField"_s;
+        QTest::newRow("anniversary year") << int(NativeSchedulePanel::anniversaries) << u"yearField"_s;
+        QTest::newRow("category name") << int(NativeSchedulePanel::calendars) << u"calendarNameField"_s;
+    }
+    void escapeInAFieldKeepsTheKeyboardThere()
+    {
+        QFETCH(int, panel);
+        QFETCH(QString, field);
+        Panel f;
+        f.open(NativeSchedulePanel(panel));
+        QVERIFY(f.pressAdd());
+        NativeSettingsSheet *sheet = f.sheet();
+        QVERIFY(sheet);
+        QVERIFY(f.tabTo(field));
+        keyboard::press(Qt::Key_Tab);
+        QWidget *after = QApplication::focusWidget();
+        QVERIFY(f.tabTo(field));
+        QWidget *edit = QApplication::focusWidget();
+        keyboard::press(Qt::Key_Escape);
+        QVERIFY(f.panel->sheet());
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(QApplication::focusWidget()->window(), sheet);
+        QVERIFY(NativePointerFeedback::of(edit) && NativePointerFeedback::of(edit)->isFocusRingShown());
+        keyboard::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QVERIFY(showsFocus(after));
+        QVERIFY(!NativePointerFeedback::of(edit)->isFocusRingShown());
+        // The next Escape is the editor's: it closes.
+        keyboard::press(Qt::Key_Escape);
+        QTRY_VERIFY(!f.panel->sheet());
+    }
+
     // An anniversary row takes a plan row's keys: the Menu key and Shift+F10 open its menu under
     // it, Delete asks to delete it (the alert, whose "删除" deletes at the service).
     void anniversaryRowKeys_data()

@@ -237,6 +237,40 @@ private Q_SLOTS:
         QVERIFY(App::tabRoundShowsFocus());
     }
 
+    // Escape in a field of the main screen gives up the keyboard but leaves it beside the field:
+    // the field shows the ring, nothing is typed into it, and Tab and Shift+Tab go on from it.
+    void escapeLeavesTheKeyboardBesideTheField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("search, Tab") << u"scheduleSearchField"_s << int(Qt::Key_Tab) << u"todayButton"_s;
+        QTest::newRow("search, Shift+Tab") << u"scheduleSearchField"_s << int(Qt::Key_Backtab) << u"nextMonthButton"_s;
+        QTest::newRow("summary, Shift+Tab") << u"summaryField"_s << int(Qt::Key_Backtab) << u"taskRow"_s;
+    }
+    void escapeLeavesTheKeyboardBesideTheField()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, next);
+        App app;
+        app.alice().tasks.append(orvtest::taskJson(u"d1"_s, QDate::currentDate().toString(Qt::ISODate)));
+        orvtest::await(app.shell.fixture.model->refresh());
+        QVERIFY(keyboard::tabTo(field));
+        keyboard::type(u"ab"_s);
+        keyboard::press(Qt::Key_Escape);
+        auto *edit = app.find(field);
+        QTRY_VERIFY(!edit->hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(App::ringOn(edit));
+        keyboard::type(u"c"_s);
+        if (auto *line = qobject_cast<QLineEdit *>(edit))
+            QVERIFY(!line->text().contains(u'c'));
+        keyboard::press(Qt::Key(key));
+        QCOMPARE(focusName(), next);
+        QVERIFY(!App::ringOn(edit));
+    }
+
     // F6 takes the keyboard to the desktop widget's first control, where Tab goes round the
     // widget alone; F6, or Escape that nothing in the widget uses, brings it back where it was.
     void f6MovesBetweenTheWindows_data()
@@ -274,6 +308,27 @@ private Q_SLOTS:
             QTRY_COMPARE(focusName(), u"moreButton"_s);
             QVERIFY(App::ringOn(QApplication::focusWidget()));
         }
+    }
+
+    // Signed out: switching the sign-in mode from the keyboard leaves it on the control pressed,
+    // or on its neighbour when that control is not part of the new mode.
+    void switchingTheSignInModeKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("code tab") << u"authModeTabCode"_s << u"authModeTabCode"_s;
+        QTest::newRow("register link") << u"authBottomLink"_s << u"authBottomLink"_s;
+        QTest::newRow("forgot password") << u"authForgotPasswordButton"_s << u"authBottomLink"_s;
+    }
+    void switchingTheSignInModeKeepsTheKeyboard()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, after);
+        App app(false);
+        QVERIFY(keyboard::tabTo(control));
+        keyboard::press(Qt::Key_Space);
+        QTRY_COMPARE(focusName(), after);
+        QVERIFY(App::ringOn(QApplication::focusWidget()));
     }
 
     // Signed out: "注册并登录" by Return registers the account at the service.

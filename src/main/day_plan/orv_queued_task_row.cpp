@@ -39,8 +39,12 @@ void OrvQueuedTaskRow::setEntry(const QString &text, bool failed, int number)
             connect(m_retry, &QAbstractButton::clicked, this, &OrvQueuedTaskRow::retryRequested);
             m_retry->show();
         } else {
+            // "重试" goes while the entry is sent again: the keyboard it had stays on its row.
+            const bool keyboard = m_retry && m_retry->hasFocus();
             delete m_retry;
             m_retry = nullptr;
+            if (keyboard)
+                takeKeyboard();
         }
     }
     updateGeometry();

@@ -474,6 +474,28 @@ private Q_SLOTS:
         QTRY_VERIFY(week->currentRow() && week->currentRow()->hasFocus());
     }
 
+    // "重试" pressed from the keyboard: its row goes once the entry is saved, and the keyboard goes
+    // to the saved item's row in its place, so that Tab goes on from there.
+    void retryButtonLeavesTheKeyboardInItsPlace()
+    {
+        App app;
+        OrvPlanCard *week = app.card(u"week"_s);
+        QVERIFY(app.failedEntry(PlanScope::week, u"订会议室"_s, false));
+        QWidget *retry = week->queuedRows().first()->retryButton();
+        QVERIFY(retry);
+        retry->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(retry->hasFocus());
+        App::key(Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return week->queuedRows().isEmpty(); }));
+        QTRY_VERIFY(week->currentRow() && week->currentRow()->hasFocus());
+        QVERIFY(week->currentRow()->showsFocusRing());
+        auto *saved = qobject_cast<OrvTaskRow *>(week->currentRow());
+        QVERIFY(saved);
+        QCOMPARE(saved->task().title, u"订会议室"_s);
+        App::key(Qt::Key_Tab);
+        QCOMPARE(stopName(QApplication::focusWidget()), u"daily/dateStrip"_s);
+    }
+
     // Escape in a card's add line ends it (what was typed is queued and saved) and the keyboard
     // goes to that card's "+", with its ring, not to the window.
     void escapeFromTheAddLineGoesToItsPlus_data()
