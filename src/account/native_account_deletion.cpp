@@ -1,5 +1,6 @@
 #include "account/native_account_deletion.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -68,6 +69,7 @@ void NativeAccountDeletion::build()
     header->addWidget(m_backButton);
     QLabel *title = plainLabel(u"删除账号"_s, sizedFont(font(), titleFontSize, QFont::DemiBold), column);
     title->setObjectName(u"deletionTitle"_s);
+    NativeAccessibleRoles::markHeading(title);
     header->addWidget(title);
     header->addStretch(1);
     layout->addLayout(header);

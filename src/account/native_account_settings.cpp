@@ -3,6 +3,7 @@
 #include "account/native_account_deletion.h"
 #include "account/native_password_rules.h"
 #include "account/native_phone_change.h"
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -251,6 +252,7 @@ QWidget *NativeAccountSettings::buildHeader()
     titles->setSpacing(3);
     QLabel *title = plainLabel(u"信息管理"_s, sizedFont(font(), settingsTitleFontSize, QFont::DemiBold), bar);
     title->setObjectName(u"accountTitle"_s);
+    NativeAccessibleRoles::markHeading(title);
     titles->addWidget(title);
     QLabel *subtitle = plainLabel(u"管理显示名称和登录方式"_s, sizedFont(font(), subtitleFontSize), bar);
     subtitle->setObjectName(u"accountSubtitle"_s);
@@ -391,7 +393,7 @@ QWidget *NativeAccountSettings::card(const QString &title, const QString &object
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(cardSpacing);
     QLabel *heading = plainLabel(title, sizedFont(font(), cardTitleFontSize, QFont::DemiBold), card);
-    heading->setAccessibleDescription(u"标题"_s);
+    NativeAccessibleRoles::markHeading(heading);
     m_secondaryLabels.append(heading);
     layout->addWidget(heading);
     auto *box = new NativeAccountPanel(boxRadius, card);

@@ -1,5 +1,6 @@
 #include "account/native_phone_change.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -169,6 +170,7 @@ void NativePhoneChange::build()
     header->addWidget(m_backButton);
     QLabel *title = plainLabel(u"更换手机号"_s, sizedFont(font(), phoneTitleFontSize, QFont::DemiBold), column);
     title->setObjectName(u"phoneChangeTitle"_s);
+    NativeAccessibleRoles::markHeading(title);
     header->addWidget(title);
     header->addStretch(1);
     m_stepIndicator = plainLabel(QString(), sizedFont(font(), smallFontSize, QFont::Medium), column);
@@ -185,6 +187,7 @@ void NativePhoneChange::build()
     cardLayout->setSpacing(phoneCardSpacing);
     m_stepTitle = plainLabel(QString(), sizedFont(font(), phoneFormFontSize, QFont::DemiBold), card);
     m_stepTitle->setObjectName(u"phoneStepTitle"_s);
+    NativeAccessibleRoles::markHeading(m_stepTitle);
     cardLayout->addWidget(m_stepTitle);
 
     m_oldStep = new QWidget(card);

@@ -4,6 +4,7 @@
 #include "account/native_account_settings.h"
 #include "account/native_password_rules.h"
 #include "account/native_phone_change.h"
+#include "support/accessibility.h"
 
 #include <QSignalSpy>
 
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void pushedScreensStartEmptyAndRootRereadsTheName();
     void deletionDestinationEmptiesWhenTheSessionEnds();
     void labelsArePlainText();
+    void titlesAreHeadings();
 };
 
 void TestAccountSettings::saveButtonRules_data()
@@ -390,6 +392,31 @@ void TestAccountSettings::labelsArePlainText()
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + label->text()));
     QCOMPARE(screen.view->currentScreen()->findChild<QLabel *>(u"deletionMessageLabel"_s)->text(),
              u"<b>service</b>"_s);
+}
+
+// The screen's title and its sections' titles are headings to assistive technology, and so are the
+// pushed screens' titles.
+void TestAccountSettings::titlesAreHeadings()
+{
+    Fixture f;
+    Screen screen(std::make_unique<NativeAccountSettings>(f.model.get()));
+    using orvtest::accessible::descendants;
+    using orvtest::accessible::names;
+    const auto headings = [&] {
+        return names(descendants(QAccessible::queryAccessibleInterface(screen.view.get()), QAccessible::Heading));
+    };
+    const QStringList root = headings();
+    for (const QString &title : {u"信息管理"_s, u"个人资料"_s, u"账号与密码"_s, u"绑定手机号"_s, u"账号管理"_s})
+        QVERIFY2(root.contains(title), qPrintable(root.join(u", "_s)));
+    for (QAccessibleInterface *heading :
+         descendants(QAccessible::queryAccessibleInterface(screen.view.get()), QAccessible::Heading))
+        QVERIFY(heading->text(QAccessible::Description).isEmpty());
+    screen.click(u"changePhoneButton"_s);
+    QTRY_VERIFY(headings().contains(u"更换手机号"_s));
+    QVERIFY(headings().contains(u"验证原手机号"_s));
+    screen.view->pop();
+    screen.click(u"openAccountDeletionButton"_s);
+    QTRY_VERIFY(headings().contains(u"删除账号"_s));
 }
 
 QTEST_MAIN(TestAccountSettings)

@@ -13,6 +13,7 @@
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
 #include "settings/native_schedule_panel_sheet.h"
+#include "support/accessibility.h"
 #include "support/keyboard.h"
 
 #include <QAccessible>
@@ -26,6 +27,8 @@
 
 using namespace Qt::StringLiterals;
 namespace keyboard = orvtest::keyboard;
+using orvtest::accessible::descendants;
+using orvtest::accessible::names;
 
 namespace {
 
@@ -334,6 +337,55 @@ private Q_SLOTS:
         // The row went: the keyboard is on "添加", not nowhere.
         QTRY_VERIFY(!f.panel->findChild<QWidget *>(row));
         QTRY_COMPARE(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s));
+    }
+
+    // Read through QAccessible: the panel's title and section captions are headings; in the
+    // anniversary editor the title is a heading, 公历 / 农历 are radio buttons (the one chosen
+    // checked), and each drop-down, read by its value, is labelled by 月, 日, 提醒一 or 提醒二; the
+    // category editor's preset colours are radio buttons.
+    void panelsAndEditorsForAssistiveTechnology()
+    {
+        Panel f;
+        f.alice().anniversaries.append(anniversaryA1());
+        f.open(NativeSchedulePanel::anniversaries);
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(f.panel.get());
+        const QStringList headings = names(descendants(panel, QAccessible::Heading));
+        QVERIFY2(headings.contains(u"纪念日"_s), qPrintable(headings.join(u", "_s)));
+        QVERIFY2(headings.contains(u"纪念日列表"_s), qPrintable(headings.join(u", "_s)));
+
+        QVERIFY(f.pressAdd());
+        NativeSettingsSheet *sheet = f.sheet();
+        QVERIFY(sheet);
+        QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(sheet);
+        QCOMPARE(names(descendants(editor, QAccessible::Heading)), QStringList{u"添加纪念日"_s});
+        const QList<QAccessibleInterface *> radios = descendants(editor, QAccessible::RadioButton);
+        QCOMPARE(names(radios), (QStringList{u"公历"_s, u"农历"_s}));
+        QVERIFY(radios.first()->state().checked);
+        QVERIFY(!radios.last()->state().checked);
+        QVERIFY(descendants(editor, QAccessible::CheckBox).size() <= 1); // only "截图中显示"
+        for (const auto &[name, label] : {std::pair{u"monthPicker"_s, u"月"_s}, std::pair{u"dayPicker"_s, u"日"_s},
+                                          std::pair{u"firstReminderPicker"_s, u"提醒一"_s},
+                                          std::pair{u"secondReminderPicker"_s, u"提醒二"_s}}) {
+            QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(sheet->findChild<QComboBox *>(name));
+            QStringList labels;
+            for (const auto &relation : picker->relations(QAccessible::Label))
+                labels.append(relation.first->text(QAccessible::Name));
+            QVERIFY2(labels.contains(label), qPrintable(name + u": "_s + labels.join(u", "_s)));
+        }
+
+        f.panel.reset();
+        Panel categories;
+        categories.open(NativeSchedulePanel::calendars);
+        QVERIFY(categories.pressAdd());
+        NativeSettingsSheet *categorySheet = categories.sheet();
+        QVERIFY(categorySheet);
+        const QList<QAccessibleInterface *> swatches =
+            descendants(QAccessible::queryAccessibleInterface(categorySheet), QAccessible::RadioButton);
+        QCOMPARE(swatches.size(), 10);
+        QCOMPARE(std::count_if(swatches.cbegin(), swatches.cend(), [](QAccessibleInterface *swatch) {
+                     return swatch->state().checked;
+                 }),
+                 1);
     }
 
     // Escape in an editor's field leaves the editor open with the keyboard resting beside the

@@ -14,6 +14,7 @@
 #include "support/keyboard.h"
 #include "widget/desktop_widget_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -269,6 +270,15 @@ private Q_SLOTS:
         keyboard::press(Qt::Key(key));
         QCOMPARE(focusName(), next);
         QVERIFY(!App::ringOn(edit));
+    }
+
+    // The desktop widget reads as a window named by its title, not as a nameless filler.
+    void widgetReadsAsAWindow()
+    {
+        App app;
+        QAccessibleInterface *widget = QAccessible::queryAccessibleInterface(app.widget());
+        QCOMPARE(widget->role(), QAccessible::Window);
+        QCOMPARE(widget->text(QAccessible::Name), u"岚序手账桌面挂件"_s);
     }
 
     // F6 takes the keyboard to the desktop widget's first control, where Tab goes round the

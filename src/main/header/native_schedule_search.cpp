@@ -107,6 +107,9 @@ public:
             return title;
         case CaptionRole:
             return ScheduleSearch::kindCaption(scope) + u'\n' + ScheduleSearch::periodLabel(day, scope);
+        case Qt::AccessibleDescriptionRole:
+            // The caption the eye reads beside the title: the kind and the period.
+            return ScheduleSearch::kindCaption(scope) + QStringLiteral("，") + ScheduleSearch::periodLabel(day, scope);
         case DayRole:
             return day;
         case TaskRole:

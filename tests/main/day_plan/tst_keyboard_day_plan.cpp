@@ -420,6 +420,8 @@ private Q_SLOTS:
         QCOMPARE(queued->role(), QAccessible::ListItem);
         QCOMPARE(queued->child(0)->text(QAccessible::Name), u"第 2 项"_s);
         QCOMPARE(queued->child(1)->text(QAccessible::Name), u"买牛奶"_s);
+        // Its failure is heard with it, as "重试" shows it.
+        QCOMPARE(queued->text(QAccessible::Description), u"未保存，请重试"_s);
         QAccessibleInterface *retry = childNamed(queued, u"重试"_s);
         QVERIFY(retry);
         QCOMPARE(retry->role(), QAccessible::Button);

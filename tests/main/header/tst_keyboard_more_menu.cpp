@@ -12,6 +12,7 @@
 #include "main/state/header_state.h"
 #include "main/state/plan_picture_state.h"
 #include "settings/native_schedule_panel_sheet.h"
+#include "support/accessibility.h"
 #include "support/keyboard.h"
 #include "widget/native_desktop_widget_controller.h"
 
@@ -21,6 +22,7 @@
 
 using namespace Qt::StringLiterals;
 namespace keyboard = orvtest::keyboard;
+using orvtest::accessible::descendants;
 
 namespace {
 
@@ -125,19 +127,6 @@ struct App
     orvtest::RootShell shell;
     MainScreenContext context;
 };
-
-// The interfaces under `parent`, depth first, whose role is `role`.
-QList<QAccessibleInterface *> descendants(QAccessibleInterface *parent, QAccessible::Role role)
-{
-    QList<QAccessibleInterface *> found;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QAccessibleInterface *child = parent->child(i);
-        if (child->role() == role)
-            found.append(child);
-        found.append(descendants(child, role));
-    }
-    return found;
-}
 
 } // namespace
 
