@@ -3,6 +3,7 @@
 #include "account/auth_notice_view.h"
 #include "account/auth_surface.h"
 #include "controls/native_accessible_roles.h"
+#include "controls/native_contrast.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_password_field.h"
@@ -701,6 +702,11 @@ void OrvSignInView::refreshEnabled()
                               || (it.key() == m_codeTab && m_flow->mode() == LoginMode::code);
         it.key()->setChecked(selected);
         it.value().face->setFill(selected ? colors.selectedTab : QColor(Qt::transparent));
+        // The selected face differs little from the track in either appearance: its edge, in the
+        // text colour made to stand out at 3:1 on the track, tells the choice.
+        it.value().face->setBorder(selected ? NativeContrast::readable(withAlpha(primary, 0.3), colors.page,
+                                                                       NativeContrast::markRatio)
+                                            : QColor());
         it.value().label->setFont(
             sizedFont(it.value().label->font(), subheadlineSize, selected ? QFont::DemiBold : QFont::Normal));
         setTextColor(it.value().label, selected ? primary : withAlpha(primary, 0.55));

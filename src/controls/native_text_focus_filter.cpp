@@ -1,6 +1,7 @@
 #include "controls/native_text_focus_filter.h"
 
 #include "controls/native_accessible_roles.h"
+#include "controls/native_contrast.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 
@@ -23,6 +24,24 @@
 #include <QThread>
 
 const QString NativeTextFocusFilter::mainWindowIdentifier = QStringLiteral("schedule");
+
+namespace {
+
+// Marks the pointer feedback this filter attached to a text field (a view's own one is left alone).
+const char *const fieldRingProperty = "nativeTextFieldRing";
+
+NativePointerFeedback *fieldRing(QWidget *field)
+{
+    if (NativePointerFeedback *feedback = NativePointerFeedback::of(field))
+        return feedback;
+    const QVariant radius = field->property(NativeTextFocusFilter::focusFrameRadiusProperty);
+    auto *feedback = new NativePointerFeedback(field, radius.isValid() ? radius.toDouble() : 4);
+    feedback->setProperty(fieldRingProperty, true);
+    feedback->setHighlightsHover(false);
+    return feedback;
+}
+
+} // namespace
 
 NativeTextFocusFilter::NativeTextFocusFilter(QObject *parent) : QObject(parent)
 {
@@ -222,15 +241,8 @@ bool NativeTextFocusFilter::restKeyboard(QWidget *window, QWidget *field)
         endResting();
         return endEditing(window);
     }
-    NativePointerFeedback *feedback = NativePointerFeedback::of(field);
-    if (!feedback) {
-        // A field with a frame of its own: its ring shows only where the keyboard rests.
-        feedback = new NativePointerFeedback(field, field->property(focusFrameRadiusProperty).isValid()
-                                                        ? field->property(focusFrameRadiusProperty).toDouble()
-                                                        : 4);
-        feedback->setHighlightsHover(false);
-    }
-    feedback->setKeyboardResting(true);
+    // A field with a frame of its own that draws no ring shows one where the keyboard rests.
+    fieldRing(field)->setKeyboardResting(true);
     return true;
 }
 
@@ -319,9 +331,13 @@ QWidget *NativeTextFocusFilter::mainWindow()
     return nullptr;
 }
 
+
 void NativeTextFocusFilter::frameFocus(QWidget *editor)
 {
-    if (!editor || NativePointerFeedback::of(editor))
+    if (!editor)
+        return;
+    NativePointerFeedback *feedback = NativePointerFeedback::of(editor);
+    if (feedback && !feedback->property(fieldRingProperty).toBool())
         return;
     bool ownFrame = editor->styleSheet().isEmpty();
     if (auto *line = qobject_cast<QLineEdit *>(editor))
@@ -332,11 +348,17 @@ void NativeTextFocusFilter::frameFocus(QWidget *editor)
         ownFrame = ownFrame && spin->hasFrame();
     else if (auto *combo = qobject_cast<QComboBox *>(editor))
         ownFrame = ownFrame && combo->hasFrame();
-    if (ownFrame)
+    // The style draws a focused field's frame in the palette's highlight, which a dark palette's
+    // fields may hardly show (#12608a on #3d3d3d): the shared ring then goes round the frame too.
+    const QPalette &palette = editor->palette();
+    const bool faintFrame = NativeContrast::ratio(palette.color(QPalette::Highlight), palette.color(QPalette::Base))
+                            < NativeContrast::markRatio;
+    if (ownFrame && !faintFrame) {
+        if (feedback)
+            feedback->setDrawsFocusRing(false);
         return;
-    const QVariant radius = editor->property(focusFrameRadiusProperty);
-    auto *feedback = new NativePointerFeedback(editor, radius.isValid() ? radius.toDouble() : 4);
-    feedback->setHighlightsHover(false);
+    }
+    feedback = fieldRing(editor);
     feedback->setRingFollowsAnyFocus(true);
     feedback->setDrawsFocusRing(true);
 }

@@ -3,6 +3,7 @@
 #include "account/native_account_settings.h"
 #include "controls/native_accessible_roles.h"
 #include "controls/native_account_style.h"
+#include "controls/native_contrast.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
@@ -57,24 +58,37 @@ OrvMoreSwitch::OrvMoreSwitch(QWidget *parent) : QAbstractButton(parent)
 
 QSize OrvMoreSwitch::sizeHint() const
 {
-    return {26, 15}; // the mini switch
+    // The mini switch's track, with room round it that keeps the focus ring apart from it.
+    return trackSize + QSize(2 * ringGap, 2 * ringGap);
+}
+
+QColor OrvMoreSwitch::trackColor(bool on, const QPalette &palette)
+{
+    // On the popover's background, the track stands out at 3:1 whether on (the accent) or off.
+    const QColor background = palette.color(QPalette::Window);
+    if (on)
+        return NativeContrast::readable(palette.color(QPalette::Highlight), background, NativeContrast::markRatio);
+    const QColor off = NativeAppearance::colorSchemeOf(palette) == NativeAppearance::ColorScheme::Dark
+                           ? QColor(255, 255, 255, 60)
+                           : QColor(0, 0, 0, 40);
+    return NativeContrast::readable(off, background, NativeContrast::markRatio);
 }
 
 void OrvMoreSwitch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF track = QRectF(rect()).adjusted(ringGap + 0.5, ringGap + 0.5, -ringGap - 0.5, -ringGap - 0.5);
     const qreal radius = track.height() / 2;
-    const QColor off = NativeAppearance::isDark() ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 40);
+    const QColor fill = trackColor(isChecked(), palette());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? palette().color(QPalette::Highlight) : off);
+    painter.setBrush(fill);
     if (!isEnabled())
         painter.setOpacity(0.5);
     painter.drawRoundedRect(track, radius, radius);
     const qreal knob = track.height() - 2;
     const qreal x = isChecked() ? track.right() - 1 - knob : track.left() + 1;
-    painter.setBrush(Qt::white);
+    painter.setBrush(NativeContrast::inkOn(fill, Qt::white));
     painter.drawEllipse(QRectF(x, track.top() + 1, knob, knob));
 }
 
@@ -373,7 +387,7 @@ QWidget *OrvMorePopover::buildMenu()
     row->addStretch(1);
     auto *toggle = new OrvMoreSwitch(switchRow);
     toggle->setObjectName(u"desktopWidgetSwitch"_s);
-    // The capsule's own shape takes the highlight and the focus ring.
+    // The capsule's own shape takes the highlight and the focus ring, which keeps a gap from it.
     nativePointerFeedback(toggle, toggle->sizeHint().height() / 2.0);
     toggle->setAccessibleName(u"显示桌面挂件"_s);
     NativeAccessibleRoles::markMenuItem(toggle);
