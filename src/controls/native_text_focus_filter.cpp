@@ -214,8 +214,13 @@ bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
         return true;
     }
 
+    // What hears the notification may close the field (a card's add line) or its window.
+    const QPointer<QWidget> window = editing.window;
+    const QPointer<QWidget> field = editing.editor;
     emit NativeNotificationCenter::defaultCenter()->didEscapeInput();
-    if (!restKeyboard(editing.window, editing.editor))
+    if (!window)
+        return true;
+    if (!(field ? restKeyboard(window, field) : endEditing(window)))
         return false;
     event->accept();
     return true;

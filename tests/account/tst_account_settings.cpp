@@ -412,11 +412,11 @@ void TestAccountSettings::titlesAreHeadings()
          descendants(QAccessible::queryAccessibleInterface(screen.view.get()), QAccessible::Heading))
         QVERIFY(heading->text(QAccessible::Description).isEmpty());
     screen.click(u"changePhoneButton"_s);
-    QTRY_VERIFY(headings().contains(u"更换手机号"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(headings().contains(u"更换手机号"_s), orvtest::patienceMs);
     QVERIFY(headings().contains(u"验证原手机号"_s));
     screen.view->pop();
     screen.click(u"openAccountDeletionButton"_s);
-    QTRY_VERIFY(headings().contains(u"删除账号"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(headings().contains(u"删除账号"_s), orvtest::patienceMs);
 }
 
 QTEST_MAIN(TestAccountSettings)

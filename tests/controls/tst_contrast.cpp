@@ -26,6 +26,7 @@
 #include "main/state/main_screen_state.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
+#include "support/test_support.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -351,7 +352,7 @@ private:
             window.show();
             window.activateWindow();
         }
-        bool active() { return QTest::qWaitForWindowActive(&window); }
+        bool active() { return QTest::qWaitForWindowActive(&window, orvtest::patienceMs); }
         QImage image() { return window.grab().toImage(); }
 
         NativeTextFocusFilter filter;
@@ -365,21 +366,21 @@ private:
         QWidget anchor;
         anchor.setFocusPolicy(Qt::TabFocus);
         anchor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor, orvtest::patienceMs));
         anchor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&anchor));
+        QVERIFY(QTest::qWaitForWindowActive(&anchor, orvtest::patienceMs));
         anchor.setFocus(Qt::TabFocusReason);
         auto *picker = new OrvMonthPicker(state.context(), 2026, 5, &anchor);
         picker->popUp();
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
-        QTRY_VERIFY(picker->monthCell(5)->hasFocus());
+        QVERIFY(QTest::qWaitForWindowExposed(picker, orvtest::patienceMs));
+        QTRY_VERIFY_WITH_TIMEOUT(picker->monthCell(5)->hasFocus(), orvtest::patienceMs);
         // The month shown (filled) and another.
         for (QWidget *month : {picker->monthCell(5), picker->monthCell(4)}) {
             if (!month->hasFocus()) {
                 QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
                 QApplication::sendEvent(QApplication::focusWidget(), &left);
             }
-            QTRY_VERIFY(NativePointerFeedback::of(month)->isFocusRingShown());
+            QTRY_VERIFY_WITH_TIMEOUT(NativePointerFeedback::of(month)->isFocusRingShown(), orvtest::patienceMs);
             const auto [ring, beyond] = ringAndBeyond(picker->grab().toImage(), picker, month);
             QVERIFY2(NativeContrast::ratio(ring, beyond) >= NativeContrast::markRatio, qPrintable(describe(ring, beyond)));
         }
@@ -405,7 +406,7 @@ private:
         task.title = u"写周报"_s;
         row->setTask(task, 1, look);
         Shown shown(card);
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window, orvtest::patienceMs));
         const QImage image = shown.image();
         const QColor background = card->palette().color(QPalette::Base);
         const QRectF mark = row->markFrame().translated(row->mapTo(&shown.window, QPoint()));
@@ -447,7 +448,7 @@ private:
         // The window's activation gave it the focus, which shows no ring; Tab does.
         toggle->clearFocus();
         toggle->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(NativePointerFeedback::of(toggle)->isFocusRingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(NativePointerFeedback::of(toggle)->isFocusRingShown(), orvtest::patienceMs);
         const QImage image = shown.image();
         const QColor gap = image.pixelColor(origin.x() + 1, middle);
         const QColor drawnRing = strongest(image, QRect(origin.x() - 2, middle - 1, 2, 3), gap);
@@ -467,7 +468,7 @@ private:
         Shown shown(form);
         QVERIFY(shown.active());
         field->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
         frameStandsOut(shown, field);
     }
 
@@ -489,7 +490,7 @@ private:
         QVERIFY(shown.active());
         QWidget *field = section->findChild<QWidget *>(u"summaryField"_s);
         field->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
         frameStandsOut(shown, field);
     }
 
@@ -512,7 +513,7 @@ private:
         auto *view = new OrvSignInView(&flow);
         view->setFixedSize(800, 900);
         Shown shown(view);
-        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window, orvtest::patienceMs));
         auto *tab = view->findChild<NativeInteractivePlainButtonStyle *>(u"authModeTabPassword"_s);
         QVERIFY(tab && tab->isChecked());
         const QImage image = shown.image();

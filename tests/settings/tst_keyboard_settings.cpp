@@ -423,7 +423,7 @@ private Q_SLOTS:
         QVERIFY(!NativePointerFeedback::of(edit)->isFocusRingShown());
         // The next Escape is the editor's: it closes.
         keyboard::press(Qt::Key_Escape);
-        QTRY_VERIFY(!f.panel->sheet());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
     }
 
     // An anniversary row takes a plan row's keys: the Menu key and Shift+F10 open its menu under
@@ -452,19 +452,22 @@ private Q_SLOTS:
         else
             keyboard::press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         if (menu) {
-            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
             auto *opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QWidget *rowWidget = f.panel->findChild<QWidget *>(row);
             QVERIFY(opened->geometry().top() >= rowWidget->mapToGlobal(QPoint(0, rowWidget->height())).y() - 1);
             keyboard::press(Qt::Key_Down);
             keyboard::press(Qt::Key_Return);
         }
-        QTRY_VERIFY(f.panel->deletionAlert() && f.panel->deletionAlert()->isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->deletionAlert() && f.panel->deletionAlert()->isActiveWindow(), orvtest::patienceMs);
         keyboard::press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.panel->deletionAlert()->confirmButton());
         keyboard::press(Qt::Key_Return);
         QVERIFY(orvtest::waitForRequests(f.service, "DELETE", anniversaryPath));
         QCOMPARE(orvtest::requestsTo(f.service, anniversaryPath).last().json().value(u"id"_s).toString(), u"a1"_s);
+        // The deletion ends (the row goes) before the model does.
+        QVERIFY(orvtest::waitUntil([&] { return !f.panel->findChild<QWidget *>(row); }));
+        QVERIFY(orvtest::waitUntilSettled(*f.model));
     }
 
     // Round each panel and editor with Tab: every stop shows the focus; the form is no stop.

@@ -158,8 +158,8 @@ private Q_SLOTS:
         if (button == u"monthCell7"_s) {
             QVERIFY(keyboard::tabTo(u"monthTitleButton"_s));
             keyboard::press(Qt::Key_Return);
-            QTRY_VERIFY(app.find<OrvMonthPicker>(u"monthPicker"_s));
-            QTRY_VERIFY(app.find<OrvMonthPicker>(u"monthPicker"_s)->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(app.find<OrvMonthPicker>(u"monthPicker"_s), orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(app.find<OrvMonthPicker>(u"monthPicker"_s)->isVisible(), orvtest::patienceMs);
             for (int i = 0; i < 12 && focusName() != button; ++i)
                 keyboard::press(Qt::Key_Right);
         } else {
@@ -168,13 +168,13 @@ private Q_SLOTS:
         QCOMPARE(focusName(), button);
         keyboard::press(Qt::Key_Return);
         if (button == u"moreButton"_s) {
-            QTRY_VERIFY(app.context.header->desktopMoreOpen());
-            QTRY_COMPARE(focusName(), u"moreItem:截图"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(app.context.header->desktopMoreOpen(), orvtest::patienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"moreItem:截图"_s, orvtest::patienceMs);
         } else if (button == u"planCardAddButton"_s) {
-            QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
         } else {
-            QTRY_COMPARE(app.context.navigation->day().date().month(), 7);
-            QTRY_VERIFY(!app.find<OrvMonthPicker>(u"monthPicker"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(app.context.navigation->day().date().month(), 7, orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!app.find<OrvMonthPicker>(u"monthPicker"_s), orvtest::patienceMs);
         }
     }
 
@@ -187,20 +187,20 @@ private Q_SLOTS:
         orvtest::await(app.shell.fixture.model->refresh());
         QVERIFY(app.openMoreAt(u"纪念日"_s));
         keyboard::press(Qt::Key_Return);
-        QTRY_VERIFY(app.find<NativeSchedulePanelSheet>(u"moreSchedulePanel"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(app.find<NativeSchedulePanelSheet>(u"moreSchedulePanel"_s), orvtest::patienceMs);
         QVERIFY(keyboard::tabTo(u"anniversaryRow:a1"_s));
         keyboard::press(Qt::Key_Return);
-        QTRY_COMPARE(focusName(), u"anniversaryNameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"anniversaryNameField"_s, orvtest::patienceMs);
         QCOMPARE(qobject_cast<QLineEdit *>(QApplication::focusWidget())->text(), u"Anna"_s);
         keyboard::press(Qt::Key_Escape);
         keyboard::press(Qt::Key_Escape);
-        QTRY_COMPARE(focusName(), u"anniversaryRow:a1"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"anniversaryRow:a1"_s, orvtest::patienceMs);
         keyboard::press(Qt::Key_Escape);
-        QTRY_VERIFY(!app.context.header->desktopMoreOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!app.context.header->desktopMoreOpen(), orvtest::patienceMs);
 
         QVERIFY(app.openMoreAt(u"信息管理"_s));
         keyboard::press(Qt::Key_Return);
-        QTRY_COMPARE(focusName(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"usernameField"_s, orvtest::patienceMs);
         QVERIFY(App::tabRoundShowsFocus());
         QVERIFY(keyboard::tabTo(u"usernameField"_s));
         keyboard::type(u"Neo"_s);
@@ -218,21 +218,21 @@ private Q_SLOTS:
         App app;
         QVERIFY(app.openMoreAt(u"信息管理"_s));
         keyboard::press(Qt::Key_Return);
-        QTRY_COMPARE(focusName(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"usernameField"_s, orvtest::patienceMs);
         QVERIFY(keyboard::tabTo(u"changePhoneButton"_s));
         keyboard::press(Qt::Key_Return);
-        QTRY_COMPARE(focusName(), u"oldCodeField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"oldCodeField"_s, orvtest::patienceMs);
         QVERIFY(keyboard::tabTo(u"oldCodeButton"_s));
         keyboard::press(Qt::Key_Return);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/phone-change/challenge"_s));
-        QTRY_COMPARE(focusName(), u"oldCodeField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"oldCodeField"_s, orvtest::patienceMs);
         keyboard::type(app.service().lastCode(orvtest::ServiceFixture::phone, u"phone-old"_s));
         QVERIFY(keyboard::tabTo(u"continueButton"_s));
         keyboard::press(Qt::Key_Return);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/schedule/phone-change"_s));
         QCOMPARE(orvtest::requestsTo(app.service(), u"v1/schedule/phone-change"_s).last().json().value("step").toString(),
                  u"verify-old"_s);
-        QTRY_COMPARE(focusName(), u"newPhoneField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"newPhoneField"_s, orvtest::patienceMs);
 
         // Tab goes round the page's controls only (no scroll area), each showing where it is.
         QVERIFY(App::tabRoundShowsFocus());
@@ -261,7 +261,7 @@ private Q_SLOTS:
         keyboard::type(u"ab"_s);
         keyboard::press(Qt::Key_Escape);
         auto *edit = app.find(field);
-        QTRY_VERIFY(!edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!edit->hasFocus(), orvtest::patienceMs);
         QVERIFY(QApplication::focusWidget());
         QVERIFY(App::ringOn(edit));
         keyboard::type(u"c"_s);
@@ -298,10 +298,10 @@ private Q_SLOTS:
         QVERIFY(App::tabToMore());
         for (int round = 0; round < 2; ++round) {
             keyboard::press(Qt::Key_F6);
-            QTRY_VERIFY(widget->isActiveWindow());
+            QTRY_VERIFY_WITH_TIMEOUT(widget->isActiveWindow(), orvtest::patienceMs);
             QWidget *first = NativeKeyboardFocus::firstStop(widget);
             QVERIFY(first);
-            QTRY_COMPARE(QApplication::focusWidget(), first);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), first, orvtest::patienceMs);
             QVERIFY(App::ringOn(first));
             QStringList seen;
             for (int i = 0; i < 40; ++i) {
@@ -314,8 +314,8 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), first);
             QVERIFY(seen.size() > 2);
             keyboard::press(Qt::Key(back));
-            QTRY_VERIFY(app.window.isActiveWindow());
-            QTRY_COMPARE(focusName(), u"moreButton"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(app.window.isActiveWindow(), orvtest::patienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"moreButton"_s, orvtest::patienceMs);
             QVERIFY(App::ringOn(QApplication::focusWidget()));
         }
     }
@@ -337,7 +337,7 @@ private Q_SLOTS:
         App app(false);
         QVERIFY(keyboard::tabTo(control));
         keyboard::press(Qt::Key_Space);
-        QTRY_COMPARE(focusName(), after);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), after, orvtest::patienceMs);
         QVERIFY(App::ringOn(QApplication::focusWidget()));
     }
 
@@ -347,14 +347,14 @@ private Q_SLOTS:
         App app(false);
         QVERIFY(keyboard::tabTo(u"authBottomLink"_s));
         keyboard::press(Qt::Key_Return);
-        QTRY_VERIFY(app.find(u"authAccountBox"_s)->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(app.find(u"authAccountBox"_s)->isVisible(), orvtest::patienceMs);
         const QString phone = u"13900002222"_s;
         QVERIFY(keyboard::tabTo(u"authPhoneField"_s));
         keyboard::type(phone);
         QVERIFY(keyboard::tabTo(u"authCodeButton"_s));
         keyboard::press(Qt::Key_Return);
-        QTRY_VERIFY(!app.service().lastCode(phone, u"register"_s).isEmpty());
-        QTRY_COMPARE(focusName(), u"authCodeField"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.service().lastCode(phone, u"register"_s).isEmpty(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"authCodeField"_s, orvtest::patienceMs);
         keyboard::type(app.service().lastCode(phone, u"register"_s));
         QVERIFY(keyboard::tabTo(u"authAccountField"_s));
         keyboard::type(u"bob"_s);
@@ -364,7 +364,7 @@ private Q_SLOTS:
         keyboard::press(Qt::Key_Return);
         QVERIFY(orvtest::waitForRequests(app.service(), "POST", u"v1/register"_s));
         QCOMPARE(orvtest::requestsTo(app.service(), u"v1/register"_s).last().json().value("account").toString(), u"bob"_s);
-        QTRY_VERIFY(app.shell.fixture.model->profile());
+        QTRY_VERIFY_WITH_TIMEOUT(app.shell.fixture.model->profile(), orvtest::patienceMs);
     }
 };
 

@@ -188,9 +188,9 @@ private Q_SLOTS:
             shell.saveSession();
         shell.scene.setPhase(ScenePhase::Phase::active);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, orvtest::patienceMs));
         auto *root = static_cast<OrvRoot *>(window.centralWidget());
-        QTRY_COMPARE(root->screen(), start == Start::signedIn ? OrvRoot::Screen::schedule : OrvRoot::Screen::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), start == Start::signedIn ? OrvRoot::Screen::schedule : OrvRoot::Screen::signIn, orvtest::patienceMs);
         QAccessibleInterface *main = QAccessible::queryAccessibleInterface(&window);
         QCOMPARE(main->text(QAccessible::Name), QStringLiteral("岚序手账"));
     }

@@ -217,7 +217,7 @@ private Q_SLOTS:
     void anniversaryEditorGivesTheKeyboardBackToItsRow()
     {
         KeyboardBoard k;
-        QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
         const OrvTask anniversary = k.board->rows(Section::today).constLast();
         QVERIFY(anniversary.isGeneratedAnniversary());
         QVERIFY(k.tabTo(k.row(Section::today, "d1")));
@@ -225,14 +225,14 @@ private Q_SLOTS:
         QWidget *row = k.row(Section::today, anniversary.id);
         QCOMPARE(k.focus(), row);
         k.press(Qt::Key_F2);
-        QTRY_VERIFY(k.view->anniversaryEditor() && k.view->anniversaryEditor()->isActiveWindow());
-        QTRY_COMPARE(k.focus()->objectName(), u"anniversaryNameField"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(k.view->anniversaryEditor() && k.view->anniversaryEditor()->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus()->objectName(), u"anniversaryNameField"_s, orvtest::patienceMs);
         k.press(Qt::Key_Escape);
         QVERIFY(k.view->anniversaryEditor());
         k.press(Qt::Key_Escape);
-        QTRY_VERIFY(!k.view->anniversaryEditor());
-        QTRY_VERIFY(k.view->isActiveWindow());
-        QTRY_COMPARE(k.focus(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.view->anniversaryEditor(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(k.view->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), row, orvtest::patienceMs);
         QVERIFY(k.ringOn(row));
         QCOMPARE(countRequests(k.f.fixture.service, "POST", u"v1/schedule/anniversary"_s), 0);
     }

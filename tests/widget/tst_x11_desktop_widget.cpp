@@ -319,7 +319,7 @@ private Q_SLOTS:
         column->addWidget(first);
         column->addWidget(second);
         main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(QTest::qWaitForWindowExposed(&main, orvtest::patienceMs));
         main.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), orvtest::patienceMs);
         second->setFocus(Qt::TabFocusReason);

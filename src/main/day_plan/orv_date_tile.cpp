@@ -12,7 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 OrvDateTile::OrvDateTile(QWidget *parent) : NativeInteractivePlainButtonStyle(Form::dateTile, parent)
 {
     setCheckable(true);

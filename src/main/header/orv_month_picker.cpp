@@ -8,8 +8,8 @@
 #include "main/state/header_state.h"
 #include "platform/native_appearance.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -486,10 +486,10 @@ private Q_SLOTS:
         QWidget *retry = week->queuedRows().first()->retryButton();
         QVERIFY(retry);
         retry->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(retry->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(retry->hasFocus(), orvtest::patienceMs);
         App::key(Qt::Key_Space);
         QVERIFY(waitUntil([&] { return week->queuedRows().isEmpty(); }));
-        QTRY_VERIFY(week->currentRow() && week->currentRow()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(week->currentRow() && week->currentRow()->hasFocus(), orvtest::patienceMs);
         QVERIFY(week->currentRow()->showsFocusRing());
         auto *saved = qobject_cast<OrvTaskRow *>(week->currentRow());
         QVERIFY(saved);

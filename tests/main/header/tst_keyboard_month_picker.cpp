@@ -84,8 +84,8 @@ private Q_SLOTS:
         App app;
         QVERIFY(App::focus() != app.title());
         QTest::mouseClick(app.title(), Qt::LeftButton);
-        QTRY_VERIFY(app.picker() && app.picker()->isVisible());
-        QTRY_COMPARE(App::focus(), app.picker()->monthCell(5));
+        QTRY_VERIFY_WITH_TIMEOUT(app.picker() && app.picker()->isVisible(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focus(), app.picker()->monthCell(5), orvtest::patienceMs);
         QVERIFY(!App::ringOn(app.picker()->monthCell(5)));
         keyboard::press(Qt::Key_Right);
         QCOMPARE(App::focus(), app.picker()->monthCell(6));
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(app.closedBackOnTitle());
 
         QVERIFY(app.open());
-        QTRY_COMPARE(App::focus(), app.picker()->monthCell(5));
+        QTRY_COMPARE_WITH_TIMEOUT(App::focus(), app.picker()->monthCell(5), orvtest::patienceMs);
         QVERIFY(App::ringOn(app.picker()->monthCell(5)));
         keyboard::press(Qt::Key_Escape);
         QVERIFY(app.closedBackOnTitle());
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QFETCH(int, month);
         App app;
         QVERIFY(app.open());
-        QTRY_COMPARE(App::focus(), app.picker()->monthCell(5));
+        QTRY_COMPARE_WITH_TIMEOUT(App::focus(), app.picker()->monthCell(5), orvtest::patienceMs);
         for (int key : keys)
             keyboard::press(Qt::Key(key));
         QCOMPARE(App::focus(), app.picker()->monthCell(month));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         keyboard::press(Qt::Key_Down);
         QCOMPARE(App::focus(), app.picker()->monthCell(8));
         keyboard::press(Qt::Key(key));
-        QTRY_COMPARE(app.context.navigation->selectedDate(), QDate(2026, 8, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(app.context.navigation->selectedDate(), QDate(2026, 8, 1), orvtest::patienceMs);
         QVERIFY(!app.context.header->desktopMonthOpen());
         QVERIFY(app.closedBackOnTitle());
     }
@@ -165,17 +165,17 @@ private Q_SLOTS:
         QCOMPARE(App::focus(), years);
         QVERIFY(App::ringOn(years));
         keyboard::press(Qt::Key_F4);
-        QTRY_VERIFY(QApplication::activePopupWidget() && QApplication::activePopupWidget() != app.picker());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() && QApplication::activePopupWidget() != app.picker(), orvtest::patienceMs);
         keyboard::press(Qt::Key_Escape);
-        QTRY_COMPARE(QApplication::activePopupWidget(), app.picker());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), app.picker(), orvtest::patienceMs);
         QVERIFY(app.context.header->desktopMonthOpen());
-        QTRY_COMPARE(App::focus(), years);
+        QTRY_COMPARE_WITH_TIMEOUT(App::focus(), years, orvtest::patienceMs);
 
         keyboard::press(Qt::Key_F4);
-        QTRY_VERIFY(QApplication::activePopupWidget() && QApplication::activePopupWidget() != app.picker());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() && QApplication::activePopupWidget() != app.picker(), orvtest::patienceMs);
         keyboard::press(Qt::Key_Down);
         keyboard::press(Qt::Key_Return);
-        QTRY_COMPARE(QApplication::activePopupWidget(), app.picker());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), app.picker(), orvtest::patienceMs);
         QCOMPARE(app.context.header->desktopPickerYear(), 2027);
         QVERIFY(app.context.header->desktopMonthOpen());
         QCOMPARE(app.context.navigation->selectedDate(), QDate(2026, 5, 20));
@@ -201,7 +201,7 @@ private Q_SLOTS:
         }
         QAccessibleInterface *march = QAccessible::queryAccessibleInterface(app.picker()->monthCell(3));
         march->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(app.context.navigation->selectedDate(), QDate(2026, 3, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(app.context.navigation->selectedDate(), QDate(2026, 3, 1), orvtest::patienceMs);
     }
 };
 
