@@ -125,7 +125,7 @@ void DesktopWidgetBoard::escapeDraft(const DraftSlot &slot, const QUuid &id)
     removeDraft(slot);
 }
 
-QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
+orv::GuardedTask<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
 {
     if (m_isSaving)
         co_return;
@@ -146,7 +146,6 @@ QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
         co_return;
     }
 
-    QPointer<DesktopWidgetBoard> self = this;
     QPointer<OrvModel> model = m_model;
     bool saved = false;
     if (opened->existing) {
@@ -167,18 +166,17 @@ QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
         auto operation = onModel(model, [title, day, planScope](OrvModel &m) { return m.add(title, day, planScope); });
         saved = co_await change(std::move(operation));
     }
-    if (!self || !saved)
+    if (!saved)
         co_return;
     const std::optional<Draft> now = draft(slot);
     if (now && now->id == opened->id)
         removeDraft(slot);
 }
 
-QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
+orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
 {
     if (m_isSaving)
         co_return false;
-    QPointer<DesktopWidgetBoard> self = this;
     m_isSaving = true;
     setStatus(savingStatus);
 
@@ -188,8 +186,6 @@ QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> 
         const bool waited = co_await model->waitUntilIdle(m_stop.get_token());
         idle = waited;
     }
-    if (!self)
-        co_return false;
     if (!idle || !signedInAsBoard()) {
         m_isSaving = false;
         setStatus(failureStatus());
@@ -197,8 +193,6 @@ QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> 
     }
 
     const bool succeeded = co_await operation();
-    if (!self)
-        co_return succeeded;
     if (succeeded) {
         if (m_model)
             m_model->desktopSyncClock()->recordSuccess();
@@ -211,7 +205,7 @@ QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> 
     co_return succeeded;
 }
 
-QCoro::Task<> DesktopWidgetBoard::toggleCompletion(OrvTask task)
+orv::GuardedTask<> DesktopWidgetBoard::toggleCompletion(OrvTask task)
 {
     QPointer<OrvModel> model = m_model;
     if (task.isGeneratedAnniversary()) {
@@ -227,7 +221,7 @@ QCoro::Task<> DesktopWidgetBoard::toggleCompletion(OrvTask task)
     co_await change(std::move(operation));
 }
 
-QCoro::Task<> DesktopWidgetBoard::remove(OrvTask task)
+orv::GuardedTask<> DesktopWidgetBoard::remove(OrvTask task)
 {
     QPointer<OrvModel> model = m_model;
     if (task.isGeneratedAnniversary()) {
@@ -242,7 +236,7 @@ QCoro::Task<> DesktopWidgetBoard::remove(OrvTask task)
     co_await change(std::move(operation));
 }
 
-QCoro::Task<> DesktopWidgetBoard::confirmDeletion()
+orv::GuardedTask<> DesktopWidgetBoard::confirmDeletion()
 {
     if (!m_deleting)
         co_return;
@@ -251,7 +245,7 @@ QCoro::Task<> DesktopWidgetBoard::confirmDeletion()
     co_await remove(task);
 }
 
-QCoro::Task<bool> DesktopWidgetBoard::saveAnniversary(QJsonObject fields)
+orv::GuardedTask<bool> DesktopWidgetBoard::saveAnniversary(QJsonObject fields)
 {
     if (!m_editingAnniversary)
         co_return false;
@@ -261,4 +255,16 @@ QCoro::Task<bool> DesktopWidgetBoard::saveAnniversary(QJsonObject fields)
         model, [fields](OrvModel &m) { return m.changeRecord(OrvModel::RecordKind::anniversary, fields, false); });
     const bool saved = co_await change(std::move(operation));
     co_return saved;
+}
+
+QCoro::Task<bool> DesktopWidgetBoard::saveAnniversaryOf(QPointer<DesktopWidgetBoard> board, QJsonObject fields)
+{
+    if (!board)
+        co_return false;
+    try {
+        const bool saved = co_await board->saveAnniversary(std::move(fields));
+        co_return saved;
+    } catch (const orv::ObjectGone &) {
+        co_return false;
+    }
 }

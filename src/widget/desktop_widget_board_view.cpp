@@ -478,10 +478,8 @@ void DesktopWidgetBoardView::syncDialogs()
     if (anniversary && (!m_anniversaryEditor || m_anniversaryEditorID != anniversary->id)) {
         delete m_anniversaryEditor.data();
         // The settings' anniversary editor, in a dialog of the widget's window.
-        NativeAnniversaryEditor::Save save = [board](QJsonObject fields) -> QCoro::Task<bool> {
-            if (!board)
-                return []() -> QCoro::Task<bool> { co_return false; }();
-            return board->saveAnniversary(std::move(fields));
+        NativeAnniversaryEditor::Save save = [board](QJsonObject fields) {
+            return DesktopWidgetBoard::saveAnniversaryOf(board, std::move(fields));
         };
         auto *editor = new NativeAnniversaryEditor(*anniversary, std::move(save), nullptr, m_board->date().date());
         auto *dialog = new NativeSettingsSheet(anniversary->id, editor, m_board->model(), nullptr);

@@ -8,7 +8,9 @@
 #include "notifications/local_notification_timer_units.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,14 +170,16 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("data/pending.json"));
         DeliveryFixture f(path);
         QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("a"), {2026, 3, 10, 9, 0}))));
-        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("b"), {2026, 3, 11, 9, 0}))));
+        LocalNotificationRequest named = request(QStringLiteral("b"), {2026, 3, 11, 9, 0});
+        named.account = QStringLiteral("alice");
+        QVERIFY(orvtest::await(f.centre->add(named)));
         // The same identifier replaces the pending request.
         QVERIFY(orvtest::await(
             f.centre->add(request(QStringLiteral("a"), {2026, 4, 1, 9, 0}, QStringLiteral("新")))));
 
         const QList<LocalNotificationRequest> reopened = LocalNotificationStore(path).read();
         QCOMPARE(reopened.size(), 2);
-        QCOMPARE(reopened.at(0).identifier, QStringLiteral("b"));
+        QCOMPARE(reopened.at(0), named);
         QCOMPARE(reopened.at(1), request(QStringLiteral("a"), {2026, 4, 1, 9, 0}, QStringLiteral("新")));
 
         QCOMPARE(QFile::permissions(path) & kOwnerGroupOther,
@@ -203,6 +207,11 @@ private slots:
             << QStringList{};
         QTest::newRow("one damaged request is skipped")
             << QByteArray(R"({"format":1,"requests":[{"identifier":"bad","trigger":{}},)" + good + "]}")
+            << QStringList{QStringLiteral("ok")};
+        QByteArray wrongAccount = good;
+        wrongAccount.replace(R"("identifier":"ok")", R"("identifier":"bad","account":7)");
+        QTest::newRow("an account that is no text")
+            << QByteArray(R"({"format":1,"requests":[)" + wrongAccount + "," + good + "]}")
             << QStringList{QStringLiteral("ok")};
     }
 
@@ -448,6 +457,51 @@ private slots:
         QFile service(folder.filePath(QStringLiteral("units/orv-reminders.service")));
         QVERIFY(service.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(service.readAll()).contains(program));
+    }
+
+    // The units are there while reminders are pending: the last one removed takes them away,
+    // and the next one brings them back.
+    void unitsGoOnceNothingIsPending()
+    {
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("orv-reminders"));
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString unitFolder = folder.filePath(QStringLiteral("units"));
+        const QString timer = QDir(unitFolder).filePath(LocalNotificationTimerUnits::kTimerUnit);
+        const QString service = QDir(unitFolder).filePath(LocalNotificationTimerUnits::kServiceUnit);
+        DeliveryFixture f(folder.filePath(QStringLiteral("pending.json")),
+                          QDateTime(QDate(2026, 3, 1), QTime(10, 0), kShanghai));
+        LocalNotificationTimerUnits units(unitFolder, program, QDBusConnection(QStringLiteral("orv-test-no-bus")));
+        f.delivery->setTimerUnits(&units);
+        const auto unitsAre = [&](bool written) {
+            return orvtest::waitUntil([&] {
+                return units.settled() && QFileInfo::exists(timer) == written && QFileInfo::exists(service) == written;
+            });
+        };
+
+        f.delivery->start();
+        QVERIFY(unitsAre(false)); // nothing pending, nothing written
+        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("a"), {2026, 3, 10, 9, 0}))));
+        QVERIFY(unitsAre(true));
+        f.centre->removePendingRequests({QStringLiteral("a")});
+        QVERIFY(unitsAre(false));
+        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("b"), {2026, 3, 11, 9, 0}))));
+        QVERIFY(unitsAre(true));
+
+        // Units left by an earlier run go when a new run finds nothing pending.
+        f.centre->removePendingRequests({QStringLiteral("b")});
+        f.delivery.reset();
+        QVERIFY(units.settled());
+        QVERIFY(units.writeUnits());
+        LocalNotificationTimerUnits later(unitFolder, program, QDBusConnection(QStringLiteral("orv-test-no-bus")));
+        LocalNotificationDelivery delivery(f.centre.get(), &f.sender);
+        delivery.setTimerUnits(&later);
+        delivery.start();
+        QVERIFY(orvtest::waitUntil([&] { return later.settled() && !QFileInfo::exists(timer); }));
+        QVERIFY(!QFileInfo::exists(service));
     }
 
     void wallClockTimesAcrossClockChanges_data()

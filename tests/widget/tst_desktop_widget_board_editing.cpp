@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -249,6 +250,103 @@ private Q_SLOTS:
         QTest::qWait(50);
         // The waiting change was dropped with its board.
         QCOMPARE(countRequests(f.fixture.service, "PATCH", "v1/tasks/d3"), 0);
+    }
+
+    // The board goes while a change waits for the model to be idle or for the service: the change,
+    // and the coroutine of the board that awaits it, end at that wait without touching the board;
+    // a request already sent runs to its end, nothing else is sent.
+    void goesDuringAChange_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("a completion's idle wait") << u"idle"_s << QByteArray("PATCH") << u"v1/tasks/d2"_s << 0;
+        QTest::newRow("a completion's request") << u"toggle"_s << QByteArray("PATCH") << u"v1/tasks/d2"_s << 1;
+        QTest::newRow("a new item's request") << u"add"_s << QByteArray("POST") << u"v1/tasks"_s << 1;
+        QTest::newRow("a deletion's request") << u"delete"_s << QByteArray("DELETE") << u"v1/tasks/d2"_s << 1;
+    }
+
+    void goesDuringAChange()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, sent);
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        LocalService &service = f.fixture.service;
+        auto board = f.makeBoard();
+        std::optional<QCoro::Task<bool>> other;
+        if (wait == u"idle"_s) {
+            // Another operation holds the model.
+            service.scriptNext("GET", "v1/tasks", heldReply());
+            other.emplace(f.model().refresh());
+            QVERIFY(waitForRequests(service, "GET", "v1/tasks"));
+        } else {
+            service.scriptNext(method, path, heldReply());
+        }
+        const OrvTask item = rowOf(*board, Section::today, "d2");
+        std::optional<orv::GuardedTask<>> running;
+        if (wait == u"add"_s) {
+            const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::today);
+            board->addItem(Section::today);
+            board->setDraftText(slot, u"买菜"_s);
+            running.emplace(board->saveDraft(slot));
+        } else if (wait == u"delete"_s) {
+            board->setDeleting(item);
+            running.emplace(board->confirmDeletion());
+        } else {
+            running.emplace(board->toggleCompletion(item));
+        }
+        if (wait != u"idle"_s)
+            QVERIFY(waitForRequests(service, method, path));
+
+        board.reset(); // also stops the idle wait
+        service.releaseHeld();
+        QVERIFY(waitUntil([&] { return running->isReady(); }));
+        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, await(std::move(*running)));
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(countRequests(service, method, path), sent);
+    }
+
+    // The anniversary editor outlives the board it saves through: a board gone before the save, or
+    // going while it waits, answers the editor "not saved" (no board takes the answer in).
+    void editorSaveWithoutTheBoard_data()
+    {
+        QTest::addColumn<bool>("goneBefore");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("gone before the save") << true << 0;
+        QTest::newRow("goes while the save waits") << false << 1;
+    }
+
+    void editorSaveWithoutTheBoard()
+    {
+        QFETCH(bool, goneBefore);
+        QFETCH(int, sent);
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        LocalService &service = f.fixture.service;
+        auto board = f.makeBoard();
+        const OrvTask row = board->rows(Section::today).constLast();
+        board->editTask(row, DesktopWidgetBoard::rowSlot(Section::today, row));
+        QVERIFY(board->editingAnniversary());
+        service.scriptNext("POST", "v1/schedule/anniversary", heldReply());
+        if (goneBefore)
+            board.reset();
+        const QJsonObject fields{{"name", "改名的纪念日"}, {"calendar", "solar"}, {"month", 3}, {"day", 31},
+                                 {"advances", QJsonArray{}}, {"visible", true}, {"version", 1}};
+        QCoro::Task<bool> saving = DesktopWidgetBoard::saveAnniversaryOf(board.get(), fields);
+        if (!goneBefore) {
+            QVERIFY(waitForRequests(service, "POST", "v1/schedule/anniversary"));
+            board.reset();
+        }
+        service.releaseHeld();
+        QCOMPARE(await(std::move(saving)), false);
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(service.requests().size(), sent);
     }
 
     void deletes()

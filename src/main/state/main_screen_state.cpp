@@ -301,12 +301,10 @@ void MainScreenState::restartMonthLoader()
     loadMonth(m_loaderStop->get_token());
 }
 
-QCoro::Task<> MainScreenState::loadMonth(std::stop_token stop)
+orv::GuardedTask<> MainScreenState::loadMonth(std::stop_token stop)
 {
-    // Every run is stopped before the state goes, and `stop` outlives it.
-    QPointer<MainScreenState> self = this;
     const bool slept = co_await orv::sleepFor(m_monthLoadDelay, stop);
-    if (!slept || !self)
+    if (!slept)
         co_return;
     const QString month = headerMonthKey();
     QPointer<OrvModel> model = m_model;

@@ -50,11 +50,10 @@
 #include "main/state/search_state.h"
 #include "main/state/summary_state.h"
 #include "main/state/sync_chip_state.h"
+#include "model/guarded_task.h"
 
 #include <QObject>
 #include <QPointer>
-
-#include <QCoroTask>
 
 #include <chrono>
 #include <optional>
@@ -147,7 +146,7 @@ private:
 
     void headerMonthMayHaveMoved();
     void restartMonthLoader();
-    QCoro::Task<> loadMonth(std::stop_token stop);
+    orv::GuardedTask<> loadMonth(std::stop_token stop);
 
     OrvModel *const m_model;
     const std::chrono::milliseconds m_monthLoadDelay;
