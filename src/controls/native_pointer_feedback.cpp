@@ -261,6 +261,11 @@ QColor NativePointerFeedback::focusRingColor(const QPalette &palette)
                                     NativeContrast::markRatio);
 }
 
+QColor NativePointerFeedback::focusRingColorOn(const QPalette &palette, const QColor &background)
+{
+    return NativeContrast::readable(NativeContrast::accent(palette), background, NativeContrast::markRatio);
+}
+
 NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, bool liftOnHover)
     : QObject(target), m_target(target), m_radius(radius), m_liftOnHover(liftOnHover)
 {

@@ -107,6 +107,8 @@ public:
     // The colour of a focused control's ring: the palette's accent, lightened or darkened until it
     // stands out at 3:1 both on the window and on a card (Base), since the control may sit on either.
     static QColor focusRingColor(const QPalette &palette);
+    // The ring's colour on a surface that paints a background of its own (`background`).
+    static QColor focusRingColorOn(const QPalette &palette, const QColor &background);
 
     // Attaches feedback to target, replacing feedback attached before.
     explicit NativePointerFeedback(QWidget *target, double radius = defaultRadius,

@@ -20,6 +20,7 @@
 #include "main/day_plan/orv_summary_section.h"
 #include "main/day_plan/orv_task_row.h"
 #include "main/day_plan/orv_task_row_style.h"
+#include "main/header/native_schedule_search.h"
 #include "main/header/orv_month_picker.h"
 #include "main/header/orv_more_menu.h"
 #include "main/main_screen_view.h"
@@ -84,7 +85,18 @@ QString describe(const QColor &a, const QColor &b)
 }
 
 // The marks of the app's screens the table checks.
-enum class Mark { monthPickerFocus, completionRing, switchTrack, switchFocusRing, todayCircle, editorField, summaryField, signInTab };
+enum class Mark {
+    monthPickerFocus,
+    completionRing,
+    switchTrack,
+    switchFocusRing,
+    todayCircle,
+    calendarFocus,
+    searchResultFocus,
+    editorField,
+    summaryField,
+    signInTab
+};
 
 // The pixel of `area` in `image` that stands out most against `against`.
 QColor strongest(const QImage &image, const QRect &area, const QColor &against)
@@ -294,6 +306,8 @@ private Q_SLOTS:
             {"switch track", Mark::switchTrack},
             {"switch focus ring", Mark::switchFocusRing},
             {"month calendar's today", Mark::todayCircle},
+            {"month calendar's focused day", Mark::calendarFocus},
+            {"search result with the keyboard", Mark::searchResultFocus},
             {"focused field in an editor", Mark::editorField},
             {"focused daily summary", Mark::summaryField},
             {"selected sign-in tab", Mark::signInTab}};
@@ -324,6 +338,16 @@ private Q_SLOTS:
             const QColor shown = NativeAppearance::isDark() ? OrvMonthCalendarView::todayOutline() : QColor(Qt::black);
             QVERIFY2(NativeContrast::ratio(shown, background) >= NativeContrast::markRatio,
                      qPrintable(describe(shown, background)));
+            break;
+        }
+        case Mark::calendarFocus:
+        case Mark::searchResultFocus: {
+            // Surfaces that paint their own background and the ring of the part with the keyboard.
+            const QColor background = mark == Mark::calendarFocus ? MainScreenView::screenBackground()
+                                                                  : NativeScheduleSearch::materialFill();
+            const QColor ring = NativePointerFeedback::focusRingColorOn(QApplication::palette(), background);
+            QVERIFY2(NativeContrast::ratio(ring, background) >= NativeContrast::markRatio,
+                     qPrintable(describe(ring, background)));
             break;
         }
         case Mark::editorField:

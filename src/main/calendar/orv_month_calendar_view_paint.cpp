@@ -231,8 +231,9 @@ void OrvMonthCalendarView::paintFocusedDay(QPainter &painter)
     const QRectF cell = cellRect(row, column);
     painter.save();
     painter.setClipRect(QRectF(0, cell.top(), viewport()->width(), cell.height()));
-    NativePointerFeedback::paintFocusRing(painter, cell.adjusted(inset, inset, -inset, -inset),
-                                          NativePointerFeedback::defaultRadius, palette().color(QPalette::Highlight));
+    NativePointerFeedback::paintFocusRing(
+        painter, cell.adjusted(inset, inset, -inset, -inset), NativePointerFeedback::defaultRadius,
+        NativePointerFeedback::focusRingColorOn(palette(), MainScreenView::screenBackground()));
     painter.restore();
 }
 

@@ -162,7 +162,9 @@ void OrvMonthPicker::refresh()
         cell->setFont(font);
         const QColor text = selected == dark ? Qt::black : Qt::white;
         const QColor background = selected ? (dark ? Qt::white : Qt::black) : grey(dark ? 0.075 : 0.96);
-        cell->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; }")
+        // The style's own focus look (a faint tint and outline) gives way to the shared ring.
+        cell->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
+                                           " outline: none; }")
                                 .arg(text.name(), background.name()));
     }
 }
