@@ -20,6 +20,7 @@
 #include <concepts>
 #include <coroutine>
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -243,5 +244,20 @@ private:
 
     std::coroutine_handle<promise_type> m_coroutine;
 };
+
+// Awaits the task of ANOTHER object, one that may go first: its result, or none when that object
+// went during the wait. A try/catch of ObjectGone around the co_await would not tell the two apart:
+// inside a GuardedTask it also catches the ObjectGone of the caller's own object, after which
+// nothing of it may be touched. Here the caller's own guard still checks its object when the wait
+// ends.
+template <typename T>
+QCoro::Task<std::optional<T>> unlessGone(GuardedTask<T> task)
+{
+    try {
+        co_return co_await task;
+    } catch (const ObjectGone &) {
+        co_return std::nullopt;
+    }
+}
 
 } // namespace orv

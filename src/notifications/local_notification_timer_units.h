@@ -6,11 +6,11 @@
 // through the user manager's D-Bus interface, never through a shell. Where no user manager
 // answers, nothing is enabled and delivery stays with the running app.
 
+#include "model/guarded_task.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
-
-#include <QCoroTask>
 
 class LocalNotificationTimerUnits : public QObject
 {
@@ -40,9 +40,9 @@ public:
     bool writeUnits() const;
     // Reloads the user manager, enables the timer and starts it. False when no user manager
     // answers or it refuses.
-    QCoro::Task<bool> enable();
+    orv::GuardedTask<bool> enable();
     // Both; fails quietly (a warning in the log).
-    QCoro::Task<bool> install();
+    orv::GuardedTask<bool> install();
 
 private:
     QString m_folder;

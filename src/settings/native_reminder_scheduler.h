@@ -12,14 +12,16 @@
 //         co_await NativeReminderScheduler::instance()->refresh(anniversaries, requestAccess);
 //
 // `refresh` returns true when the reminders were (re)scheduled or there was nothing to schedule,
-// false when notifications are not allowed (no notification service answers on the session bus)
-// or a newer call superseded this one before it changed anything. It never throws.
+// false when notifications are not allowed (no notification service answers on the session bus),
+// a newer call superseded this one before it changed anything, or the centre went first. It throws
+// only orv::ObjectGone, when the scheduler itself went during a wait.
 //
 // Overlapping calls: each call takes a new generation number; an older call that finds a newer
 // number stops at its next check (after reading the pending list, before each day, before each
 // request). The per-day entries are worked out on the scheduler's own worker thread and the
 // store is written on the notification centre's, so the main thread only waits.
 
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QDateTime>
@@ -29,8 +31,6 @@
 #include <QThreadPool>
 #include <QTime>
 #include <QTimeZone>
-
-#include <QCoroTask>
 
 #include <functional>
 
@@ -61,7 +61,7 @@ public:
     NativeReminderScheduler(LocalNotificationCenter *centre, Clock clock, QObject *parent = nullptr);
     ~NativeReminderScheduler() override;
 
-    QCoro::Task<bool> refresh(QList<NativeAnniversary> anniversaries, bool requestAccess = false);
+    orv::GuardedTask<bool> refresh(QList<NativeAnniversary> anniversaries, bool requestAccess = false);
 
 private:
     QPointer<LocalNotificationCenter> m_centre;

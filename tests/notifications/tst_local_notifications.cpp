@@ -48,7 +48,7 @@ public:
         : LocalNotificationSender(QDBusConnection(QStringLiteral("orv-test-no-bus")))
     {
     }
-    QCoro::Task<bool> send(LocalNotificationRequest request) override
+    orv::GuardedTask<bool> send(LocalNotificationRequest request) override
     {
         if (!working)
             co_return false;
@@ -68,7 +68,7 @@ public:
         : LocalNotificationSender(QDBusConnection(QStringLiteral("orv-test-no-bus")))
     {
     }
-    QCoro::Task<bool> send(LocalNotificationRequest request) override
+    orv::GuardedTask<bool> send(LocalNotificationRequest request) override
     {
         ++waiting;
         const bool answer = co_await qCoro(this, &GatedSender::opened);

@@ -320,7 +320,7 @@ private slots:
         f.gate.held = true;
         std::optional<bool> first;
         std::optional<bool> second;
-        auto run = [](QCoro::Task<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
+        auto run = [](orv::GuardedTask<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
             *result = co_await task;
         };
         auto a = run(f.scheduler->refresh(manyAnniversaries(), true), &first);
@@ -340,7 +340,7 @@ private slots:
         Fixture f(at(2026, 3, 1, 10));
         std::optional<bool> first;
         std::optional<bool> second;
-        auto run = [](QCoro::Task<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
+        auto run = [](orv::GuardedTask<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
             *result = co_await task;
         };
         f.store->held = true;
