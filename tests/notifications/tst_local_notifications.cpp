@@ -102,6 +102,16 @@ QCoro::Task<bool> answerWhenOpened(Gate *gate)
     co_return true;
 }
 
+// An empty executable file, standing for the delivery program.
+bool makeProgram(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 // Whether the task ended with ObjectGone.
 template <typename Task>
 QCoro::Task<bool> endsGone(Task task)
@@ -517,37 +527,6 @@ private slots:
         QCOMPARE(identifiers, stored);
     }
 
-    // The sender goes while the notification service has not answered one of its calls: the call
-    // ends there, and nothing more reaches the service.
-    void senderDestroyedDuringAWait_data()
-    {
-        QTest::addColumn<QString>("held");
-        QTest::addColumn<QStringList>("calls");
-        QTest::newRow("asking whether a service answers")
-            << QStringLiteral("GetServerInformation") << QStringList{QStringLiteral("GetServerInformation")};
-        QTest::newRow("reading the service's capabilities")
-            << QStringLiteral("GetCapabilities") << QStringList{QStringLiteral("GetCapabilities")};
-        QTest::newRow("showing a request")
-            << QStringLiteral("Notify") << QStringList{QStringLiteral("GetCapabilities"), QStringLiteral("Notify")};
-    }
-
-    void senderDestroyedDuringAWait()
-    {
-        QFETCH(QString, held);
-        QFETCH(QStringList, calls);
-        HeldPeer peer(held);
-        auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
-        orv::GuardedTask<bool> call = held == QLatin1String("GetServerInformation")
-            ? sender->serviceAnswers()
-            : sender->send(request(QStringLiteral("due"), {2026, 3, 10, 9, 0}));
-        QVERIFY(peer.waitForHeld());
-        sender.reset();
-        peer.release();
-        QVERIFY(orvtest::waitUntil([&] { return call.isReady(); }));
-        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(call)));
-        QCOMPARE(peer.calls(), calls);
-    }
-
     // The delivery outlives a sender that goes while the service has not answered: the request
     // counts as not shown and goes back to the store for the retry.
     void senderGoneMeansNotShown()
@@ -593,39 +572,60 @@ private slots:
         QVERIFY(f.sender.sent.isEmpty());
     }
 
-    // The timer units go while the user manager has not answered one of their calls: the
-    // installation ends there, and no later call reaches the manager.
-    void timerUnitsDestroyedDuringAWait_data()
+    // The sender or the timer units go while their D-Bus peer (the notification service, the user
+    // manager) has not answered one of their calls: the call ends there, and nothing more reaches
+    // the peer.
+    void destroyedDuringADBusCall_data()
     {
+        QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("held");
         QTest::addColumn<QStringList>("calls");
+        const QString capabilities = QStringLiteral("GetCapabilities");
         const QString reload = QStringLiteral("Reload");
         const QString enable = QStringLiteral("EnableUnitFiles");
         const QString start = QStringLiteral("StartUnit");
-        QTest::newRow("reloading the manager") << reload << QStringList{reload};
-        QTest::newRow("enabling the timer") << enable << QStringList{reload, enable};
-        QTest::newRow("starting the timer") << start << QStringList{reload, enable, start};
+        QTest::newRow("sender, asking whether a service answers")
+            << QStringLiteral("serviceAnswers") << QStringLiteral("GetServerInformation")
+            << QStringList{QStringLiteral("GetServerInformation")};
+        QTest::newRow("sender, reading the service's capabilities")
+            << QStringLiteral("send") << capabilities << QStringList{capabilities};
+        QTest::newRow("sender, showing a request")
+            << QStringLiteral("send") << QStringLiteral("Notify") << QStringList{capabilities, QStringLiteral("Notify")};
+        QTest::newRow("timer units, reloading the manager") << QStringLiteral("install") << reload << QStringList{reload};
+        QTest::newRow("timer units, enabling the timer")
+            << QStringLiteral("install") << enable << QStringList{reload, enable};
+        QTest::newRow("timer units, starting the timer")
+            << QStringLiteral("install") << start << QStringList{reload, enable, start};
     }
 
-    void timerUnitsDestroyedDuringAWait()
+    void destroyedDuringADBusCall()
     {
+        QFETCH(QString, call);
         QFETCH(QString, held);
         QFETCH(QStringList, calls);
         QTemporaryDir folder;
         const QString program = folder.filePath(QStringLiteral("orv-reminders"));
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(makeProgram(program));
         HeldPeer peer(held);
-        auto units = std::make_unique<LocalNotificationTimerUnits>(folder.filePath(QStringLiteral("units")), program,
-                                                                   peer.connection());
-        orv::GuardedTask<bool> install = units->install();
+
+        std::unique_ptr<QObject> object;
+        std::optional<orv::GuardedTask<bool>> running;
+        if (call == QLatin1String("install")) {
+            auto units = std::make_unique<LocalNotificationTimerUnits>(folder.filePath(QStringLiteral("units")),
+                                                                       program, peer.connection());
+            running.emplace(units->install());
+            object = std::move(units);
+        } else {
+            auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
+            running.emplace(call == QLatin1String("send") ? sender->send(request(QStringLiteral("due"), {2026, 3, 10, 9, 0}))
+                                                          : sender->serviceAnswers());
+            object = std::move(sender);
+        }
         QVERIFY(peer.waitForHeld());
-        units.reset();
+        object.reset();
         peer.release();
-        QVERIFY(orvtest::waitUntil([&] { return install.isReady(); }));
-        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(install)));
+        QVERIFY(orvtest::waitUntil([&] { return running->isReady(); }));
+        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(*running)));
         QCOMPARE(peer.calls(), calls);
     }
 
@@ -708,10 +708,7 @@ private slots:
                                             QDBusConnection(QStringLiteral("orv-test-no-bus")));
         QVERIFY(!missing.writeUnits()); // no program there yet
 
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(makeProgram(program));
         LocalNotificationTimerUnits units(folder.filePath(QStringLiteral("units")), program,
                                           QDBusConnection(QStringLiteral("orv-test-no-bus")));
         QVERIFY(!orvtest::await(units.install()));
