@@ -24,8 +24,8 @@ LocalService::Reply LocalService::changeDisplayName(Call &call)
     if (!name)
         return failure(400, badRequestText);
     const QString trimmed = name->trimmed();
-    if (scalarCount(trimmed) > 40)
-        return failure(400, QStringLiteral("显示名称最多 40 个字符。"));
+    if (LengthLimits::displayName.tooLong(trimmed))
+        return failure(400, QStringLiteral("显示名称最多 %1 个字符。").arg(LengthLimits::displayName.maximum));
     // An empty name goes back to showing the account name.
     call.account->customDisplayName = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     return json(profileJson(*call.account));
@@ -46,17 +46,16 @@ LocalService::Reply LocalService::changeLogin(Call &call)
     if (name) {
         if (isBlank(*name) || *name != name->trimmed())
             return failure(400, QStringLiteral("账号不能为空，且首尾不能有空格。"));
-        if (scalarCount(*name) > 40)
-            return failure(400, QStringLiteral("账号最多 40 个字符。"));
+        if (LengthLimits::accountName.tooLong(*name))
+            return failure(400, QStringLiteral("账号最多 %1 个字符。").arg(LengthLimits::accountName.maximum));
         const Account *owner = findAccount(*name);
         if (owner && owner != &account)
             return failure(409, QStringLiteral("该账号已被使用，请换一个。"));
     }
-    if (password) {
-        const qsizetype length = scalarCount(*password);
-        if (length < 8 || length > 128)
-            return failure(400, QStringLiteral("新密码需要 8 到 128 个字符。"));
-    }
+    if (password && (LengthLimits::password.tooShort(*password) || LengthLimits::password.tooLong(*password)))
+        return failure(400, QStringLiteral("新密码需要 %1 到 %2 个字符。")
+                                .arg(LengthLimits::password.minimum)
+                                .arg(LengthLimits::password.maximum));
 
     if (name)
         account.account = *name;

@@ -59,8 +59,8 @@ LocalService::Reply LocalService::changeCalendar(Call &call)
     const QString color = string(call.body, QStringLiteral("color")).value_or(QString());
     if (isBlank(name))
         return failure(400, QStringLiteral("分类名称不能为空。"));
-    if (characterCount(name) > 40)
-        return failure(400, QStringLiteral("分类名称最多 40 个字。"));
+    if (LengthLimits::calendarName.tooLong(name))
+        return failure(400, QStringLiteral("分类名称最多 %1 个字。").arg(LengthLimits::calendarName.maximum));
     if (!isHexColor(color))
         return failure(400, colorText);
     if (hasOtherThan(call.body, QStringLiteral("id"), QJsonValue::String))
@@ -158,8 +158,8 @@ LocalService::Reply LocalService::changeAnniversary(Call &call)
     const auto visible = boolean(body, QStringLiteral("visible"));
     if (isBlank(name))
         return failure(400, QStringLiteral("纪念日名称不能为空。"));
-    if (characterCount(name) > 40)
-        return failure(400, QStringLiteral("纪念日名称最多 40 个字。"));
+    if (LengthLimits::anniversaryName.tooLong(name))
+        return failure(400, QStringLiteral("纪念日名称最多 %1 个字。").arg(LengthLimits::anniversaryName.maximum));
     if (calendar != QLatin1String("solar") && calendar != QLatin1String("lunar"))
         return failure(400, QStringLiteral("历法只能是公历或农历。"));
     const bool lunar = calendar == QLatin1String("lunar");
@@ -237,8 +237,8 @@ LocalService::Reply LocalService::changeSummary(Call &call)
     const auto text = string(call.body, QStringLiteral("text"));
     if (!RecurrenceExpansion::parseDayKey(id).isValid() || !text)
         return failure(400, badRequestText);
-    if (characterCount(*text) > 5000)
-        return failure(400, QStringLiteral("总结最多 5000 字。"));
+    if (LengthLimits::summaryText.tooLong(*text))
+        return failure(400, QStringLiteral("总结最多 %1 字。").arg(LengthLimits::summaryText.maximum));
     qsizetype index = -1;
     // A day's summary is created by its first write.
     const auto version = integer(call.body, QStringLiteral("version"));

@@ -22,14 +22,13 @@ QString codeKey(const QString &phone, const QString &purpose)
     return phone + QLatin1Char('\n') + purpose;
 }
 
-// The new password rule of the service: 8 to 128 Unicode scalars.
+// The new password rule of the service.
 QString passwordProblem(const QString &password)
 {
-    const qsizetype length = scalarCount(password);
-    if (length < 8)
-        return QStringLiteral("密码至少需要 8 位。");
-    if (length > 128)
-        return QStringLiteral("密码最多 128 位。");
+    if (LengthLimits::password.tooShort(password))
+        return QStringLiteral("密码至少需要 %1 位。").arg(LengthLimits::password.minimum);
+    if (LengthLimits::password.tooLong(password))
+        return QStringLiteral("密码最多 %1 位。").arg(LengthLimits::password.maximum);
     return {};
 }
 
@@ -206,8 +205,8 @@ LocalService::Reply LocalService::registerAccount(Call &call)
         return failure(400, codeFormatText);
     if (isBlank(name) || name != name.trimmed())
         return failure(400, QStringLiteral("账号不能为空，且首尾不能有空格。"));
-    if (scalarCount(name) > 40)
-        return failure(400, QStringLiteral("账号最多 40 个字符。"));
+    if (LengthLimits::accountName.tooLong(name))
+        return failure(400, QStringLiteral("账号最多 %1 个字符。").arg(LengthLimits::accountName.maximum));
     if (const QString problem = passwordProblem(password); !problem.isEmpty())
         return failure(400, problem);
     if (accountByPhone(phone))

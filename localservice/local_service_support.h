@@ -82,6 +82,52 @@ inline qsizetype scalarCount(const QString &text)
     return text.toUcs4().size();
 }
 
+// Characters as typed (grapheme clusters) of the text.
+inline qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+// The lengths the service stores, and how it counts them. A client must never check a text
+// tighter than the service does, or the service refuses what the client lets through: a test holds
+// these against the app's own table.
+struct TextLimit
+{
+    enum class Unit { characters, scalars };
+    enum class Trim { none, whiteSpace };
+
+    Trim trim = Trim::none;
+    Unit unit = Unit::characters;
+    qsizetype minimum = 0;
+    qsizetype maximum = 0;
+
+    qsizetype length(const QString &text) const
+    {
+        const QString counted = trim == Trim::whiteSpace ? text.trimmed() : text;
+        return unit == Unit::scalars ? scalarCount(counted) : characterCount(counted);
+    }
+    bool tooLong(const QString &text) const { return length(text) > maximum; }
+    bool tooShort(const QString &text) const { return length(text) < minimum; }
+};
+
+namespace LengthLimits {
+using Unit = TextLimit::Unit;
+using Trim = TextLimit::Trim;
+inline constexpr TextLimit taskTitle{.trim = Trim::whiteSpace, .unit = Unit::characters, .maximum = 300};
+inline constexpr TextLimit summaryText{.trim = Trim::none, .unit = Unit::characters, .maximum = 5000};
+inline constexpr TextLimit calendarName{.trim = Trim::none, .unit = Unit::characters, .maximum = 40};
+inline constexpr TextLimit anniversaryName{.trim = Trim::none, .unit = Unit::characters, .maximum = 120};
+// Display names are stored trimmed; login names must come without spaces at their ends.
+inline constexpr TextLimit displayName{.trim = Trim::whiteSpace, .unit = Unit::scalars, .maximum = 40};
+inline constexpr TextLimit accountName{.trim = Trim::none, .unit = Unit::scalars, .maximum = 40};
+// New passwords: on registration, on a reset and in a login change.
+inline constexpr TextLimit password{.trim = Trim::none, .unit = Unit::scalars, .minimum = 8, .maximum = 128};
+} // namespace LengthLimits
+
 inline bool isDigits(const QString &text)
 {
     for (QChar c : text) {
@@ -113,16 +159,6 @@ inline bool sameSecret(const QString &a, const QString &b)
     for (qsizetype i = 0; i < x.size(); ++i)
         difference |= static_cast<unsigned char>(x[i] ^ y[i]);
     return difference == 0;
-}
-
-// Characters as typed (grapheme clusters) of the text.
-inline qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 // The position of the record with the id in the list, or -1.

@@ -33,8 +33,8 @@ QString titleProblem(const QString &title)
 {
     if (isBlank(title))
         return QStringLiteral("事项内容不能为空。");
-    if (characterCount(title.trimmed()) > 300)
-        return QStringLiteral("事项最多 300 字。");
+    if (LengthLimits::taskTitle.tooLong(title))
+        return QStringLiteral("事项最多 %1 字。").arg(LengthLimits::taskTitle.maximum);
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
+#include "model/text_limits.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -139,21 +140,9 @@ NativeAccountSettings::~NativeAccountSettings() = default;
 
 // Rules
 
-qsizetype NativeAccountSettings::unicodeScalarCount(const QString &text)
-{
-    qsizetype count = 0;
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        if (text.at(index).isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate())
-            ++index;
-        ++count;
-    }
-    return count;
-}
-
 bool NativeAccountSettings::passwordLengthValid(const QString &password)
 {
-    const qsizetype length = unicodeScalarCount(password);
-    return length >= minimumPasswordLength && length <= maximumPasswordLength;
+    return TextLimits::fits(TextLimits::newPassword, password);
 }
 
 bool NativeAccountSettings::passwordMixValid(const QString &password)
@@ -202,7 +191,7 @@ bool NativeAccountSettings::saveDisabled() const
     const bool credentials = credentialChange();
     if (!nameChanged() && !credentials)
         return true;
-    if (unicodeScalarCount(m_username->text()) > maximumDisplayNameLength)
+    if (TextLimits::tooLong(TextLimits::displayName, m_username->text()))
         return true;
     if (credentials && m_current->text().isEmpty())
         return true;
@@ -474,7 +463,9 @@ void NativeAccountSettings::refreshRules()
     const QString password = m_password->text();
     const QString confirmation = m_confirmation->text();
     const bool matches = confirmationMatches(password, confirmation);
-    m_rules->setRule(NativePasswordRules::length, u"8–128 个字符"_s, passwordLengthValid(password));
+    m_rules->setRule(NativePasswordRules::length,
+                     u"%1–%2 个字符"_s.arg(TextLimits::newPassword.minimum).arg(*TextLimits::newPassword.maximum),
+                     passwordLengthValid(password));
     m_rules->setRule(NativePasswordRules::mix, u"字母、数字、符号至少包含两种"_s, passwordMixValid(password));
     m_rules->setRule(NativePasswordRules::match,
                    !confirmation.isEmpty() && !matches ? u"两次密码不一致"_s : u"两次密码一致"_s, matches);

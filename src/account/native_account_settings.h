@@ -44,11 +44,6 @@ public:
     enum class Route { phoneChange, deleteAccount };
     Q_ENUM(Route)
 
-    // The longest display name, and the bounds of a new password, in Unicode scalars.
-    static constexpr int maximumDisplayNameLength = 40;
-    static constexpr int minimumPasswordLength = 8;
-    static constexpr int maximumPasswordLength = 128;
-
     explicit NativeAccountSettings(OrvModel *model, QWidget *parent = nullptr);
     ~NativeAccountSettings() override;
 
@@ -61,8 +56,8 @@ public:
 
     bool saving() const { return m_saving; }
 
-    // The rules of the page, on the texts as typed.
-    static qsizetype unicodeScalarCount(const QString &text);
+    // The rules of the page, on the texts as typed; the lengths are TextLimits::displayName and
+    // TextLimits::newPassword.
     static bool passwordLengthValid(const QString &password);
     // At least two of: letters, decimal digits, punctuation and symbols.
     static bool passwordMixValid(const QString &password);

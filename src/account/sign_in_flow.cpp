@@ -1,9 +1,9 @@
 #include "account/sign_in_flow.h"
 
 #include "model/orv_model.h"
+#include "model/text_limits.h"
 
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -241,22 +241,13 @@ double SignInFlow::columnTopInset() const
 
 // Submitting
 
-int SignInFlow::characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 bool SignInFlow::authActionDisabled() const
 {
     if (m_model && m_model->busy())
         return true;
     if (m_mode != LoginMode::reset)
         return false;
-    return characterCount(m_password) < minimumResetPasswordLength || m_password != m_confirmPassword;
+    return TextLimits::tooShort(TextLimits::resetPassword, m_password) || m_password != m_confirmPassword;
 }
 
 orv::GuardedTask<> SignInFlow::submitAuthentication()

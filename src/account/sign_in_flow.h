@@ -44,8 +44,6 @@ public:
 
     // Wait between two successful code requests for one number.
     static constexpr std::chrono::seconds authCodeCooldown{60};
-    // Fewest characters of a new password in reset mode.
-    static constexpr int minimumResetPasswordLength = 8;
 
     explicit SignInFlow(OrvModel *model, QObject *parent = nullptr);
     SignInFlow(OrvModel *model, Clock clock, QObject *parent = nullptr);
@@ -95,7 +93,7 @@ public:
     double columnTopInset() const;
 
     // True while the submit action must not run: the model is busy, or in reset mode the new
-    // password is shorter than 8 characters or differs from its confirmation.
+    // password is shorter than TextLimits::resetPassword or differs from its confirmation.
     bool authActionDisabled() const;
 
     // Ends editing and sends the current mode's request; the returned task may be dropped.
@@ -123,8 +121,6 @@ public:
 
     // The cool-down key: trimmed, then without a leading "+86".
     static QString normalizedPhone(const QString &typed);
-    // Characters as the user sees them (grapheme clusters).
-    static int characterCount(const QString &text);
 
 Q_SIGNALS:
     void modeChanged();

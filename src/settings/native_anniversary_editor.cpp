@@ -5,6 +5,7 @@
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_segment_selection.h"
 #include "model/native_anniversary_dates.h"
+#include "model/text_limits.h"
 #include "settings/native_editor_save.h"
 #include "settings/native_settings_text.h"
 
@@ -301,7 +302,7 @@ bool NativeAnniversaryEditor::validYear() const
 bool NativeAnniversaryEditor::canSave() const
 {
     return !m_saving && validYear() && !NativeSettingsText::isBlank(name())
-           && NativeSettingsText::characterCount(name()) <= maximumNameLength;
+           && !TextLimits::tooLong(TextLimits::anniversaryName, name());
 }
 
 QString NativeAnniversaryEditor::reminderLabel(qint64 days)

@@ -48,7 +48,6 @@ public:
 
     // Days before the date; -1 means no reminder.
     static const QList<qint64> &reminderOptions();
-    static constexpr int maximumNameLength = 120; // user-perceived characters, as typed
     static constexpr int minimumYear = 1900;
     static constexpr int maximumYear = 2100;
     // The year whose month lengths apply while no valid year is typed (February has 29 days).

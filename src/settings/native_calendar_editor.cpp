@@ -2,6 +2,7 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_mac_compact_editor.h"
+#include "model/text_limits.h"
 #include "settings/native_editor_save.h"
 #include "settings/native_hex_color_field.h"
 #include "settings/native_settings_text.h"
@@ -72,7 +73,7 @@ QString NativeCalendarEditor::color() const
 bool NativeCalendarEditor::canSave() const
 {
     return !m_saving && !NativeSettingsText::isBlank(name())
-           && NativeSettingsText::characterCount(name()) <= maximumNameLength
+           && !TextLimits::tooLong(TextLimits::categoryName, name())
            && NativeHexColorField::isValidColorText(color());
 }
 

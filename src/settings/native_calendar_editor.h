@@ -28,7 +28,6 @@ public:
     // Stores the name and the colour text; true when stored.
     using Save = std::function<QCoro::Task<bool>(QString name, QString color)>;
 
-    static constexpr int maximumNameLength = 30; // user-perceived characters, as typed
     static constexpr int width = 362;
     static inline const QString newCategoryColor = QStringLiteral("#0071e3");
 

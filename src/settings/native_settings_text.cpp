@@ -1,21 +1,8 @@
 #include "settings/native_settings_text.h"
 
-#include <QTextBoundaryFinder>
-
 #include <charconv>
 
 namespace NativeSettingsText {
-
-qsizetype characterCount(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 bool isBlank(const QString &text)
 {

@@ -1,17 +1,13 @@
 #pragma once
 
-// Text rules shared by the schedule settings editors: lengths as the user sees them, names that
-// are only white space, and strict decimal integers.
+// Text rules shared by the schedule settings editors: names that are only white space, and strict
+// decimal integers.
 
 #include <QString>
 
 #include <optional>
 
 namespace NativeSettingsText {
-
-// User-perceived characters (grapheme clusters): "é" written as e + U+0301 and an emoji family
-// joined by zero-width joiners each count as one.
-qsizetype characterCount(const QString &text);
 
 // True when nothing but white space and line breaks is left after trimming both ends.
 bool isBlank(const QString &text);

@@ -4,6 +4,7 @@
 
 #include "model/day_keys.h"
 #include "model/orv_model.h"
+#include "model/text_limits.h"
 #include "platform/native_day_change_notifier.h"
 #include "widget/desktop_widget_continuous_sleep.h"
 
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 const QString DesktopWidgetBoard::savingStatus = u"正在保存…"_s;
 const QString DesktopWidgetBoard::unsavedStatus = u"未保存，请重试"_s;
-const QString DesktopWidgetBoard::tooLongStatus = u"事项最多 300 字"_s;
+const QString DesktopWidgetBoard::tooLongStatus = u"事项最多 %1 字"_s.arg(*TextLimits::taskTitle.maximum);
 const QString DesktopWidgetBoard::conflictStatus = u"事项已在另一台设备上更新"_s;
 const QString DesktopWidgetBoard::missingAnniversaryStatus = u"找不到对应的纪念日，请同步后重试"_s;
 const QString DesktopWidgetBoard::syncingStatus = u"正在同步…"_s;

@@ -67,8 +67,6 @@ public:
     // Drafts with the slots they belong to.
     using SlotDrafts = QList<std::pair<DraftSlot, Draft>>;
 
-    // The longest title, in user-perceived characters after trimming.
-    static constexpr int maximumTitleLength = 300;
     // The period of the sync loop.
     static constexpr std::chrono::milliseconds syncInterval{60'000};
 
@@ -94,7 +92,7 @@ public:
     // Statuses of the board's header line.
     static const QString savingStatus;       // "正在保存…"
     static const QString unsavedStatus;      // "未保存，请重试"
-    static const QString tooLongStatus;      // "事项最多 300 字"
+    static const QString tooLongStatus;      // "事项最多 300 字" (TextLimits::taskTitle)
     static const QString conflictStatus;     // "事项已在别处修改，请取消后重试"
     static const QString missingAnniversaryStatus; // "找不到对应的纪念日，请同步后重试"
     static const QString syncingStatus;      // "正在同步…"

@@ -4,19 +4,9 @@
 #include "widget/desktop_widget_board.h"
 
 #include "model/orv_model.h"
-
-#include <QTextBoundaryFinder>
+#include "model/text_limits.h"
 
 namespace {
-
-int perceivedLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 std::optional<OrvTask> currentTask(const OrvModel *model, const QString &id)
 {
@@ -147,7 +137,7 @@ QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
         removeDraft(slot);
         co_return;
     }
-    if (perceivedLength(title) > maximumTitleLength) {
+    if (TextLimits::tooLong(TextLimits::taskTitle, title)) {
         setStatus(tooLongStatus);
         co_return;
     }

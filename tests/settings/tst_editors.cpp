@@ -7,7 +7,6 @@
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
 #include "settings/native_hex_color_field.h"
-#include "settings/native_settings_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,7 +143,6 @@ private Q_SLOTS:
     void unknownCalendarAndDayAboveLimitOpenUnchanged();
     void saveResultDecidesTheDismissal();
 
-    void charactersAsTheUserSeesThem();
 };
 
 void TestSettingsEditors::colorText_data()
@@ -591,11 +589,6 @@ void TestSettingsEditors::saveResultDecidesTheDismissal()
     save.result = true;
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }));
-}
-
-void TestSettingsEditors::charactersAsTheUserSeesThem()
-{
-    QCOMPARE(NativeSettingsText::characterCount(u"e\u0301"_s), 1);
 }
 
 QTEST_MAIN(TestSettingsEditors)

@@ -1,11 +1,11 @@
 #include "main/day_plan/daily_summary_editor.h"
 
-#include "account/sign_in_flow.h"
 #include "main/state/screen_navigation.h"
 #include "main/state/summary_state.h"
 #include "model/cancellable_sleep.h"
 #include "model/day_keys.h"
 #include "model/orv_model.h"
+#include "model/text_limits.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -20,7 +20,7 @@ DailySummaryEditor::DailySummaryEditor(const MainScreenContext &context, std::ch
 
 QString DailySummaryEditor::overLimitMessage()
 {
-    return u"总结最多 3000 字。"_s;
+    return u"总结最多 %1 字。"_s.arg(*TextLimits::dailySummary.maximum);
 }
 
 std::optional<NativeSummary> DailySummaryEditor::storedSummary(const QString &dayKey) const
@@ -54,7 +54,7 @@ QString DailySummaryEditor::text(const QString &dayKey) const
 
 bool DailySummaryEditor::write(const QString &dayKey, const QString &text)
 {
-    if (SignInFlow::characterCount(text) > textLimit) {
+    if (TextLimits::tooLong(TextLimits::dailySummary, text)) {
         m_context.model->setMessage(overLimitMessage());
         return false;
     }

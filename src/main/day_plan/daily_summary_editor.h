@@ -27,8 +27,7 @@ class DailySummaryEditor final : public QObject
 public:
     // The pause after the last change before a save goes out.
     static constexpr std::chrono::milliseconds saveDelay{650};
-    // The most characters (as the user sees them, as typed) of a summary.
-    static constexpr int textLimit = 3000;
+    // A summary over TextLimits::dailySummary.
     static QString overLimitMessage();
 
     DailySummaryEditor(const MainScreenContext &context, std::chrono::milliseconds delay, QObject *parent = nullptr);

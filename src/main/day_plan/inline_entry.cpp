@@ -1,10 +1,10 @@
 #include "main/day_plan/inline_entry.h"
 
-#include "account/sign_in_flow.h"
 #include "main/state/day_plan_edit_state.h"
 #include "main/state/main_screen_operations.h"
 #include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
+#include "model/text_limits.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -27,12 +27,7 @@ InlineEntry::InlineEntry(const MainScreenContext &context, QObject *parent)
 
 QString InlineEntry::overLimitMessage()
 {
-    return u"事项最多 300 字。输入内容已保留。"_s;
-}
-
-int InlineEntry::titleLength(const QString &trimmed)
-{
-    return SignInFlow::characterCount(trimmed);
+    return u"事项最多 %1 字。输入内容已保留。"_s.arg(*TextLimits::taskTitle.maximum);
 }
 
 void InlineEntry::openInline(const InlineTarget &target)
@@ -66,7 +61,7 @@ void InlineEntry::commitInline(bool leaveOpen)
     const InlineTarget target = *state->inlineTarget();
     const QString text = state->inlineText().trimmed();
     if (!text.isEmpty()) {
-        if (titleLength(text) > titleLimit) {
+        if (TextLimits::tooLong(TextLimits::taskTitle, text)) {
             m_context.model->setMessage(overLimitMessage());
             return;
         }

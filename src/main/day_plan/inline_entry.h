@@ -22,8 +22,7 @@ class InlineEntry final : public QObject
 {
     Q_OBJECT
 public:
-    // The most characters (as the user sees them) of a trimmed title.
-    static constexpr int titleLimit = 300;
+    // A title over TextLimits::taskTitle.
     static QString overLimitMessage();
 
     explicit InlineEntry(const MainScreenContext &context, QObject *parent = nullptr);
@@ -36,9 +35,6 @@ public:
     void drainInline();
     // "重试" of a failed entry.
     void retry(const QUuid &entryID);
-
-    // Characters as the user sees them, of the text trimmed of white space and newlines.
-    static int titleLength(const QString &trimmed);
 
 private:
     void focusSoon(const InlineTarget &target);

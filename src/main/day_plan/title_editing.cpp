@@ -4,6 +4,7 @@
 #include "main/state/day_plan_edit_state.h"
 #include "main/state/main_screen_operations.h"
 #include "model/orv_model.h"
+#include "model/text_limits.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -87,7 +88,7 @@ void TitleEditing::commitExistingTask()
     const QString key = titleEditorFocusKey(edited.id);
     const QString title = state->existingTitle().trimmed();
 
-    if (InlineEntry::titleLength(title) > InlineEntry::titleLimit) {
+    if (TextLimits::tooLong(TextLimits::taskTitle, title)) {
         m_context.model->setMessage(InlineEntry::overLimitMessage());
         if (state->focusedInline() == key)
             return;

@@ -202,7 +202,7 @@ void TestDayPlanEditing::titleLimit()
     e.type(text);
     QCOMPARE(e.edit->inlineQueue().size(), accepted ? 1 : 0);
     QCOMPARE(e.edit->inlineText().isEmpty(), accepted);
-    QCOMPARE(e.model->message() == InlineEntry::overLimitMessage(), !accepted);
+    QCOMPARE(e.model->message() == u"事项最多 300 字。输入内容已保留。"_s, !accepted);
     if (accepted)
         QCOMPARE(e.edit->inlineQueue().first().text, text.trimmed());
 
