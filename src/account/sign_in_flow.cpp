@@ -34,6 +34,33 @@ SignInFlow::SignInFlow(OrvModel *model, Clock clock, QObject *parent)
     Q_ASSERT(model);
     m_lastMessage = model->message();
     connect(model, &OrvModel::messageChanged, this, &SignInFlow::followMessage);
+    connect(model, &OrvModel::profileChanged, this, &SignInFlow::followProfile);
+}
+
+void SignInFlow::followProfile()
+{
+    if (!m_model || m_model->profile() || m_model->lastSessionEnd() != OrvModel::SessionEnd::accountDeleted)
+        return;
+    // A deleted account leaves nothing on the form, which starts over as on a first launch: not
+    // its number, its name or a password, nor the cool-down of a number typed for it. The model's
+    // notice of the deletion stays.
+    endEditingAndForgetSecrets();
+    if (!m_phone.isEmpty()) {
+        m_phone.clear();
+        Q_EMIT phoneChanged();
+    }
+    if (!m_account.isEmpty()) {
+        m_account.clear();
+        Q_EMIT accountChanged();
+    }
+    if (!m_authCodeDeadlines.isEmpty()) {
+        m_authCodeDeadlines.clear();
+        Q_EMIT authCodeDeadlinesChanged();
+    }
+    if (m_mode != LoginMode::password) {
+        m_mode = LoginMode::password;
+        Q_EMIT modeChanged();
+    }
 }
 
 SignInFlow::~SignInFlow() = default;
@@ -297,16 +324,21 @@ orv::GuardedTask<> SignInFlow::submitAuthentication()
     storeCode(QString());
 }
 
-void SignInFlow::switchAuthMode(LoginMode mode, bool clearMessage)
+void SignInFlow::endEditingAndForgetSecrets()
 {
-    if (mode == m_mode)
-        return;
     setNativeAuthFocus(std::nullopt);
     setAuthFocus(std::nullopt);
     Q_EMIT endEditingRequested();
     storePassword(QString());
     storeConfirmPassword(QString());
     storeCode(QString());
+}
+
+void SignInFlow::switchAuthMode(LoginMode mode, bool clearMessage)
+{
+    if (mode == m_mode)
+        return;
+    endEditingAndForgetSecrets();
     if (clearMessage && m_model)
         m_model->setMessage(std::nullopt);
     m_mode = mode;

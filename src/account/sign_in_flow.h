@@ -7,7 +7,8 @@
 // endEditingRequested(), which the form carries out in the active window.
 //
 // The state lives as long as the object: the root view keeps one for as long as it exists, so
-// the cool-downs survive sign-ins and the form being rebuilt. Main thread only.
+// the cool-downs survive sign-ins and the form being rebuilt; only the account's deletion empties
+// it. Main thread only.
 
 #include "account/login_mode.h"
 #include "model/guarded_task.h"
@@ -144,6 +145,10 @@ private:
     void storeConfirmPassword(const QString &confirmPassword);
     void clearMessageFor(AuthFocus editedField);
     void followMessage();
+    // After the account's deletion the form holds nothing of it.
+    void followProfile();
+    // No field keeps the focus, and the password, confirmation and code are emptied.
+    void endEditingAndForgetSecrets();
 
     QPointer<OrvModel> m_model;
     Clock m_clock;

@@ -79,9 +79,11 @@ public:
 
     NativeDesktopSyncClock *desktopSyncClock() const { return m_desktopSyncClock; }
 
-    // Why the last session ended: the user signed out, the service refused the session (HTTP 401:
-    // it expired or was ended elsewhere), or the account was deleted. Set before the profile goes,
-    // so that whoever follows the profile can tell a refused session from a chosen end.
+    // Why the last session ended: the user signed out (whatever the service answered to the
+    // logout, a 401 included), the service refused the session on its own (HTTP 401 to any other
+    // request: it expired or was ended elsewhere), or the account was deleted. Set before the
+    // profile goes, so that whoever keeps per-account data can tell a refused session, whose data
+    // waits for the same account, from a chosen end, which drops it.
     enum class SessionEnd { signedOut, refused, accountDeleted };
     SessionEnd lastSessionEnd() const { return m_lastSessionEnd; }
 

@@ -103,7 +103,15 @@ QCoro::Task<> OrvModel::logOut()
         if (!m_token)
             co_return;
         // Any readable acknowledgement ends the session, whatever its `ok` says.
-        co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
+        try {
+            co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
+        } catch (const OrvError &error) {
+            // A refused token ends the session too, but still as the user's choice: nothing of
+            // the account is kept for it. The gate then shows the service's text.
+            if (error.status == 401)
+                clearSession(SessionEnd::signedOut);
+            throw;
+        }
         clearSession(SessionEnd::signedOut);
         setMessage(std::nullopt);
     };

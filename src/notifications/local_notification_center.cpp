@@ -2,6 +2,7 @@
 
 #include "notifications/local_notification_sender.h"
 
+#include <QCoreApplication>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -10,8 +11,16 @@
 
 LocalNotificationCenter *LocalNotificationCenter::shared()
 {
-    static auto *const centre =
-        new LocalNotificationCenter(std::make_shared<LocalNotificationStore>());
+    static auto *const centre = [] {
+        auto *made = new LocalNotificationCenter(std::make_shared<LocalNotificationStore>());
+        // The shared centre is never destroyed: file work asked for before quitting (the removal
+        // of a signed-out account's reminders) lands before the process ends.
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made,
+                             [made] { made->m_worker.waitForDone(); });
+        }
+        return made;
+    }();
     return centre;
 }
 
@@ -84,6 +93,12 @@ void LocalNotificationCenter::removePendingRequests(const QStringList &identifie
 {
     // The file work is queued before this returns; the task finishes on its own.
     removeInOrder(identifiers);
+}
+
+void LocalNotificationCenter::editPendingRequests(Edit edit)
+{
+    // The file work is queued before this returns; the task finishes on its own.
+    change(std::move(edit));
 }
 
 orv::GuardedTask<> LocalNotificationCenter::removeInOrder(QStringList identifiers)

@@ -55,6 +55,10 @@ public:
     orv::GuardedTask<QList<LocalNotificationRequest>> pendingRequests();
     // Runs after the calls before it and before the calls after it; nothing waits for it.
     void removePendingRequests(const QStringList &identifiers);
+    // Applies `edit` to the pending requests, in order with the other calls, as one change of the
+    // file; the edit returns whether it changed anything. Nothing waits for it.
+    using Edit = std::function<bool(QList<LocalNotificationRequest> &)>;
+    void editPendingRequests(Edit edit);
     // Adds the request, replacing a pending one with the same identifier. False when it could not
     // be stored.
     orv::GuardedTask<bool> add(LocalNotificationRequest request);

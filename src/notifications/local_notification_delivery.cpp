@@ -99,10 +99,8 @@ orv::GuardedTask<> LocalNotificationDelivery::run()
         waitMs = nearestMs == std::numeric_limits<qint64>::max()
             ? -1
             : static_cast<int>(std::min<qint64>(nearestMs, kLongestWaitMs));
-        if (!pending->isEmpty() && m_units && !m_unitsInstalled) {
-            m_unitsInstalled = true;
-            m_units->install();
-        }
+        if (m_units)
+            m_units->setNeeded(!pending->isEmpty());
     } while (m_again && !failed);
     m_running = false;
     if (waitMs >= 0)

@@ -52,11 +52,12 @@ public:
     LocalNotificationDelivery(LocalNotificationCenter *centre, LocalNotificationSender *sender,
                               QObject *parent = nullptr);
 
-    // The app's delivery for this user's store, started; the first time requests are pending it
-    // also sets up delivery while the app is closed (the systemd user timer).
+    // The app's delivery for this user's store, started; while requests are pending it also sets
+    // up delivery while the app is closed (the systemd user timer), and removes it once none are.
     static LocalNotificationDelivery *startInApp(QObject *parent);
 
-    // Sets up delivery while the app is closed once pending requests exist.
+    // Sets up delivery while the app is closed while pending requests exist, and removes it once
+    // none are.
     void setTimerUnits(LocalNotificationTimerUnits *units) { m_units = units; }
 
     // Shows what is due now; the number shown.
@@ -92,5 +93,4 @@ private:
     bool m_again = false;
     // Due requests of the last run that the service did not take.
     qsizetype m_unsent = 0;
-    bool m_unitsInstalled = false;
 };

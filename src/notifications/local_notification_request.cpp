@@ -55,7 +55,7 @@ QDateTime LocalNotificationTrigger::moment(const QTimeZone &zone) const
 
 QJsonObject LocalNotificationRequest::toJson() const
 {
-    return {
+    QJsonObject object{
         {QStringLiteral("identifier"), identifier},
         {QStringLiteral("title"), title},
         {QStringLiteral("body"), body},
@@ -67,6 +67,9 @@ QJsonObject LocalNotificationRequest::toJson() const
                      {QStringLiteral("hour"), trigger.hour},
                      {QStringLiteral("minute"), trigger.minute}}},
     };
+    if (!account.isEmpty())
+        object.insert(QStringLiteral("account"), account);
+    return object;
 }
 
 std::optional<LocalNotificationRequest> LocalNotificationRequest::fromJson(const QJsonObject &object)
@@ -76,8 +79,10 @@ std::optional<LocalNotificationRequest> LocalNotificationRequest::fromJson(const
     const QJsonValue body = object.value(QLatin1String("body"));
     const QJsonValue sound = object.value(QLatin1String("sound"));
     const QJsonValue trigger = object.value(QLatin1String("trigger"));
+    const QJsonValue account = object.value(QLatin1String("account"));
     if (!identifier.isString() || identifier.toString().isEmpty() || !title.isString()
-        || !body.isString() || !sound.isBool() || !trigger.isObject())
+        || !body.isString() || !sound.isBool() || !trigger.isObject()
+        || !(account.isUndefined() || account.isString()))
         return std::nullopt;
     const QJsonObject parts = trigger.toObject();
     const auto year = intField(parts, QLatin1String("year"));
@@ -89,6 +94,7 @@ std::optional<LocalNotificationRequest> LocalNotificationRequest::fromJson(const
         return std::nullopt;
     LocalNotificationRequest request;
     request.identifier = identifier.toString();
+    request.account = account.toString();
     request.title = title.toString();
     request.body = body.toString();
     request.sound = sound.toBool();

@@ -35,6 +35,9 @@ struct LocalNotificationTrigger
 struct LocalNotificationRequest
 {
     QString identifier;
+    // The account that scheduled the request; empty when none did (or it was stored before
+    // requests named their account).
+    QString account;
     QString title;
     QString body;
     // Whether the desktop's default notification sound is asked for.

@@ -166,3 +166,62 @@ orv::GuardedTask<bool> LocalNotificationTimerUnits::install()
         qInfo("orv: no systemd user manager answers; reminders are delivered while the app runs");
     co_return enabled;
 }
+
+bool LocalNotificationTimerUnits::unitsWritten() const
+{
+    const QDir folder(m_folder);
+    return QFileInfo::exists(folder.filePath(kTimerUnit)) || QFileInfo::exists(folder.filePath(kServiceUnit));
+}
+
+orv::GuardedTask<bool> LocalNotificationTimerUnits::uninstall()
+{
+    bool answered = false;
+    if (m_bus.isConnected()) {
+        QDBusMessage stopCall = managerCall(QStringLiteral("StopUnit"));
+        stopCall << kTimerUnit << QStringLiteral("replace");
+        const QDBusPendingCall stopping = m_bus.asyncCall(stopCall, kManagerTimeoutMs);
+        co_await stopping; // a timer that is not running is no failure
+
+        QDBusMessage disableCall = managerCall(QStringLiteral("DisableUnitFiles"));
+        disableCall << QStringList(kTimerUnit) << false;
+        const QDBusPendingCall disabling = m_bus.asyncCall(disableCall, kManagerTimeoutMs);
+        const QDBusMessage disabled = co_await disabling;
+        answered = disabled.type() == QDBusMessage::ReplyMessage;
+    }
+    const QDir folder(m_folder);
+    QFile::remove(folder.filePath(kTimerUnit));
+    QFile::remove(folder.filePath(kServiceUnit));
+    if (answered) {
+        const QDBusPendingCall reloading = m_bus.asyncCall(managerCall(QStringLiteral("Reload")),
+                                                           kManagerTimeoutMs);
+        co_await reloading;
+    }
+    co_return answered;
+}
+
+void LocalNotificationTimerUnits::setNeeded(bool needed)
+{
+    m_needed = needed;
+    if (m_converging)
+        return; // the running change looks at the wish again when it ends
+    // Nothing to take away where nothing was ever set up.
+    if (!m_installed && !needed && !unitsWritten())
+        m_installed = false;
+    if (m_installed != m_needed)
+        converge();
+}
+
+orv::GuardedTask<> LocalNotificationTimerUnits::converge()
+{
+    m_converging = true;
+    while (m_installed != m_needed) {
+        const bool needed = m_needed;
+        if (needed)
+            co_await install();
+        else
+            co_await uninstall();
+        m_installed = needed;
+    }
+    m_converging = false;
+    Q_EMIT settledChanged();
+}

@@ -1,6 +1,7 @@
 #include "settings/native_reminder_scheduler.h"
 
 #include "model/native_anniversary_dates.h"
+#include "model/orv_model.h"
 #include "notifications/local_notification_center.h"
 #include "notifications/local_notification_request.h"
 
@@ -76,6 +77,7 @@ orv::GuardedTask<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary>
                                                         bool requestAccess)
 {
     const qint64 call = ++m_generation;
+    const QString account = m_account;
     const auto current = [this, call] { return m_generation == call; };
 
     // The centre may go during each of its waits: the call then ends as it does finding it gone.
@@ -126,6 +128,7 @@ orv::GuardedTask<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary>
                 break;
             LocalNotificationRequest request;
             request.identifier = kIdentifierPrefix + entry.id;
+            request.account = account;
             request.title = kTitle;
             request.body = entry.title;
             request.sound = true;
@@ -138,4 +141,70 @@ orv::GuardedTask<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary>
         }
     }
     co_return true;
+}
+
+void NativeReminderScheduler::followSessions(OrvModel *model)
+{
+    QObject::disconnect(m_profileConnection);
+    m_model = model;
+    m_signedIn = false;
+    if (!model)
+        return;
+    m_profileConnection =
+        connect(model, &OrvModel::profileChanged, this, &NativeReminderScheduler::followProfile);
+    followProfile();
+}
+
+void NativeReminderScheduler::followProfile()
+{
+    if (!m_model)
+        return;
+    const std::optional<OrvProfile> &profile = m_model->profile();
+    if (profile) {
+        const QString account = profile->account;
+        const bool signingIn = !m_signedIn;
+        const QString previous = std::exchange(m_account, account);
+        m_signedIn = true;
+        if (signingIn) {
+            // Another account never sees what an earlier one left pending.
+            if (account != previous)
+                ++m_generation;
+            removeOwn([account](const LocalNotificationRequest &request) {
+                return request.account != account;
+            });
+        } else if (account != previous && m_centre) {
+            // The same session under a new login name: its reminders stay its own.
+            m_centre->editPendingRequests([previous, account](QList<LocalNotificationRequest> &requests) {
+                bool changed = false;
+                for (LocalNotificationRequest &request : requests) {
+                    if (request.identifier.startsWith(kIdentifierPrefix) && request.account == previous) {
+                        request.account = account;
+                        changed = true;
+                    }
+                }
+                return changed;
+            });
+        }
+        return;
+    }
+    if (!m_signedIn)
+        return;
+    m_signedIn = false;
+    // A refused session is no choice of the user's: its reminders wait for the same account.
+    if (m_model->lastSessionEnd() == OrvModel::SessionEnd::refused)
+        return;
+    ++m_generation;
+    removeOwn([](const LocalNotificationRequest &) { return true; });
+}
+
+void NativeReminderScheduler::removeOwn(std::function<bool(const LocalNotificationRequest &)> drop)
+{
+    if (!m_centre)
+        return;
+    m_centre->editPendingRequests([drop](QList<LocalNotificationRequest> &requests) {
+        return requests.removeIf([&](const LocalNotificationRequest &request) {
+                   return request.identifier.startsWith(kIdentifierPrefix) && drop(request);
+               })
+            > 0;
+    });
 }

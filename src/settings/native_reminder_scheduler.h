@@ -20,9 +20,21 @@
 // number stops at its next check (after reading the pending list, before each day, before each
 // request). The per-day entries are worked out on the scheduler's own worker thread and the
 // store is written on the notification centre's, so the main thread only waits.
+//
+// Reminders belong to the account that scheduled them: each request names the signed-in account
+// of the model the scheduler follows (followSessions), and they go with that account's session:
+//   - a session the user ends (sign-out, whatever the service answered, or the account's
+//     deletion) removes every own request, and stops a run that is still adding;
+//   - a session the service refused (HTTP 401: expired, or ended elsewhere) keeps them, due as
+//     before, for the same account to find when it signs in again;
+//   - another account signing in removes every own request that does not name it, and stops a
+//     run still adding the other account's: from then on the refusal counts as for good;
+//   - a new login name within the same session moves the requests to it.
+// The orv-reminders program shows what the file holds, so whatever is removed here is never shown.
 
 #include "model/guarded_task.h"
 #include "model/orv_records.h"
+#include "notifications/local_notification_request.h"
 
 #include <QDateTime>
 #include <QList>
@@ -35,6 +47,7 @@
 #include <functional>
 
 class LocalNotificationCenter;
+class OrvModel;
 
 class NativeReminderScheduler : public QObject
 {
@@ -63,9 +76,23 @@ public:
 
     orv::GuardedTask<bool> refresh(QList<NativeAnniversary> anniversaries, bool requestAccess = false);
 
+    // Follows the sign-ins and session ends of the model (the app's, for as long as the app runs).
+    void followSessions(OrvModel *model);
+    // The account that new requests name.
+    QString account() const { return m_account; }
+
 private:
+    void followProfile();
+    // Removes the own requests for which `drop` holds, after the changes asked for before.
+    void removeOwn(std::function<bool(const LocalNotificationRequest &)> drop);
+
     QPointer<LocalNotificationCenter> m_centre;
     Clock m_clock;
     qint64 m_generation = 0;
+    QPointer<OrvModel> m_model;
+    QMetaObject::Connection m_profileConnection;
+    // The account signed in, or the last one while none is.
+    QString m_account;
+    bool m_signedIn = false;
     QThreadPool m_worker;
 };

@@ -6,6 +6,7 @@
 #include "model/startup_trace.h"
 #include "notifications/local_notification_delivery.h"
 #include "platform/single_instance.h"
+#include "settings/native_reminder_scheduler.h"
 #include "shell/desktop_widget_start.h"
 #include "shell/main_window_size.h"
 #include "shell/native_mac_text_focus_delegate.h"
@@ -150,8 +151,10 @@ int main(int argc, char **argv)
     // Closing the window hides it; the model, the delegate and the desktop widget live on.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Anniversary reminders fall due while the app runs in the background, too.
+    // Anniversary reminders fall due while the app runs in the background, too; they go with the
+    // session of the account that scheduled them.
     LocalNotificationDelivery::startInApp(&app);
+    NativeReminderScheduler::instance()->followSessions(&model);
 
     NativeMacTextFocusDelegate delegate;
     delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory());

@@ -107,6 +107,8 @@ private Q_SLOTS:
     void signInByCode();
     void registerThenSignedIn();
     void resetPasswordThenSignIn();
+    void deletedAccountLeavesNothingOnTheForm_data();
+    void deletedAccountLeavesNothingOnTheForm();
     void wrongPasswordShowsUnderThePasswordUntilEdited();
     void busyDisablesEveryButton();
     void codeCountdown();
@@ -299,6 +301,55 @@ void TestSignInForm::registerThenSignedIn()
     QCOMPARE(body.value(u"phone"_s).toString(), phone);
     QCOMPARE(body.value(u"account"_s).toString(), u"bob"_s);
     QCOMPARE(body.value(u"password"_s).toString(), u"bob-password"_s);
+}
+
+// Registered, then the account deleted: the form starts over as on a first launch, showing the
+// deletion notice; a sign-out keeps the number and the name as typed.
+void TestSignInForm::deletedAccountLeavesNothingOnTheForm_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("account deleted") << true;
+    QTest::newRow("signed out") << false;
+}
+
+void TestSignInForm::deletedAccountLeavesNothingOnTheForm()
+{
+    QFETCH(bool, deleted);
+    Screen screen;
+    screen.click(u"authBottomLink"_s);
+    const QString phone = u"13900002222"_s;
+    screen.requestAndTypeCode(phone, u"register"_s);
+    screen.type(screen.edit(u"authAccountField"_s), u"bob"_s);
+    screen.type(screen.secure(u"authPasswordField"_s), u"bob-password"_s);
+    screen.click(u"authSubmitButton"_s);
+    QTRY_VERIFY(screen.fixture.model->profile());
+    QCOMPARE(screen.flow->phone(), phone);
+    QVERIFY(!screen.flow->authCodeDeadlines().isEmpty());
+
+    OrvModel *model = screen.fixture.model.get();
+    if (deleted)
+        QVERIFY(ServiceFixture::await(model->deleteAccount(u"bob-password"_s, u"bob"_s)));
+    else
+        ServiceFixture::await(model->logOut());
+    QVERIFY(!model->profile());
+
+    if (!deleted) {
+        QCOMPARE(screen.flow->mode(), LoginMode(LoginMode::register_));
+        QCOMPARE(screen.edit(u"authPhoneField"_s)->text(), phone);
+        QCOMPARE(screen.edit(u"authAccountField"_s)->text(), u"bob"_s);
+        return;
+    }
+    QCOMPARE(screen.flow->mode(), LoginMode(LoginMode::password));
+    for (const QString &value : {screen.flow->phone(), screen.flow->code(), screen.flow->account(),
+                                 screen.flow->password(), screen.flow->confirmPassword()})
+        QCOMPARE(value, QString());
+    QVERIFY(screen.flow->authCodeDeadlines().isEmpty());
+    for (const QString &field : {u"authPhoneField"_s, u"authCodeField"_s, u"authAccountField"_s,
+                                 u"authPasswordField"_s, u"authConfirmField"_s})
+        QCOMPARE(screen.edit(field)->text(), QString());
+    QTRY_VERIFY(screen.shown(u"authNoticeGeneral"_s));
+    QCOMPARE(screen.notice(u"authNoticeGeneral"_s)->message(), u"账号已删除。"_s);
+    QVERIFY(screen.shown(u"authAccountField"_s));
 }
 
 void TestSignInForm::resetPasswordThenSignIn()

@@ -18,6 +18,8 @@ QJsonObject passwordBody(const QString &password)
 
 } // namespace
 
+Q_DECLARE_METATYPE(OrvModel::SessionEnd)
+
 class TestModelSession : public QObject
 {
     Q_OBJECT
@@ -205,6 +207,51 @@ private Q_SLOTS:
         QVERIFY(request.body.isEmpty());
         QVERIFY(!request.hasHeader("content-type"));
         QVERIFY(!signedIn || !f.model->restoringSession());
+    }
+
+    // Whoever keeps per-account data reads why the session ended: a chosen end drops it, whatever
+    // the service answered; only a session the service refused on its own keeps it.
+    void sessionEndTellsAChosenEndFromARefusal_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<OrvModel::SessionEnd>("reason");
+        QTest::newRow("sign-out accepted") << "logout" << OrvModel::SessionEnd::signedOut;
+        QTest::newRow("sign-out whose token was refused") << "logout 401" << OrvModel::SessionEnd::signedOut;
+        QTest::newRow("account deleted") << "delete" << OrvModel::SessionEnd::accountDeleted;
+        QTest::newRow("background reload refused") << "reload 401" << OrvModel::SessionEnd::refused;
+        QTest::newRow("task change refused") << "add 401" << OrvModel::SessionEnd::refused;
+    }
+
+    void sessionEndTellsAChosenEndFromARefusal()
+    {
+        QFETCH(QString, ending);
+        QFETCH(OrvModel::SessionEnd, reason);
+        ServiceFixture f;
+        f.signIn();
+        const LocalService::Reply refused{401, R"({"error":"登录已过期"})"};
+        // The reason is read while the profile goes, as the keepers of per-account data read it.
+        std::optional<OrvModel::SessionEnd> seen;
+        QObject::connect(f.model.get(), &OrvModel::profileChanged, f.model.get(), [&] {
+            if (!f.model->profile())
+                seen = f.model->lastSessionEnd();
+        });
+        if (ending == "logout" || ending == "logout 401") {
+            if (ending == "logout 401")
+                f.service.scriptNext("POST", "v1/logout", refused);
+            await(f.model->logOut());
+        } else if (ending == "delete") {
+            QVERIFY(await(f.model->deleteAccount(ServiceFixture::password, ServiceFixture::account)));
+        } else if (ending == "reload 401") {
+            f.service.scriptNext("GET", "v1/tasks", refused);
+            await(f.model->refresh(true));
+        } else {
+            f.service.scriptNext("POST", "v1/tasks", refused);
+            QVERIFY(!await(f.model->add(QStringLiteral("写周报"), QStringLiteral("2026-03-31"), PlanScope::daily)));
+        }
+        QVERIFY(!f.model->profile());
+        QCOMPARE(seen, std::optional<OrvModel::SessionEnd>(reason));
+        QCOMPARE(f.model->lastSessionEnd(), reason);
+        QCOMPARE(f.store->token, std::nullopt);
     }
 
     void logOutWithoutATokenSendsNothing()

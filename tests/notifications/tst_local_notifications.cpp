@@ -10,7 +10,9 @@
 
 #include <QDBusServer>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,9 +126,8 @@ QCoro::Task<bool> endsGone(Task task)
     co_return false;
 }
 
-// The notification service and the systemd user manager as a D-Bus peer in this process: it
-// records every call and answers it at once, except calls of the held method, which it answers
-// when the test releases them.
+// The notification service as a D-Bus peer in this process: it records every call and answers it
+// at once, except calls of the held method, which it answers when the test releases them.
 class HeldPeer : public QDBusVirtualObject
 {
 public:
@@ -293,14 +294,16 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("data/pending.json"));
         DeliveryFixture f(path);
         QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("a"), {2026, 3, 10, 9, 0}))));
-        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("b"), {2026, 3, 11, 9, 0}))));
+        LocalNotificationRequest named = request(QStringLiteral("b"), {2026, 3, 11, 9, 0});
+        named.account = QStringLiteral("alice");
+        QVERIFY(orvtest::await(f.centre->add(named)));
         // The same identifier replaces the pending request.
         QVERIFY(orvtest::await(
             f.centre->add(request(QStringLiteral("a"), {2026, 4, 1, 9, 0}, QStringLiteral("新")))));
 
         const QList<LocalNotificationRequest> reopened = LocalNotificationStore(path).read();
         QCOMPARE(reopened.size(), 2);
-        QCOMPARE(reopened.at(0).identifier, QStringLiteral("b"));
+        QCOMPARE(reopened.at(0), named);
         QCOMPARE(reopened.at(1), request(QStringLiteral("a"), {2026, 4, 1, 9, 0}, QStringLiteral("新")));
 
         QCOMPARE(QFile::permissions(path) & kOwnerGroupOther,
@@ -328,6 +331,11 @@ private slots:
             << QStringList{};
         QTest::newRow("one damaged request is skipped")
             << QByteArray(R"({"format":1,"requests":[{"identifier":"bad","trigger":{}},)" + good + "]}")
+            << QStringList{QStringLiteral("ok")};
+        QByteArray wrongAccount = good;
+        wrongAccount.replace(R"("identifier":"ok")", R"("identifier":"bad","account":7)");
+        QTest::newRow("an account that is no text")
+            << QByteArray(R"({"format":1,"requests":[)" + wrongAccount + "," + good + "]}")
             << QStringList{QStringLiteral("ok")};
     }
 
@@ -572,60 +580,35 @@ private slots:
         QVERIFY(f.sender.sent.isEmpty());
     }
 
-    // The sender or the timer units go while their D-Bus peer (the notification service, the user
-    // manager) has not answered one of their calls: the call ends there, and nothing more reaches
-    // the peer.
-    void destroyedDuringADBusCall_data()
+    // The sender goes while the notification service has not answered one of its calls: the call
+    // ends there, and nothing more reaches the service. (The timer units' waits are held by the
+    // dunst suite's stand-in user manager.)
+    void senderDestroyedDuringADBusCall_data()
     {
-        QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("held");
         QTest::addColumn<QStringList>("calls");
         const QString capabilities = QStringLiteral("GetCapabilities");
-        const QString reload = QStringLiteral("Reload");
-        const QString enable = QStringLiteral("EnableUnitFiles");
-        const QString start = QStringLiteral("StartUnit");
-        QTest::newRow("sender, asking whether a service answers")
-            << QStringLiteral("serviceAnswers") << QStringLiteral("GetServerInformation")
-            << QStringList{QStringLiteral("GetServerInformation")};
-        QTest::newRow("sender, reading the service's capabilities")
-            << QStringLiteral("send") << capabilities << QStringList{capabilities};
-        QTest::newRow("sender, showing a request")
-            << QStringLiteral("send") << QStringLiteral("Notify") << QStringList{capabilities, QStringLiteral("Notify")};
-        QTest::newRow("timer units, reloading the manager") << QStringLiteral("install") << reload << QStringList{reload};
-        QTest::newRow("timer units, enabling the timer")
-            << QStringLiteral("install") << enable << QStringList{reload, enable};
-        QTest::newRow("timer units, starting the timer")
-            << QStringLiteral("install") << start << QStringList{reload, enable, start};
+        QTest::newRow("asking whether a service answers")
+            << QStringLiteral("GetServerInformation") << QStringList{QStringLiteral("GetServerInformation")};
+        QTest::newRow("reading the service's capabilities") << capabilities << QStringList{capabilities};
+        QTest::newRow("showing a request")
+            << QStringLiteral("Notify") << QStringList{capabilities, QStringLiteral("Notify")};
     }
 
-    void destroyedDuringADBusCall()
+    void senderDestroyedDuringADBusCall()
     {
-        QFETCH(QString, call);
         QFETCH(QString, held);
         QFETCH(QStringList, calls);
-        QTemporaryDir folder;
-        const QString program = folder.filePath(QStringLiteral("orv-reminders"));
-        QVERIFY(makeProgram(program));
         HeldPeer peer(held);
-
-        std::unique_ptr<QObject> object;
-        std::optional<orv::GuardedTask<bool>> running;
-        if (call == QLatin1String("install")) {
-            auto units = std::make_unique<LocalNotificationTimerUnits>(folder.filePath(QStringLiteral("units")),
-                                                                       program, peer.connection());
-            running.emplace(units->install());
-            object = std::move(units);
-        } else {
-            auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
-            running.emplace(call == QLatin1String("send") ? sender->send(request(QStringLiteral("due"), {2026, 3, 10, 9, 0}))
-                                                          : sender->serviceAnswers());
-            object = std::move(sender);
-        }
+        auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
+        orv::GuardedTask<bool> call = held == QLatin1String("GetServerInformation")
+            ? sender->serviceAnswers()
+            : sender->send(request(QStringLiteral("due"), {2026, 3, 10, 9, 0}));
         QVERIFY(peer.waitForHeld());
-        object.reset();
+        sender.reset();
         peer.release();
-        QVERIFY(orvtest::waitUntil([&] { return running->isReady(); }));
-        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(*running)));
+        QVERIFY(orvtest::waitUntil([&] { return call.isReady(); }));
+        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(call)));
         QCOMPARE(peer.calls(), calls);
     }
 
@@ -721,6 +704,48 @@ private slots:
         QFile service(folder.filePath(QStringLiteral("units/orv-reminders.service")));
         QVERIFY(service.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(service.readAll()).contains(program));
+    }
+
+    // The units are there while reminders are pending: the last one removed takes them away,
+    // and the next one brings them back.
+    void unitsGoOnceNothingIsPending()
+    {
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("orv-reminders"));
+        QVERIFY(makeProgram(program));
+        const QString unitFolder = folder.filePath(QStringLiteral("units"));
+        const QString timer = QDir(unitFolder).filePath(LocalNotificationTimerUnits::kTimerUnit);
+        const QString service = QDir(unitFolder).filePath(LocalNotificationTimerUnits::kServiceUnit);
+        DeliveryFixture f(folder.filePath(QStringLiteral("pending.json")),
+                          QDateTime(QDate(2026, 3, 1), QTime(10, 0), kShanghai));
+        LocalNotificationTimerUnits units(unitFolder, program, QDBusConnection(QStringLiteral("orv-test-no-bus")));
+        f.delivery->setTimerUnits(&units);
+        const auto unitsAre = [&](bool written) {
+            return orvtest::waitUntil([&] {
+                return units.settled() && QFileInfo::exists(timer) == written && QFileInfo::exists(service) == written;
+            });
+        };
+
+        f.delivery->start();
+        QVERIFY(unitsAre(false)); // nothing pending, nothing written
+        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("a"), {2026, 3, 10, 9, 0}))));
+        QVERIFY(unitsAre(true));
+        f.centre->removePendingRequests({QStringLiteral("a")});
+        QVERIFY(unitsAre(false));
+        QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("b"), {2026, 3, 11, 9, 0}))));
+        QVERIFY(unitsAre(true));
+
+        // Units left by an earlier run go when a new run finds nothing pending.
+        f.centre->removePendingRequests({QStringLiteral("b")});
+        f.delivery.reset();
+        QVERIFY(units.settled());
+        QVERIFY(units.writeUnits());
+        LocalNotificationTimerUnits later(unitFolder, program, QDBusConnection(QStringLiteral("orv-test-no-bus")));
+        LocalNotificationDelivery delivery(f.centre.get(), &f.sender);
+        delivery.setTimerUnits(&later);
+        delivery.start();
+        QVERIFY(orvtest::waitUntil([&] { return later.settled() && !QFileInfo::exists(timer); }));
+        QVERIFY(!QFileInfo::exists(service));
     }
 
     void wallClockTimesAcrossClockChanges_data()

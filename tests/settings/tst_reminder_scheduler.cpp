@@ -1,6 +1,8 @@
 // The anniversary reminder scheduler against the local notification centre over a store in a
-// temporary folder, with a fixed clock in Asia/Shanghai.
+// temporary folder, with a fixed clock in Asia/Shanghai; and its reminders through the sessions of
+// a model on the local service.
 
+#include "model/orv_model.h"
 #include "notifications/local_notification_center.h"
 #include "settings/native_reminder_scheduler.h"
 #include "test_support.h"
@@ -11,6 +13,8 @@
 #include <QTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(NativeAnniversary)
 
@@ -174,7 +178,47 @@ QList<NativeAnniversary> manyAnniversaries()
     return list;
 }
 
+// The accounts that the own requests name, one per request.
+QStringList ownAccounts(const QList<LocalNotificationRequest> &requests)
+{
+    QStringList accounts;
+    for (const LocalNotificationRequest &request : requests) {
+        if (request.identifier.startsWith(NativeReminderScheduler::kIdentifierPrefix))
+            accounts.append(request.account);
+    }
+    return accounts;
+}
+
+// A scheduler that follows a model signed in as alice on the local service, where bob has an
+// account too.
+struct SessionFixture : Fixture
+{
+    static inline const QString bob = QStringLiteral("bob");
+
+    SessionFixture()
+        : Fixture(at(2026, 3, 1, 10))
+    {
+        service.service.createAccount(bob, QStringLiteral("bob-password-1"), QStringLiteral("13900000000"));
+        scheduler->followSessions(service.model.get());
+        service.signIn();
+    }
+
+    void signInAs(const QString &account)
+    {
+        service.store->token = service.service.issueToken(account);
+        orvtest::await(service.model->restoreSavedSession());
+        QVERIFY(service.model->profile());
+    }
+
+    orvtest::ServiceFixture service;
+};
+
+const NativeAnniversary kBirthday =
+    anniversary(QStringLiteral("A1"), QStringLiteral("生日"), 3, 10, {0});
+
 } // namespace
+
+Q_DECLARE_METATYPE(OrvModel::SessionEnd)
 
 class TestReminderScheduler : public QObject
 {
@@ -339,6 +383,112 @@ private slots:
         QCOMPARE(describeOwn(f.pending()),
                  (QStringList{QStringLiteral("orv-anniversary-B-2026-03-10-a0|乙|2026-03-10 09:00"),
                               QStringLiteral("orv-anniversary-B-2027-03-10-a0|乙|2027-03-10 09:00")}));
+    }
+
+    // Reminders go with the session of the account that scheduled them: a sign-out (whatever the
+    // service answered) or the account's deletion removes them; a session the service refused
+    // keeps them for the same account; another account signing in removes them.
+    void remindersGoWithTheirAccount_data()
+    {
+        QTest::addColumn<OrvModel::SessionEnd>("ending");
+        QTest::addColumn<int>("logoutStatus");
+        QTest::addColumn<QString>("next"); // who signs in afterwards, if anyone
+        QTest::addColumn<int>("kept");
+        using End = OrvModel::SessionEnd;
+        QTest::newRow("signed out") << End::signedOut << 200 << QString() << 0;
+        QTest::newRow("signed out, the logout refused") << End::signedOut << 401 << QString() << 0;
+        QTest::newRow("signed out, alice again") << End::signedOut << 200 << "alice" << 0;
+        QTest::newRow("account deleted") << End::accountDeleted << 0 << QString() << 0;
+        QTest::newRow("refused (expired)") << End::refused << 0 << QString() << 2;
+        QTest::newRow("refused, alice again") << End::refused << 0 << "alice" << 2;
+        QTest::newRow("refused, then bob") << End::refused << 0 << "bob" << 0;
+    }
+
+    void remindersGoWithTheirAccount()
+    {
+        QFETCH(OrvModel::SessionEnd, ending);
+        QFETCH(int, logoutStatus);
+        QFETCH(QString, next);
+        QFETCH(int, kept);
+        SessionFixture f;
+        f.seed({foreignRequest(1)});
+        QVERIFY(orvtest::await(f.scheduler->refresh({kBirthday}, true)));
+        QCOMPARE(ownAccounts(f.pending()), (QStringList{u"alice"_s, u"alice"_s}));
+
+        OrvModel *model = f.service.model.get();
+        switch (ending) {
+        case OrvModel::SessionEnd::signedOut:
+            if (logoutStatus != 200)
+                f.service.service.scriptNext("POST", u"v1/logout"_s, orvtest::failureReply(logoutStatus, u"登录已过期"_s));
+            orvtest::await(model->logOut());
+            break;
+        case OrvModel::SessionEnd::accountDeleted:
+            QVERIFY(orvtest::await(model->deleteAccount(orvtest::ServiceFixture::password, u"alice"_s)));
+            break;
+        case OrvModel::SessionEnd::refused:
+            f.service.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
+            orvtest::await(model->refresh(true));
+            break;
+        }
+        QVERIFY(!model->profile());
+        QCOMPARE(model->lastSessionEnd(), ending);
+        if (!next.isEmpty())
+            f.signInAs(next);
+
+        // The file read back: the other origin's request stays whatever happens.
+        const QList<LocalNotificationRequest> pending = f.pending();
+        QCOMPARE(ownAccounts(pending), QStringList(kept, u"alice"_s));
+        QCOMPARE(pending.size() - kept, 1);
+        if (kept && !next.isEmpty()) {
+            // Alice's next press replaces them as before, under her name.
+            QVERIFY(orvtest::await(f.scheduler->refresh({kBirthday}, true)));
+            QCOMPARE(ownAccounts(f.pending()), QStringList(2, u"alice"_s));
+        }
+    }
+
+    // A new login name within the session takes the reminders along, so that the same account
+    // finds them after a refused session; what an earlier version left without a name goes at
+    // the next sign-in.
+    void aNewLoginNameKeepsTheReminders()
+    {
+        SessionFixture f;
+        LocalNotificationRequest unnamed = ownRequest(QStringLiteral("old-2026-04-01-a0"));
+        QVERIFY(orvtest::await(f.scheduler->refresh({kBirthday}, true)));
+        QVERIFY(orvtest::await(f.service.model->updateLogin(u"alice2"_s, orvtest::ServiceFixture::password, {})));
+        QCOMPARE(f.service.model->profile()->account, u"alice2"_s);
+        QCOMPARE(ownAccounts(f.pending()), QStringList(2, u"alice2"_s));
+        QCOMPARE(f.scheduler->account(), u"alice2"_s);
+
+        QVERIFY(f.store->update([&](QList<LocalNotificationRequest> &pending) {
+            pending.append(unnamed);
+            return true;
+        }));
+        f.service.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
+        orvtest::await(f.service.model->refresh(true));
+        QCOMPARE(ownAccounts(f.pending()), (QStringList{u"alice2"_s, u"alice2"_s, QString()}));
+        f.signInAs(u"alice2"_s);
+        QCOMPARE(ownAccounts(f.pending()), QStringList(2, u"alice2"_s));
+    }
+
+    // A run still adding when the user signs out adds nothing after it.
+    void aSignOutStopsARunStillAdding()
+    {
+        SessionFixture f;
+        std::optional<bool> result;
+        auto run = [](QCoro::Task<bool> task, std::optional<bool> *done) -> QCoro::Task<> {
+            *done = co_await task;
+        };
+        f.store->held = true;
+        auto pressed = run(f.scheduler->refresh(manyAnniversaries(), true), &result);
+        QVERIFY(orvtest::waitUntil([&] { return f.store->entered.available() > 0; }));
+        orvtest::await(f.service.model->logOut());
+        QVERIFY(!f.service.model->profile());
+        f.store->held = false;
+        f.store->resume.release();
+        QVERIFY(orvtest::waitUntil([&] { return result.has_value(); }));
+        QVERIFY(ownAccounts(f.pending()).isEmpty());
+        // The run's one addition and the sign-out's removal of it.
+        QCOMPARE(f.store->updates.load(), 2);
     }
 
     void aNewerCallStopsTheAddsOfAnOlderOne()

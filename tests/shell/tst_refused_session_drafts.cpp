@@ -1,7 +1,8 @@
 // Unsaved work through a session the service refused, in the whole window against the local
 // service: an item and a summary whose saves failed are kept while the sign-in screen says so;
 // the same account signing in again finds them with "重试" and "重试保存", which send them; another
-// account sees and sends none of them, and they are gone for good.
+// account sees and sends none of them, and they are gone for good. A sign-out the user chose keeps
+// nothing, even when the service refused the logout's token.
 
 #include "account/auth_notice_view.h"
 #include "account/orv_sign_in_view.h"
@@ -136,13 +137,17 @@ private Q_SLOTS:
     void failedSavesAfterTheSessionIsRefused_data()
     {
         QTest::addColumn<bool>("sameAccount");
-        QTest::newRow("the same account signs in again") << true;
-        QTest::newRow("another account signs in") << false;
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("the same account signs in again") << true << false;
+        QTest::newRow("another account signs in") << false << false;
+        // "退出账号" meeting an expired token: the logout's 401 ends the session as the user chose.
+        QTest::newRow("signed out, the logout refused") << true << true;
     }
 
     void failedSavesAfterTheSessionIsRefused()
     {
         QFETCH(bool, sameAccount);
+        QFETCH(bool, chosen);
         App app;
         app.start();
         LocalService &service = app.fixture.service;
@@ -164,11 +169,31 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(app.summaryRetry()->isVisible(), roundTrip);
         QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));
 
+        AuthNoticeView *kept = nullptr;
+        if (chosen) {
+            // Nothing is kept: the sign-in screen says nothing of it, and alice finds nothing.
+            service.scriptNext("POST", u"v1/logout"_s, orvtest::failureReply(401, u"登录已过期"_s));
+            orvtest::await(app.fixture.model->logOut());
+            QTRY_COMPARE(app.root->screen(), OrvRoot::Screen::signIn);
+            kept = app.find<AuthNoticeView>(u"authNoticeKeptDrafts"_s);
+            QVERIFY(!app.root->mainScreen()->keptDrafts());
+            QVERIFY(!kept->isVisible());
+            QCOMPARE(app.find<AuthNoticeView>(u"authNoticeGeneral"_s)->message(), u"登录已过期"_s);
+            service.clearRequests();
+            app.signInAs(ServiceFixture::account, ServiceFixture::password);
+            QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));
+            QVERIFY(!app.queuedRow(u"交报告"_s));
+            QCOMPARE(app.summaryField()->toPlainText(), QString());
+            QVERIFY(!app.summaryRetry()->isVisible());
+            QVERIFY(app.postedTitles().isEmpty());
+            return;
+        }
+
         // The service refuses the session at the next reload: sign-in, saying the work is kept.
         service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
         orvtest::await(app.fixture.model->refresh());
         QTRY_COMPARE(app.root->screen(), OrvRoot::Screen::signIn);
-        auto *kept = app.find<AuthNoticeView>(u"authNoticeKeptDrafts"_s);
+        kept = app.find<AuthNoticeView>(u"authNoticeKeptDrafts"_s);
         QTRY_VERIFY(kept->isVisible());
         QCOMPARE(kept->message(), OrvSignInView::keptDraftsText());
         QVERIFY(kept->isInformation());

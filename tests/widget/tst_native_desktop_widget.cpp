@@ -26,6 +26,7 @@ enum class Ending {
     refusedThenAnotherAccount,
     refusedThenAnotherAccountWithoutWidget, // no board shows while bob signs in
     signedOut,
+    signedOutWithARefusedToken, // the logout answered 401: still the user's choice
 };
 
 const QString bob = u"bob"_s;
@@ -90,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("refused, another account while hidden") << Ending::refusedThenAnotherAccountWithoutWidget
                                                                << true;
         QTest::newRow("signed out") << Ending::signedOut << false;
+        QTest::newRow("signed out, the logout refused") << Ending::signedOutWithARefusedToken << false;
     }
 
     void unsavedDraftsAcrossASessionEnd()
@@ -124,7 +126,9 @@ private Q_SLOTS:
         board->setDraftText(board->newItemSlot(Section::tomorrow), u"  "_s);
         const DesktopWidgetBoard::Draft addedDraft = *board->draft(added);
 
-        if (ending == Ending::signedOut) {
+        if (ending == Ending::signedOut || ending == Ending::signedOutWithARefusedToken) {
+            if (ending == Ending::signedOutWithARefusedToken)
+                fixture.service.scriptNext("POST", u"v1/logout"_s, orvtest::failureReply(401, u"登录已过期"_s));
             orvtest::await(fixture.model->logOut());
         } else {
             fixture.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
@@ -150,6 +154,7 @@ private Q_SLOTS:
             widget = std::make_unique<NativeDesktopWidget>(fixture.model.get(), &controller, [] {}, options);
             break;
         case Ending::signedOut:
+        case Ending::signedOutWithARefusedToken:
             break;
         }
         if (ending != Ending::refusedThenSameAccount) {
