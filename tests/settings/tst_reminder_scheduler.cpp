@@ -475,7 +475,7 @@ private slots:
     {
         SessionFixture f;
         std::optional<bool> result;
-        auto run = [](QCoro::Task<bool> task, std::optional<bool> *done) -> QCoro::Task<> {
+        auto run = [](orv::GuardedTask<bool> task, std::optional<bool> *done) -> QCoro::Task<> {
             *done = co_await task;
         };
         f.store->held = true;
