@@ -94,8 +94,9 @@ void OrvRoot::updateRefreshLoop()
 
 QCoro::Task<> OrvRoot::refreshLoop(std::stop_token stop)
 {
-    // Every member read after a suspension is guarded: the loop is stopped before the view
-    // goes, and `stop` outlives it.
+    // A QCoro::Task, not a GuardedTask: the root view lives as long as the app (closing the window
+    // hides it). A test may still end it, so every member read after a suspension waits behind a
+    // check of `stop`, which the view requests as it goes and which outlives it.
     QPointer<OrvModel> model = m_model;
     const std::chrono::milliseconds interval = m_refreshInterval;
     while (true) {

@@ -6,10 +6,11 @@
 //
 // The board belongs to one account (the profile it was made for): every change and sync first
 // checks that the model still has that account signed in. A new display name of that account
-// reaches the board's profile (and its greeting). All of it runs on the main thread;
-// every coroutine re-checks the board through a QPointer after each suspension, since the board
-// goes away with its window or its account.
+// reaches the board's profile (and its greeting). All of it runs on the main thread. The board
+// goes away with its window or its account, so its coroutines are GuardedTasks: each ends at the
+// wait that its board did not outlive (a caller of another object sees orv::ObjectGone).
 
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QColor>
@@ -22,8 +23,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
-
-#include <QCoroTask>
 
 #include <array>
 #include <unordered_map>
@@ -149,21 +148,24 @@ public:
     void restoreDrafts(const SlotDrafts &drafts);
 
     // Changes.
-    QCoro::Task<> saveDraft(DraftSlot slot);
-    QCoro::Task<bool> change(std::function<QCoro::Task<bool>()> operation);
-    QCoro::Task<> toggleCompletion(OrvTask task);
-    QCoro::Task<> remove(OrvTask task);
+    orv::GuardedTask<> saveDraft(DraftSlot slot);
+    orv::GuardedTask<bool> change(std::function<QCoro::Task<bool>()> operation);
+    orv::GuardedTask<> toggleCompletion(OrvTask task);
+    orv::GuardedTask<> remove(OrvTask task);
     void toggleDeleteMode(Section section);
     void setDeleting(std::optional<OrvTask> task);
     // "删除" of the confirmation: closes it, then removes the item.
-    QCoro::Task<> confirmDeletion();
+    orv::GuardedTask<> confirmDeletion();
     void setEditingAnniversary(std::optional<NativeAnniversary> anniversary);
     // The anniversary editor's save: the editor's fields with the anniversary's id.
-    QCoro::Task<bool> saveAnniversary(QJsonObject fields);
+    orv::GuardedTask<bool> saveAnniversary(QJsonObject fields);
+    // The same for the editor, which may outlive the board: false when the board is gone before
+    // the save or goes while it waits (whatever the service answered, no board takes it in).
+    static QCoro::Task<bool> saveAnniversaryOf(QPointer<DesktopWidgetBoard> board, QJsonObject fields);
 
     // Sync.
-    QCoro::Task<> prepareCurrentDates();
-    QCoro::Task<> sync(bool manual);
+    orv::GuardedTask<> prepareCurrentDates();
+    orv::GuardedTask<> sync(bool manual);
     // The calendar day changed: moves the date and prepares the months of today and tomorrow.
     void dayChanged();
 
@@ -172,6 +174,9 @@ Q_SIGNALS:
     void changed();
     // A new-item editor was opened by the add button: scroll it into view and focus it.
     void draftOpened(const QUuid &id);
+    // The board replaced the text of the editor `id` (an item saved from a line that was typed on
+    // meanwhile keeps only what followed it); the editor shows `text` at once.
+    void draftTextReplaced(const QUuid &id, const QString &text);
 
 private:
     struct SlotHash
@@ -179,7 +184,12 @@ private:
         size_t operator()(const DraftSlot &slot) const;
     };
 
-    QCoro::Task<> loop();
+    orv::GuardedTask<> loop();
+    // After a successful save of `saved`: the slot's add line stays open holding what was typed
+    // after the saved text; a rename closes unless it was typed on.
+    void keepTypedOn(const DraftSlot &slot, const Draft &saved);
+    // Saves the lines whose Return came while a change ran.
+    void runSavesAfterChange();
     void followProfile();
     bool signedInAsBoard() const;
     void setStatus(std::optional<QString> status);
@@ -204,6 +214,8 @@ private:
     QSet<Section> m_deleteSections;
     std::optional<OrvTask> m_deleting;
     std::optional<QUuid> m_editing;
+    // Slots whose Return came while a change ran, in order.
+    QList<DraftSlot> m_savesAfterChange;
 };
 
 inline size_t qHash(DesktopWidgetBoard::Section section, size_t seed = 0)

@@ -6,6 +6,8 @@
 #include "model/orv_model.h"
 #include "model/text_limits.h"
 
+#include <QTimer>
+
 namespace {
 
 std::optional<OrvTask> currentTask(const OrvModel *model, const QString &id)
@@ -125,10 +127,14 @@ void DesktopWidgetBoard::escapeDraft(const DraftSlot &slot, const QUuid &id)
     removeDraft(slot);
 }
 
-QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
+orv::GuardedTask<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
 {
-    if (m_isSaving)
+    if (m_isSaving) {
+        // Return while a change runs: the line saves what it holds once that change went through.
+        if (!m_savesAfterChange.contains(slot))
+            m_savesAfterChange.append(slot);
         co_return;
+    }
     const std::optional<Draft> opened = draft(slot);
     if (!opened)
         co_return;
@@ -146,7 +152,6 @@ QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
         co_return;
     }
 
-    QPointer<DesktopWidgetBoard> self = this;
     QPointer<OrvModel> model = m_model;
     bool saved = false;
     if (opened->existing) {
@@ -167,18 +172,45 @@ QCoro::Task<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
         auto operation = onModel(model, [title, day, planScope](OrvModel &m) { return m.add(title, day, planScope); });
         saved = co_await change(std::move(operation));
     }
-    if (!self || !saved)
+    if (!saved)
         co_return;
-    const std::optional<Draft> now = draft(slot);
-    if (now && now->id == opened->id)
-        removeDraft(slot);
+    keepTypedOn(slot, *opened);
 }
 
-QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
+void DesktopWidgetBoard::keepTypedOn(const DraftSlot &slot, const Draft &saved)
+{
+    const auto found = m_drafts.find(slot);
+    if (found == m_drafts.end() || found->second.id != saved.id)
+        return;
+    Draft &now = found->second;
+    if (saved.existing) {
+        // A rename typed on while it was saved stays open, now changing the saved title.
+        if (now.text == saved.text) {
+            removeDraft(slot);
+        } else if (const std::optional<OrvTask> current = currentTask(m_model, saved.existing->id)) {
+            now.existing = *current;
+        }
+        return;
+    }
+    // The add line stays open for the next item, with whatever was typed after the saved text.
+    // Should the saved text itself have been edited meanwhile, all of it stays: nothing typed is
+    // dropped.
+    if (now.text.startsWith(saved.text)) {
+        now.text.remove(0, saved.text.size());
+        Q_EMIT draftTextReplaced(now.id, now.text);
+    }
+}
+
+void DesktopWidgetBoard::runSavesAfterChange()
+{
+    while (!m_isSaving && !m_savesAfterChange.isEmpty())
+        saveDraft(m_savesAfterChange.takeFirst());
+}
+
+orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
 {
     if (m_isSaving)
         co_return false;
-    QPointer<DesktopWidgetBoard> self = this;
     m_isSaving = true;
     setStatus(savingStatus);
 
@@ -188,30 +220,33 @@ QCoro::Task<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> 
         const bool waited = co_await model->waitUntilIdle(m_stop.get_token());
         idle = waited;
     }
-    if (!self)
-        co_return false;
     if (!idle || !signedInAsBoard()) {
         m_isSaving = false;
+        m_savesAfterChange.clear();
         setStatus(failureStatus());
         co_return false;
     }
 
     const bool succeeded = co_await operation();
-    if (!self)
-        co_return succeeded;
     if (succeeded) {
         if (m_model)
             m_model->desktopSyncClock()->recordSuccess();
         m_isSaving = false;
         setStatus(std::nullopt);
+        // After the saving draft kept what was typed on (its continuation runs first).
+        if (!m_savesAfterChange.isEmpty())
+            QTimer::singleShot(0, this, &DesktopWidgetBoard::runSavesAfterChange);
     } else {
+        // A failed change leaves the lines as they are: a Return pressed meanwhile would save the
+        // unsaved text and what followed it as one item.
         m_isSaving = false;
+        m_savesAfterChange.clear();
         setStatus(failureStatus());
     }
     co_return succeeded;
 }
 
-QCoro::Task<> DesktopWidgetBoard::toggleCompletion(OrvTask task)
+orv::GuardedTask<> DesktopWidgetBoard::toggleCompletion(OrvTask task)
 {
     QPointer<OrvModel> model = m_model;
     if (task.isGeneratedAnniversary()) {
@@ -227,7 +262,7 @@ QCoro::Task<> DesktopWidgetBoard::toggleCompletion(OrvTask task)
     co_await change(std::move(operation));
 }
 
-QCoro::Task<> DesktopWidgetBoard::remove(OrvTask task)
+orv::GuardedTask<> DesktopWidgetBoard::remove(OrvTask task)
 {
     QPointer<OrvModel> model = m_model;
     if (task.isGeneratedAnniversary()) {
@@ -242,7 +277,7 @@ QCoro::Task<> DesktopWidgetBoard::remove(OrvTask task)
     co_await change(std::move(operation));
 }
 
-QCoro::Task<> DesktopWidgetBoard::confirmDeletion()
+orv::GuardedTask<> DesktopWidgetBoard::confirmDeletion()
 {
     if (!m_deleting)
         co_return;
@@ -251,7 +286,7 @@ QCoro::Task<> DesktopWidgetBoard::confirmDeletion()
     co_await remove(task);
 }
 
-QCoro::Task<bool> DesktopWidgetBoard::saveAnniversary(QJsonObject fields)
+orv::GuardedTask<bool> DesktopWidgetBoard::saveAnniversary(QJsonObject fields)
 {
     if (!m_editingAnniversary)
         co_return false;
@@ -261,4 +296,16 @@ QCoro::Task<bool> DesktopWidgetBoard::saveAnniversary(QJsonObject fields)
         model, [fields](OrvModel &m) { return m.changeRecord(OrvModel::RecordKind::anniversary, fields, false); });
     const bool saved = co_await change(std::move(operation));
     co_return saved;
+}
+
+QCoro::Task<bool> DesktopWidgetBoard::saveAnniversaryOf(QPointer<DesktopWidgetBoard> board, QJsonObject fields)
+{
+    if (!board)
+        co_return false;
+    try {
+        const bool saved = co_await board->saveAnniversary(std::move(fields));
+        co_return saved;
+    } catch (const orv::ObjectGone &) {
+        co_return false;
+    }
 }

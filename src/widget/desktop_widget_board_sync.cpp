@@ -9,18 +9,17 @@
 
 #include <algorithm>
 
-QCoro::Task<> DesktopWidgetBoard::loop()
+orv::GuardedTask<> DesktopWidgetBoard::loop()
 {
-    QPointer<DesktopWidgetBoard> self = this;
     const std::stop_token stop = m_stop.get_token();
     co_await prepareCurrentDates();
     while (true) {
-        if (!self || stop.stop_requested())
+        if (stop.stop_requested())
             co_return;
         // Copied: the board may be gone when the sleep ends.
         const auto sleep = m_options.sleep;
         const bool slept = co_await sleep(m_options.interval, stop);
-        if (!slept || !self)
+        if (!slept)
             co_return;
         setDate(now());
         if (m_options.mainWindowInUse())
@@ -29,27 +28,25 @@ QCoro::Task<> DesktopWidgetBoard::loop()
     }
 }
 
-QCoro::Task<> DesktopWidgetBoard::prepareCurrentDates()
+orv::GuardedTask<> DesktopWidgetBoard::prepareCurrentDates()
 {
-    QPointer<DesktopWidgetBoard> self = this;
     const std::stop_token stop = m_stop.get_token();
     QList<QDate> months{monthStart(civilDay(m_date)), monthStart(dateFor(Section::tomorrow))};
     months.removeIf([](const QDate &month) { return !month.isValid(); });
     std::sort(months.begin(), months.end());
     months.erase(std::unique(months.begin(), months.end()), months.end());
     for (const QDate &month : months) {
-        if (!self || stop.stop_requested() || !signedInAsBoard())
+        if (stop.stop_requested() || !signedInAsBoard())
             co_return;
         QPointer<OrvModel> model = m_model;
         co_await model->prepareMonth(dayKey(month), stop);
     }
 }
 
-QCoro::Task<> DesktopWidgetBoard::sync(bool manual)
+orv::GuardedTask<> DesktopWidgetBoard::sync(bool manual)
 {
     if (m_isSyncing || m_isSaving || !signedInAsBoard())
         co_return;
-    QPointer<DesktopWidgetBoard> self = this;
     QPointer<OrvModel> model = m_model;
     m_isSyncing = true;
     if (manual)
@@ -59,15 +56,11 @@ QCoro::Task<> DesktopWidgetBoard::sync(bool manual)
 
     bool succeeded = false;
     const bool idle = co_await model->waitUntilIdle(m_stop.get_token());
-    if (idle && self && model) {
+    if (idle && model) {
         const bool refreshed = co_await model->refresh(true);
         succeeded = refreshed;
     }
-    if (!self)
-        co_return;
     co_await prepareCurrentDates();
-    if (!self)
-        co_return;
     m_isSyncing = false;
     if (succeeded)
         setStatus(std::nullopt);

@@ -6,6 +6,7 @@
 // signed in through a saved token.
 
 #include "main/state/main_screen_state.h"
+#include "model/cancellable_sleep.h"
 #include "platform/scene_phase.h"
 #include "shell/native_mac_text_focus_delegate.h"
 #include "shell/orv_root.h"
@@ -89,6 +90,15 @@ struct MainScreenFixture
     MainScreenContext context;
     std::unique_ptr<QWidget> window;
 };
+
+// Returns once every timer of this thread that falls due within `period` from now has fired, and
+// whatever each woke has run: Qt fires the timers of a thread in the order they fall due, so a
+// timer of `period` started now fires after them. A coroutine that sleeps, or polls the model for
+// idleness, for no longer than `period` has gone on by then.
+inline void letTimersFire(std::chrono::milliseconds period)
+{
+    await(orv::sleepFor(period));
+}
 
 // Keeps the suite's settings in `dir`, away from the user's own.
 inline void useTestSettings(const QTemporaryDir &dir)

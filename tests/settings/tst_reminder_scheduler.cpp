@@ -478,6 +478,9 @@ private slots:
         auto run = [](orv::GuardedTask<bool> task, std::optional<bool> *done) -> QCoro::Task<> {
             *done = co_await task;
         };
+        // The sign-in's own clean-up of the file goes first (the worker keeps the order of calls).
+        orvtest::await(f.centre->pendingRequests());
+        f.store->updates = 0;
         f.store->held = true;
         auto pressed = run(f.scheduler->refresh(manyAnniversaries(), true), &result);
         QVERIFY(orvtest::waitUntil([&] { return f.store->entered.available() > 0; }));

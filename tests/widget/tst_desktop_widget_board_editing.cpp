@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -61,7 +62,9 @@ private Q_SLOTS:
         QCOMPARE(sent.constFirst().json().value("title").toString(), u"买菜"_s);
         QCOMPARE(sent.constFirst().json().value("day").toString(), u"2026-03-31"_s);
         QCOMPARE(sent.constFirst().json().value("scope").toString(), u"daily"_s);
-        QVERIFY(!board->draft(slot));
+        // The line stays open, empty, for the next item.
+        QCOMPARE(board->draft(slot)->id, id);
+        QCOMPARE(board->draft(slot)->text, QString());
         QVERIFY(!board->status());
         QVERIFY(f.model().desktopSyncClock()->lastSuccess());
         QCOMPARE(ids(board->rows(Section::today)).size(), 1);
@@ -100,11 +103,10 @@ private Q_SLOTS:
         board->setDraftText(slot, text);
         await(board->saveDraft(slot));
         QCOMPARE(countRequests(f.fixture.service, "POST", "v1/tasks"), sent ? 1 : 0);
-        QCOMPARE(board->draft(slot).has_value(), !sent);
-        if (!sent) {
+        // Saved, the line is emptied for the next item; refused, it keeps the text as typed.
+        QCOMPARE(board->draft(slot)->text, sent ? QString() : text);
+        if (!sent)
             QCOMPARE(board->status(), std::optional<QString>(u"事项最多 300 字"_s));
-            QCOMPARE(board->draft(slot)->text, text);
-        }
     }
 
     void renames()
@@ -204,6 +206,69 @@ private Q_SLOTS:
         QVERIFY(board->draft(slot));
     }
 
+    // What is typed into a line while its save runs stays there; a Return pressed meanwhile saves
+    // it once the running save went through, and is dropped when it failed.
+    void typingOnDuringASave()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::today);
+        board->addItem(Section::today);
+        board->setDraftText(slot, u"第一件"_s);
+        f.fixture.service.scriptNext("POST", "v1/tasks", heldReply());
+        board->saveDraft(slot);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
+        board->setDraftText(slot, u"第一件第二件"_s);
+        board->saveDraft(slot);
+        f.fixture.service.releaseHeld();
+        QVERIFY(waitForRequests(f.fixture.service, "POST", "v1/tasks", 2));
+        QVERIFY(waitUntil([&] { return !board->isSaving(); }));
+        QStringList posted;
+        for (const LocalService::Request &request : requestsTo(f.fixture.service, "v1/tasks")) {
+            if (request.method == "POST")
+                posted.append(request.json().value("title").toString());
+        }
+        QCOMPARE(posted, (QStringList{u"第一件"_s, u"第二件"_s}));
+        QCOMPARE(board->draft(slot)->text, QString());
+
+        // A failed save keeps the line's whole text and forgets the Return pressed meanwhile.
+        board->setDraftText(slot, u"第三件"_s);
+        LocalService::Reply refused = failureReply(500, u"服务出错"_s);
+        refused.hold = true;
+        f.fixture.service.scriptNext("POST", "v1/tasks", refused);
+        board->saveDraft(slot);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
+        board->setDraftText(slot, u"第三件第四件"_s);
+        board->saveDraft(slot);
+        f.fixture.service.releaseHeld();
+        QVERIFY(waitUntil([&] { return !board->isSaving(); }));
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(board->status(), std::optional<QString>(u"服务出错"_s));
+        QCOMPARE(countRequests(f.fixture.service, "POST", "v1/tasks"), 3);
+        QCOMPARE(board->draft(slot)->text, u"第三件第四件"_s);
+
+        // A rename typed on while it is saved stays open on the saved title.
+        const OrvTask item = rowOf(*board, Section::today, "d2");
+        const DesktopWidgetBoard::DraftSlot row = DesktopWidgetBoard::rowSlot(Section::today, item);
+        board->editTask(item, row);
+        board->setDraftText(row, u"改名"_s);
+        f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", heldReply());
+        board->saveDraft(row);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
+        board->setDraftText(row, u"改名再改"_s);
+        f.fixture.service.releaseHeld();
+        QVERIFY(waitUntil([&] { return !board->isSaving(); }));
+        QCOMPARE(board->draft(row)->text, u"改名再改"_s);
+        QCOMPARE(board->draft(row)->existing->title, u"改名"_s);
+        await(board->saveDraft(row));
+        QVERIFY(!board->draft(row));
+        QCOMPARE(requestsTo(f.fixture.service, "v1/tasks/d2").constLast().json().value("title").toString(),
+                 u"改名再改"_s);
+        QCOMPARE(rowOf(*board, Section::today, "d2").title, u"改名再改"_s);
+    }
+
     void oneChangeAtATime()
     {
         BoardFixture f;
@@ -249,6 +314,103 @@ private Q_SLOTS:
         QTest::qWait(50);
         // The waiting change was dropped with its board.
         QCOMPARE(countRequests(f.fixture.service, "PATCH", "v1/tasks/d3"), 0);
+    }
+
+    // The board goes while a change waits for the model to be idle or for the service: the change,
+    // and the coroutine of the board that awaits it, end at that wait without touching the board;
+    // a request already sent runs to its end, nothing else is sent.
+    void goesDuringAChange_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("a completion's idle wait") << u"idle"_s << QByteArray("PATCH") << u"v1/tasks/d2"_s << 0;
+        QTest::newRow("a completion's request") << u"toggle"_s << QByteArray("PATCH") << u"v1/tasks/d2"_s << 1;
+        QTest::newRow("a new item's request") << u"add"_s << QByteArray("POST") << u"v1/tasks"_s << 1;
+        QTest::newRow("a deletion's request") << u"delete"_s << QByteArray("DELETE") << u"v1/tasks/d2"_s << 1;
+    }
+
+    void goesDuringAChange()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, sent);
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        LocalService &service = f.fixture.service;
+        auto board = f.makeBoard();
+        std::optional<QCoro::Task<bool>> other;
+        if (wait == u"idle"_s) {
+            // Another operation holds the model.
+            service.scriptNext("GET", "v1/tasks", heldReply());
+            other.emplace(f.model().refresh());
+            QVERIFY(waitForRequests(service, "GET", "v1/tasks"));
+        } else {
+            service.scriptNext(method, path, heldReply());
+        }
+        const OrvTask item = rowOf(*board, Section::today, "d2");
+        std::optional<orv::GuardedTask<>> running;
+        if (wait == u"add"_s) {
+            const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::today);
+            board->addItem(Section::today);
+            board->setDraftText(slot, u"买菜"_s);
+            running.emplace(board->saveDraft(slot));
+        } else if (wait == u"delete"_s) {
+            board->setDeleting(item);
+            running.emplace(board->confirmDeletion());
+        } else {
+            running.emplace(board->toggleCompletion(item));
+        }
+        if (wait != u"idle"_s)
+            QVERIFY(waitForRequests(service, method, path));
+
+        board.reset(); // also stops the idle wait
+        service.releaseHeld();
+        QVERIFY(waitUntil([&] { return running->isReady(); }));
+        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, await(std::move(*running)));
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(countRequests(service, method, path), sent);
+    }
+
+    // The anniversary editor outlives the board it saves through: a board gone before the save, or
+    // going while it waits, answers the editor "not saved" (no board takes the answer in).
+    void editorSaveWithoutTheBoard_data()
+    {
+        QTest::addColumn<bool>("goneBefore");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("gone before the save") << true << 0;
+        QTest::newRow("goes while the save waits") << false << 1;
+    }
+
+    void editorSaveWithoutTheBoard()
+    {
+        QFETCH(bool, goneBefore);
+        QFETCH(int, sent);
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        LocalService &service = f.fixture.service;
+        auto board = f.makeBoard();
+        const OrvTask row = board->rows(Section::today).constLast();
+        board->editTask(row, DesktopWidgetBoard::rowSlot(Section::today, row));
+        QVERIFY(board->editingAnniversary());
+        service.scriptNext("POST", "v1/schedule/anniversary", heldReply());
+        if (goneBefore)
+            board.reset();
+        const QJsonObject fields{{"name", "改名的纪念日"}, {"calendar", "solar"}, {"month", 3}, {"day", 31},
+                                 {"advances", QJsonArray{}}, {"visible", true}, {"version", 1}};
+        QCoro::Task<bool> saving = DesktopWidgetBoard::saveAnniversaryOf(board.get(), fields);
+        if (!goneBefore) {
+            QVERIFY(waitForRequests(service, "POST", "v1/schedule/anniversary"));
+            board.reset();
+        }
+        service.releaseHeld();
+        QCOMPARE(await(std::move(saving)), false);
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(service.requests().size(), sent);
     }
 
     void deletes()

@@ -173,6 +173,67 @@ private Q_SLOTS:
         QCOMPARE(editor->cursorPosition(), 1);
     }
 
+    // The board goes during each wait of its loop and of a sync: the coroutine ends at that wait
+    // without touching the board, and nothing more reaches the service (no later month, no reload).
+    void goesDuringAWait_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("months"); // fetched, in all
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("the loop's sleep") << u"sleep"_s << 2 << 0;
+        QTest::newRow("a month's fetch") << u"month"_s << 1 << 0;
+        QTest::newRow("a sync's idle wait") << u"idle"_s << 0 << 1; // the other operation's reload
+        QTest::newRow("a sync's reload") << u"reload"_s << 0 << 1;
+    }
+
+    void goesDuringAWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(int, months);
+        QFETCH(int, reloads);
+        BoardFixture f; // the last day of a month: two months to fetch
+        f.signIn();
+        LocalService &service = f.fixture.service;
+        int asleep = 0;
+        int woke = 0; // counted just before the loop goes on
+        DesktopWidgetBoard::Options options = f.options(wait == u"sleep"_s);
+        options.sleep = [&](std::chrono::milliseconds, std::stop_token stop) -> QCoro::Task<bool> {
+            ++asleep;
+            const bool slept = co_await orv::continuousSleepFor(std::chrono::hours(1), stop);
+            ++woke;
+            co_return slept;
+        };
+        auto board = f.makeBoard(options);
+        std::optional<orv::GuardedTask<>> running;
+        std::optional<QCoro::Task<bool>> other;
+        if (wait == u"sleep"_s) {
+            QVERIFY(waitUntil([&] { return asleep == 1; }));
+        } else if (wait == u"month"_s) {
+            service.scriptNext("POST", "v1/schedule/range", heldReply());
+            running.emplace(board->prepareCurrentDates());
+            QVERIFY(waitForRequests(service, "POST", "v1/schedule/range"));
+        } else {
+            service.scriptNext("GET", "v1/tasks", heldReply());
+            if (wait == u"idle"_s) // another operation holds the model
+                other.emplace(f.model().refresh());
+            running.emplace(board->sync(true));
+            QVERIFY(waitForRequests(service, "GET", "v1/tasks"));
+        }
+
+        board.reset(); // also stops its waits that can be stopped
+        service.releaseHeld();
+        if (running) {
+            QVERIFY(waitUntil([&] { return running->isReady(); }));
+            QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, await(std::move(*running)));
+        } else {
+            QVERIFY(waitUntil([&] { return woke == 1; }));
+        }
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(fetchedMonths(service).size(), months);
+        QCOMPARE(countRequests(service, "GET", "v1/tasks"), reloads);
+        QCOMPARE(service.requests().size(), months + reloads);
+    }
+
     void dayChangeMovesTheSections()
     {
         BoardFixture f(QDateTime(QDate(2026, 3, 30), QTime(23, 59)));

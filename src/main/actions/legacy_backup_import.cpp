@@ -9,6 +9,33 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A read's backup, or why there is none (empty when the reader gave no reason).
+struct ReadOutcome
+{
+    std::optional<LegacyMigrationPreview::Backup> backup;
+    QString failure;
+};
+
+// Turns what the read throws into its outcome. Kept apart from the importer's own coroutine: a
+// catch-all around one of its waits would also catch the end of that coroutine (orv::ObjectGone)
+// and run on into the gone importer.
+QCoro::Task<ReadOutcome> readOutcome(LegacyBackupImport::Read read, QString file)
+{
+    ReadOutcome outcome;
+    try {
+        outcome.backup = co_await read(file);
+    } catch (const LegacyMigrationPreview::Failure &error) {
+        outcome.failure = error.errorDescription();
+    } catch (...) {
+        outcome.failure = LegacyBackupImport::unreadableText;
+    }
+    co_return outcome;
+}
+
+} // namespace
+
 LegacyBackupImport::LegacyBackupImport(const MainScreenContext &context, QWidget *screen, Options options)
     : QObject(screen), m_context(context), m_screen(screen), m_options(std::move(options))
 {
@@ -64,15 +91,12 @@ void LegacyBackupImport::stateChanged()
         showAlert();
 }
 
-QCoro::Task<> LegacyBackupImport::pick()
+orv::GuardedTask<> LegacyBackupImport::pick()
 {
     m_picking = true;
-    QPointer<LegacyBackupImport> self = this;
     const quint64 generation = m_generation;
     const ChooseFile choose = m_options.chooseFile;
     const std::optional<QString> file = co_await choose(m_screen);
-    if (!self)
-        co_return;
     m_picking = false;
     m_context.backupImport->setPickingLegacyBackup(false);
     if (!file || generation != m_generation)
@@ -80,50 +104,39 @@ QCoro::Task<> LegacyBackupImport::pick()
     co_await readBackup(*file);
 }
 
-QCoro::Task<> LegacyBackupImport::readBackup(QString file)
+orv::GuardedTask<> LegacyBackupImport::readBackup(QString file)
 {
-    QPointer<LegacyBackupImport> self = this;
     QPointer<OrvModel> model = m_context.model;
     const quint64 generation = m_generation;
     const std::optional<OrvProfile> reader = model->profile();
 
-    const Read read = m_options.read;
-    std::optional<LegacyMigrationPreview::Backup> backup;
-    QString failure;
-    try {
-        backup = co_await read(file);
-    } catch (const LegacyMigrationPreview::Failure &error) {
-        failure = error.errorDescription();
-    } catch (...) {
-        failure = unreadableText;
-    }
-    if (!self || !model)
+    const ReadOutcome read = co_await readOutcome(m_options.read, file);
+    if (!model)
         co_return;
     // A backup read for one account never reaches another.
     if (generation != m_generation || !reader || !model->profile() || model->profile()->account != reader->account)
         co_return;
-    if (!backup) {
-        model->setMessage(failure.isEmpty() ? unreadableText : failure);
+    if (!read.backup) {
+        model->setMessage(read.failure.isEmpty() ? unreadableText : read.failure);
         co_return;
     }
     // The preview shows the model's message as the import's own: one left from before (a saved
     // picture, an earlier failure) must not appear in it.
     model->setMessage(std::nullopt);
-    m_context.backupImport->setLegacyBytes(backup->bytes);
-    m_context.backupImport->setLegacyPreview(backup->preview);
+    m_context.backupImport->setLegacyBytes(read.backup->bytes);
+    m_context.backupImport->setLegacyPreview(read.backup->preview);
 }
 
-QCoro::Task<> LegacyBackupImport::upload()
+orv::GuardedTask<> LegacyBackupImport::upload()
 {
     const std::optional<QByteArray> &held = m_context.backupImport->legacyBytes();
     if (!held)
         co_return;
     const QByteArray bytes = *held;
-    QPointer<LegacyBackupImport> self = this;
     QPointer<OrvModel> model = m_context.model;
     const quint64 generation = m_generation;
     const bool ok = co_await model->importLegacy(bytes);
-    if (!self || !model || !ok || generation != m_generation)
+    if (!model || !ok || generation != m_generation)
         co_return;
     clearPreview();
     co_await model->prepareMonth(m_context.headerMonthKey());

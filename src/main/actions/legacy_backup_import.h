@@ -19,6 +19,7 @@
 #include "controls/native_settings_alert.h"
 #include "main/actions/orv_legacy_preview_sheet.h"
 #include "main/state/main_screen_context.h"
+#include "model/guarded_task.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,16 +64,16 @@ public:
 
     // Reads the backup file and, unless the account changed meanwhile, puts it on screen with the
     // model's message cleared; a file that cannot be used sets the model's message.
-    QCoro::Task<> readBackup(QString file);
+    orv::GuardedTask<> readBackup(QString file);
     // Uploads the bytes on screen ("确认导入").
-    QCoro::Task<> upload();
+    orv::GuardedTask<> upload();
 
     // The picker of Qt's own: one existing JSON file.
     static QCoro::Task<std::optional<QString>> fileDialog(QWidget *parent);
 
 private:
     void stateChanged();
-    QCoro::Task<> pick();
+    orv::GuardedTask<> pick();
     void showSheet();
     void closeSheet();
     void showAlert();

@@ -78,27 +78,24 @@ NativeCapturePlan PlanPicture::capturePlan(QDate day) const
                              rows(dailyRows(day)), rows(dailyRows(day.addDays(1))), summary(day));
 }
 
-QCoro::Task<> PlanPicture::saveCapture()
+orv::GuardedTask<> PlanPicture::saveCapture()
 {
     PlanPictureState *state = m_context.planPicture;
     if (state->savingCapture())
         co_return;
     state->setSavingCapture(true);
-    QPointer<PlanPicture> self = this;
     QPointer<OrvModel> model = m_context.model;
 
     const QDate day = m_context.navigation->selectedDate();
     const QDate tomorrow = day.addDays(1);
     if (tomorrow.isValid() && (tomorrow.month() != day.month() || tomorrow.year() != day.year()))
         co_await model->prepareMonth(dayKey(monthStart(tomorrow)));
-    if (!self || !model)
+    if (!model)
         co_return;
 
     const Save save = m_save; // the picture outlives a change of the saver
     const NativeCapturePlan plan = capturePlan();
     const std::optional<QString> line = co_await save(plan);
-    if (!self)
-        co_return;
     if (line && model)
         model->setMessage(*line);
     state->setSavingCapture(false);

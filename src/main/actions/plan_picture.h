@@ -14,11 +14,10 @@
 #include "main/actions/native_capture_plan.h"
 #include "main/actions/native_capture_saver.h"
 #include "main/state/main_screen_context.h"
+#include "model/guarded_task.h"
 
 #include <QDate>
 #include <QObject>
-
-#include <QCoroTask>
 
 class PlanPicture final : public QObject
 {
@@ -43,7 +42,7 @@ public:
 
     // Builds the picture and saves it; the outcome becomes the model's message. Returns at once
     // while a picture is being saved.
-    QCoro::Task<> saveCapture();
+    orv::GuardedTask<> saveCapture();
 
 private:
     QList<NativeCaptureRow> rows(const QList<OrvTask> &tasks) const;

@@ -68,13 +68,15 @@ NativeSettingsAlert *TaskConfirmations::present(const OrvTask &task, bool deleti
     return alert;
 }
 
-QCoro::Task<> TaskConfirmations::deleteTask(OrvTask task)
+orv::GuardedTask<> TaskConfirmations::deleteTask(OrvTask task)
 {
-    ItemActionState *state = m_context.itemActions;
+    return deleteTaskOf(m_context.itemActions, m_context.model, std::move(task));
+}
+
+orv::GuardedTask<> TaskConfirmations::deleteTaskOf(ItemActionState *state, QPointer<OrvModel> model, OrvTask task)
+{
     if (!state->insertPendingDeletion(task.id))
         co_return;
-    QPointer<OrvModel> model = m_context.model;
-    QPointer<ItemActionState> guard = state;
     bool ok = false;
     if (task.isGeneratedAnniversary()) {
         QJsonObject deleted;
@@ -83,13 +85,12 @@ QCoro::Task<> TaskConfirmations::deleteTask(OrvTask task)
     } else {
         ok = co_await model->deleteTask(task);
     }
-    if (guard)
-        guard->removePendingDeletion(task.id);
+    state->removePendingDeletion(task.id);
     if (!ok && model && model->profile() && model->message().value_or(QString()).isEmpty())
         model->setMessage(restoredText);
 }
 
-QCoro::Task<> TaskConfirmations::stopRecurrence(OrvTask task)
+orv::GuardedTask<> TaskConfirmations::stopRecurrence(OrvTask task)
 {
     // The month on screen now, before any waiting.
     const QString month = m_context.headerMonthKey();

@@ -14,15 +14,16 @@
 // the header month, taken before any waiting.
 //
 // Neither task is tied to its alert: closing the alert, moving to the calendar or another day
-// does not stop it. Made once by the main screen (slot confirmationHost).
+// does not stop it, and the model's request runs to its end even when this host goes. A delete
+// belongs to the screen's ItemActionState, whose pending deletions it keeps: it ends at its wait
+// only when that state goes. Made once by the main screen (slot confirmationHost).
 
 #include "controls/native_settings_alert.h"
 #include "main/state/main_screen_context.h"
+#include "model/guarded_task.h"
 
 #include <QObject>
 #include <QPointer>
-
-#include <QCoroTask>
 
 class TaskConfirmations final : public QObject
 {
@@ -39,11 +40,13 @@ public:
     NativeSettingsAlert *stopAlert() const { return m_stopAlert; }
 
     // "删除": hides the item and deletes it.
-    QCoro::Task<> deleteTask(OrvTask task);
+    orv::GuardedTask<> deleteTask(OrvTask task);
     // "取消循环": ends the item's series after it.
-    QCoro::Task<> stopRecurrence(OrvTask task);
+    orv::GuardedTask<> stopRecurrence(OrvTask task);
 
 private:
+    // The delete as a task of the state whose pending deletions it keeps.
+    static orv::GuardedTask<> deleteTaskOf(ItemActionState *state, QPointer<OrvModel> model, OrvTask task);
     void stateChanged();
     NativeSettingsAlert *present(const OrvTask &task, bool deleting);
 

@@ -115,9 +115,8 @@ void DailySummaryEditor::endSave(const QString &dayKey, const std::stop_source &
     }
 }
 
-QCoro::Task<> DailySummaryEditor::saveLoop(QString dayKey, std::stop_source task)
+orv::GuardedTask<> DailySummaryEditor::saveLoop(QString dayKey, std::stop_source task)
 {
-    QPointer<DailySummaryEditor> self = this;
     QPointer<OrvModel> model = m_context.model;
     SummaryState *summary = m_context.summary; // lives as long as this editor
     const std::stop_token stop = task.get_token();
@@ -136,14 +135,14 @@ QCoro::Task<> DailySummaryEditor::saveLoop(QString dayKey, std::stop_source task
         const qint64 version = draft->version;
 
         const bool slept = co_await orv::sleepFor(m_delay, stop);
-        if (!self || !model)
+        if (!model)
             co_return;
         if (!slept)
             break;
         if (draftText() != text)
             continue;
         const bool idle = co_await model->waitUntilIdle(stop);
-        if (!self || !model)
+        if (!model)
             co_return;
         if (!idle || stop.stop_requested())
             break;
@@ -152,7 +151,7 @@ QCoro::Task<> DailySummaryEditor::saveLoop(QString dayKey, std::stop_source task
 
         const QJsonObject fields{{u"id"_s, dayKey}, {u"text"_s, text}, {u"version"_s, version}};
         const bool saved = co_await model->changeRecord(OrvModel::RecordKind::summary, fields);
-        if (!self || !model)
+        if (!model)
             co_return;
         if (!saved)
             break;

@@ -10,12 +10,11 @@
 
 #include "main/state/main_screen_context.h"
 #include "main/state/main_screen_types.h"
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QObject>
 #include <QString>
-
-#include <QCoroTask>
 
 #include <chrono>
 #include <optional>
@@ -52,7 +51,7 @@ public:
 
 private:
     qint64 storedVersion(const QString &dayKey) const;
-    QCoro::Task<> saveLoop(QString dayKey, std::stop_source task);
+    orv::GuardedTask<> saveLoop(QString dayKey, std::stop_source task);
     void endSave(const QString &dayKey, const std::stop_source &task);
 
     MainScreenContext m_context;

@@ -111,7 +111,7 @@ void InlineEntry::drainInline()
     drain();
 }
 
-QCoro::Task<> InlineEntry::drain()
+orv::GuardedTask<> InlineEntry::drain()
 {
     QPointer<DayPlanEditState> state = m_context.dayPlanEdit;
     QPointer<OrvModel> model = m_context.model;

@@ -12,11 +12,10 @@
 
 #include "main/state/main_screen_context.h"
 #include "main/state/main_screen_types.h"
+#include "model/guarded_task.h"
 
 #include <QObject>
 #include <QUuid>
-
-#include <QCoroTask>
 
 class InlineEntry final : public QObject
 {
@@ -39,7 +38,7 @@ public:
 private:
     void focusSoon(const InlineTarget &target);
     void closeAfterForcedCommit();
-    QCoro::Task<> drain();
+    orv::GuardedTask<> drain();
 
     MainScreenContext m_context;
 };

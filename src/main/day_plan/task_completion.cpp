@@ -27,13 +27,17 @@ bool occurrenceMatches(const OrvModel &model, const OrvTask &row)
 
 } // namespace
 
-// The coroutines below keep QPointers to the model and the state group: both live as long as
-// the app's root view, but a test may end either while a toggle waits.
+// The model lives as long as the app's root view, but a test may end it while a toggle or a save
+// waits: the coroutines keep a QPointer to it.
 
-QCoro::Task<> TaskCompletion::toggleTaskCompletion(OrvTask task, bool anniversary) const
+orv::GuardedTask<> TaskCompletion::toggleTaskCompletion(OrvTask task, bool anniversary) const
 {
-    QPointer<ItemActionState> actions = m_context.itemActions;
-    QPointer<OrvModel> model = m_context.model;
+    return toggle(m_context.itemActions, m_context.model, std::move(task), anniversary);
+}
+
+orv::GuardedTask<> TaskCompletion::toggle(ItemActionState *actions, QPointer<OrvModel> model, OrvTask task,
+                                          bool anniversary)
+{
     if (!actions || !model || !actions->insertPendingCompletion(task.id))
         co_return;
 
@@ -56,14 +60,20 @@ QCoro::Task<> TaskCompletion::toggleTaskCompletion(OrvTask task, bool anniversar
         }
     }
 
-    if (actions)
-        actions->removePendingCompletion(task.id);
+    actions->removePendingCompletion(task.id);
 }
 
 QCoro::Task<> TaskCompletion::saveSettings(OrvTask task, bool hidden, std::optional<QString> calendarID,
                                            std::optional<NativeRepeatRule> rule) const
 {
-    QPointer<OrvModel> model = m_context.model;
+    // The header month's key, taken now (only an ordinary item's save sends it).
+    return save(m_context.model, m_context.headerMonthKey(), std::move(task), hidden, std::move(calendarID),
+                std::move(rule));
+}
+
+QCoro::Task<> TaskCompletion::save(QPointer<OrvModel> model, QString month, OrvTask task, bool hidden,
+                                   std::optional<QString> calendarID, std::optional<NativeRepeatRule> rule)
+{
     if (!model)
         co_return;
     if (task.isGeneratedAnniversary()) {
@@ -73,7 +83,6 @@ QCoro::Task<> TaskCompletion::saveSettings(OrvTask task, bool hidden, std::optio
         co_await model->changeAnniversaryOccurrence(task, fields);
         co_return;
     }
-    const QString month = m_context.headerMonthKey();
     const bool idle = co_await model->waitUntilIdle();
     if (!idle || !model)
         co_return;

@@ -9,11 +9,17 @@
 // on the same mark while it runs do nothing. A click made on a row that no longer matches the
 // model (toggled elsewhere, occurrence deleted or changed) is dropped silently. Outcomes reach
 // the user through the model's message line; the rows change when the model's lists change.
+//
+// A TaskCompletion is a value made for one click: its coroutines outlive it, so they are static
+// and keep what they need in their own frames. A toggle is a task of the screen's
+// ItemActionState, whose pending completions it keeps; a settings save touches only the model
+// after its waits.
 
 #include "main/state/main_screen_context.h"
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
-#include <QCoroTask>
+#include <QPointer>
 
 #include <optional>
 
@@ -25,7 +31,7 @@ public:
     explicit TaskCompletion(MainScreenContext context) : m_context(context) {}
 
     // Flips the item; `anniversary` is the row's generated flag.
-    QCoro::Task<> toggleTaskCompletion(OrvTask task, bool anniversary) const;
+    orv::GuardedTask<> toggleTaskCompletion(OrvTask task, bool anniversary) const;
 
     // The menu's save action: picture visibility for an anniversary occurrence; visibility,
     // category and rule of an ordinary item, with the header month's key.
@@ -39,5 +45,10 @@ public:
     NativeTaskSettingsMenu settingsMenu(const OrvTask &task) const;
 
 private:
+    static orv::GuardedTask<> toggle(ItemActionState *actions, QPointer<OrvModel> model, OrvTask task,
+                                     bool anniversary);
+    static QCoro::Task<> save(QPointer<OrvModel> model, QString month, OrvTask task, bool hidden,
+                              std::optional<QString> calendarID, std::optional<NativeRepeatRule> rule);
+
     MainScreenContext m_context;
 };

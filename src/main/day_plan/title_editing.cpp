@@ -121,7 +121,7 @@ void TitleEditing::cancelExistingTask()
         state->setFocusedInline(std::nullopt);
 }
 
-QCoro::Task<> TitleEditing::save(OrvTask edited, QString title, QString account)
+orv::GuardedTask<> TitleEditing::save(OrvTask edited, QString title, QString account)
 {
     QPointer<DayPlanEditState> state = m_context.dayPlanEdit;
     QPointer<OrvModel> model = m_context.model;

@@ -9,11 +9,10 @@
 // this object holds the rules and lives as long as the screen's state.
 
 #include "main/state/main_screen_context.h"
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QObject>
-
-#include <QCoroTask>
 
 class TitleEditing final : public QObject
 {
@@ -35,7 +34,7 @@ public:
     QString titleHint(const QString &taskID) const;
 
 private:
-    QCoro::Task<> save(OrvTask edited, QString title, QString account);
+    orv::GuardedTask<> save(OrvTask edited, QString title, QString account);
     void focusSoon(const QString &taskID);
 
     MainScreenContext m_context;

@@ -6,10 +6,22 @@
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 
-#include <QPointer>
+namespace {
+
+HomeSync::Options withSleep(HomeSync::Options options)
+{
+    if (!options.sleep) {
+        options.sleep = [](std::chrono::milliseconds duration, std::stop_token stop) {
+            return orv::sleepFor(duration, std::move(stop));
+        };
+    }
+    return options;
+}
+
+} // namespace
 
 HomeSync::HomeSync(const MainScreenContext &context, Options options)
-    : QObject(context.syncChip), m_context(context), m_options(options)
+    : QObject(context.syncChip), m_context(context), m_options(withSleep(std::move(options)))
 {
 }
 
@@ -36,7 +48,7 @@ void HomeSync::cancelWaits()
     m_stop = std::stop_source();
 }
 
-QCoro::Task<> HomeSync::syncHome()
+orv::GuardedTask<> HomeSync::syncHome()
 {
     SyncChipState *chip = m_context.syncChip;
     if (m_context.navigation->showCalendar())
@@ -48,7 +60,6 @@ QCoro::Task<> HomeSync::syncHome()
     chip->setHomeSyncRetracting(false);
     chip->setHomeSyncPhase(HomeSyncPhase::syncing);
 
-    QPointer<HomeSync> self(this);
     OrvModel *model = m_context.model;
     const std::stop_token stop = m_stop.get_token();
     const bool idle = co_await model->waitUntilIdle(stop);
@@ -57,8 +68,6 @@ QCoro::Task<> HomeSync::syncHome()
         const bool reloaded = co_await model->refresh(true);
         succeeded = reloaded;
     }
-    if (!self)
-        co_return;
     if (!model->profile()) {
         chip->setHomeSyncPhase(std::nullopt);
         co_return;
@@ -69,21 +78,19 @@ QCoro::Task<> HomeSync::syncHome()
     holdAndRetract(succeeded, feedback.get_token());
 }
 
-QCoro::Task<> HomeSync::holdAndRetract(bool succeeded, std::stop_token stop)
+orv::GuardedTask<> HomeSync::holdAndRetract(bool succeeded, std::stop_token stop)
 {
-    QPointer<HomeSync> self(this);
-    const bool held = co_await orv::sleepFor(succeeded ? m_options.successHold : m_options.failureHold, stop);
-    if (!held || !self)
+    // Copied: the sleep's closure is needed until the sleep ends.
+    const auto sleep = m_options.sleep;
+    const bool held = co_await sleep(succeeded ? m_options.successHold : m_options.failureHold, stop);
+    if (!held)
         co_return;
     SyncChipState *chip = m_context.syncChip;
     chip->setHomeSyncRetracting(true);
     // The fade runs to its end: the chip is already on its way out, and nothing may keep the
     // phase set (a set phase refuses every later sync).
-    if (!NativeAppearance::reduceMotion() && m_options.retractDuration.count() > 0) {
-        co_await orv::sleepFor(m_options.retractDuration);
-        if (!self)
-            co_return;
-    }
+    if (!NativeAppearance::reduceMotion() && m_options.retractDuration.count() > 0)
+        co_await sleep(m_options.retractDuration, std::stop_token());
     chip->setHomeSyncPhase(std::nullopt);
     chip->setHomeSyncRetracting(false);
 }

@@ -10,12 +10,12 @@
 // the retracting flag; with reduce motion it does not animate and the retract completes at once.
 
 #include "main/state/main_screen_context.h"
+#include "model/guarded_task.h"
 
 #include <QObject>
 
-#include <QCoroTask>
-
 #include <chrono>
+#include <functional>
 #include <stop_token>
 
 class HomeSync final : public QObject
@@ -32,6 +32,9 @@ public:
         std::chrono::milliseconds successHold{HomeSync::successHold.count()};
         std::chrono::milliseconds failureHold{HomeSync::failureHold.count()};
         std::chrono::milliseconds retractDuration{HomeSync::retractDuration.count()};
+        // The sleep of the hold and the fade (orv::sleepFor when unset): true when the whole time
+        // passed, false when stopped. Tests end it when they like.
+        std::function<QCoro::Task<bool>(std::chrono::milliseconds, std::stop_token)> sleep;
     };
 
     // Made as a child of the screen's sync chip state; of() then finds it.
@@ -42,7 +45,7 @@ public:
     static HomeSync *of(const MainScreenContext &context);
 
     // Runs one sync (nothing while the calendar is in front or the chip is up).
-    QCoro::Task<> syncHome();
+    orv::GuardedTask<> syncHome();
     // Starts syncHome() without waiting for it (the button and Ctrl+S).
     void start();
 
@@ -51,7 +54,7 @@ public:
     void cancelWaits();
 
 private:
-    QCoro::Task<> holdAndRetract(bool succeeded, std::stop_token stop);
+    orv::GuardedTask<> holdAndRetract(bool succeeded, std::stop_token stop);
 
     const MainScreenContext m_context;
     const Options m_options;

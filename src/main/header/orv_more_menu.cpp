@@ -9,6 +9,7 @@
 #include "main/actions/plan_picture.h"
 #include "main/state/backup_import_state.h"
 #include "main/state/header_state.h"
+#include "main/state/main_screen_state.h"
 #include "main/state/plan_picture_state.h"
 #include "main/state/screen_navigation.h"
 #include "model/orv_model.h"
@@ -470,9 +471,14 @@ QWidget *OrvMorePopover::buildMenu()
     return menu;
 }
 
-QCoro::Task<> OrvMorePopover::signOut()
+orv::GuardedTask<> OrvMorePopover::signOut()
 {
-    const MainScreenContext context = m_context; // the state outlives the popover
+    return signOutOf(m_context.screen, m_context);
+}
+
+// `screen` (the context's own) makes the task one of the screen's state.
+orv::GuardedTask<> OrvMorePopover::signOutOf(MainScreenState * /*screen*/, MainScreenContext context)
+{
     QPointer<OrvModel> model = context.model;
     // logOut() holds the gate itself: wrapped in another gate it would always be refused.
     co_await model->logOut();

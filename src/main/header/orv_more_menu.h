@@ -33,12 +33,11 @@
 // "moreSchedulePanel", "moreAccountSettings".
 
 #include "main/state/main_screen_context.h"
+#include "model/guarded_task.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
-
-#include <QCoroTask>
 
 class NativeInteractivePlainButtonStyle;
 class QKeyEvent;
@@ -62,13 +61,15 @@ public:
     // A menu row by its title; null when the menu is not shown.
     QAbstractButton *menuItem(const QString &title) const;
 
-    // The sign-out of "退出账号".
-    QCoro::Task<> signOut();
+    // The sign-out of "退出账号". It is a task of the screen's state, which outlives the popover
+    // (closed before the sign-out starts).
+    orv::GuardedTask<> signOut();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static orv::GuardedTask<> signOutOf(MainScreenState *screen, MainScreenContext context);
     void stateChanged();
     // True when the content was made afresh.
     bool rebuildContent();

@@ -6,9 +6,12 @@
 
 #include "main/actions/legacy_backup_import.h"
 #include "main_screen_fixture.h"
+#include "model/cancellable_sleep.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,6 +236,80 @@ private Q_SLOTS:
         QVERIFY(!f.context.backupImport->legacyPreview());
         QVERIFY(!f.context.backupImport->legacyBytes());
         QVERIFY(!f.host->sheet());
+    }
+
+    // The importer goes while it waits for the file dialog, the backup's read or the upload: it
+    // ends at that wait without touching anything of it, and nothing more reaches the service.
+    void goesDuringAWait_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("uploads");
+        QTest::newRow("the file dialog") << u"dialog"_s << 0;
+        QTest::newRow("the backup's read") << u"read"_s << 0;
+        QTest::newRow("the upload") << u"upload"_s << 1;
+    }
+    void goesDuringAWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(int, uploads);
+        // A read that lasts until the test ends it; `readsEnded` is counted just before the
+        // importer goes on.
+        std::stop_source endRead;
+        int readsBegun = 0;
+        int readsEnded = 0;
+        Import f([&](QString file) -> QCoro::Task<LegacyMigrationPreview::Backup> {
+            ++readsBegun;
+            co_await orv::sleepFor(std::chrono::hours(1), endRead.get_token());
+            ++readsEnded;
+            co_return LegacyMigrationPreview::readBackup(file);
+        });
+        QPointer<QFileDialog> dialog;
+        std::optional<orv::GuardedTask<>> uploading;
+        if (wait == u"dialog"_s) {
+            // The importer of the app, with Qt's file dialog.
+            delete f.host;
+            f.host = new LegacyBackupImport(f.context, f.window.get());
+            f.context.backupImport->setPickingLegacyBackup(true);
+            QVERIFY(waitUntil([&] {
+                dialog = f.window->findChild<QFileDialog *>(u"legacyBackupFileDialog"_s);
+                return dialog && dialog->isVisible();
+            }));
+        } else if (wait == u"read"_s) {
+            f.picked = f.file(smallBackup);
+            f.context.backupImport->setPickingLegacyBackup(true);
+            QVERIFY(waitUntil([&] { return readsBegun == 1; }));
+        } else {
+            endRead.request_stop();
+            f.pick(smallBackup);
+            QVERIFY(f.host->sheet());
+            f.service().scriptNext("POST", u"v1/schedule/import"_s, heldReply());
+            uploading.emplace(f.host->upload());
+            QVERIFY(waitForRequests(f.service(), "POST", u"v1/schedule/import"_s));
+        }
+        const bool previewShown = f.context.backupImport->legacyPreview().has_value();
+
+        delete std::exchange(f.host, nullptr);
+        f.service().releaseHeld();
+        if (dialog) {
+            dialog->selectFile(f.file(smallBackup));
+            static_cast<QDialog *>(dialog.data())->accept(); // the dialog's own accept, as its button
+            QVERIFY(waitUntil([&] { return !dialog; })); // deleted once its answer was taken
+        } else if (wait == u"read"_s) {
+            endRead.request_stop();
+            QVERIFY(waitUntil([&] { return readsEnded == 1; }));
+        } else {
+            QVERIFY(waitUntil([&] { return uploading->isReady(); }));
+            QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, await(std::move(*uploading)));
+        }
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(f.context.backupImport->legacyPreview().has_value(), previewShown);
+        QCOMPARE(countRequests(f.service(), "POST", u"v1/schedule/import"_s), uploads);
+        // An upload that went on would fetch the header month again.
+        QCOMPARE(countRequests(f.service(), "POST", u"v1/schedule/range"_s), 0);
+        if (uploads == 0) {
+            QCOMPARE(f.service().requests().size(), 0);
+            QVERIFY(!f.model().message());
+        }
     }
 
     void signOutClosesTheSheetAndAlert()

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -243,6 +244,48 @@ private Q_SLOTS:
         release = true;
         orvtest::await(std::move(first));
         QVERIFY(!f.context.planPicture->savingCapture());
+    }
+
+    // The screen's state, and with it the picture, goes while a picture waits for the next month's
+    // fetch or for the save dialog: the run ends there without touching either, and nothing more
+    // reaches the service or the model's message line.
+    void stateGoesDuringAWait_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("the next month's fetch") << false;
+        QTest::newRow("the save dialog") << true;
+    }
+    void stateGoesDuringAWait()
+    {
+        QFETCH(bool, dialog);
+        Picture f;
+        QTemporaryDir dir;
+        if (!dialog) {
+            f.context.navigation->setDay(QDateTime(QDate(2026, 3, 31), QTime(9, 0)));
+            f.service().scriptNext("POST", u"v1/schedule/range"_s, orvtest::heldReply());
+        }
+        orv::GuardedTask<> saving = PlanPicture::of(f.context, f.window.get())->saveCapture();
+        QPointer<QFileDialog> shown;
+        if (dialog) {
+            QVERIFY(orvtest::waitUntil([&] {
+                shown = f.window->findChild<QFileDialog *>(u"captureSaveDialog"_s);
+                return shown && shown->isVisible();
+            }));
+        } else {
+            QVERIFY(orvtest::waitForRequests(f.service(), "POST", u"v1/schedule/range"_s));
+        }
+
+        f.state.reset();
+        f.service().releaseHeld();
+        if (shown) {
+            shown->selectFile(dir.filePath(u"图.png"_s));
+            static_cast<QDialog *>(shown.data())->accept(); // the dialog's own accept, as its button
+        }
+        QVERIFY(orvtest::waitUntil([&] { return saving.isReady(); }));
+        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(saving)));
+        QVERIFY(orvtest::waitUntilSettled(f.model()));
+        QVERIFY(!f.model().message());
+        QCOMPARE(f.service().requests().size(), dialog ? 0 : 1);
     }
 
     void lastDayFetchesTheNextMonth()

@@ -5,6 +5,7 @@
 // closed when the session ends.
 
 #include "main/actions/task_confirmations.h"
+#include "main/state/item_action_state.h"
 #include "main_screen_fixture.h"
 #include "message_reach.h"
 
@@ -254,6 +255,47 @@ private Q_SLOTS:
         QCOMPARE(f.model().message(), std::optional<QString>(u"事项已在别处修改"_s));
         QCOMPARE(countRequests(f.service(), "GET", u"v1/tasks"_s), 1);
         QCOMPARE(countRequests(f.service(), "POST", u"v1/schedule/range"_s), 0);
+    }
+
+    // The host, or the whole screen state, goes while a delete or a stop waits for the service.
+    // The request runs to its end either way. A delete is a task of the state, whose pending
+    // deletions it keeps: it gives its item back while that state is there, and ends without
+    // touching it when it went; a stop ends with its host.
+    void goesWhileATaskWaits_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("stateGoes");
+        QTest::newRow("a delete, the host goes") << true << false;
+        QTest::newRow("a delete, the screen's state goes") << true << true;
+        QTest::newRow("a stop, the host goes") << false << false;
+    }
+    void goesWhileATaskWaits()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(bool, stateGoes);
+        Confirmations f;
+        const OrvTask task = f.task(deleting ? u"t1"_s : u"s1"_s);
+        const QByteArray method = deleting ? "DELETE" : "PATCH";
+        const QString path = u"v1/tasks/"_s + task.id;
+        f.service().scriptNext(method, path, heldReply());
+        orv::GuardedTask<> running = deleting ? f.host->deleteTask(task) : f.host->stopRecurrence(task);
+        QVERIFY(waitForRequests(f.service(), method, path));
+        ItemActionState *actions = f.context.itemActions;
+
+        delete std::exchange(f.host, nullptr);
+        if (stateGoes)
+            f.state.reset();
+        f.service().releaseHeld();
+        QVERIFY(waitUntil([&] { return running.isReady(); }));
+        if (deleting && !stateGoes) {
+            await(std::move(running));
+            QVERIFY(actions->pendingTaskDeletions().isEmpty());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, await(std::move(running)));
+        }
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(countRequests(f.service(), method, path), 1);
+        QVERIFY(!f.model().message());
     }
 
     void sessionEndClosesTheAlerts()

@@ -7,6 +7,7 @@
 #include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
 #include "main/state/summary_state.h"
+#include "main_screen_fixture.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -28,19 +29,21 @@ const QString day = u"2026-04-01"_s;
 
 struct Summaries : orvtest::ServiceFixture
 {
-    explicit Summaries(QList<QJsonObject> stored = {}) : orvtest::ServiceFixture(orvtest::quickTiming())
+    explicit Summaries(QList<QJsonObject> stored = {}, std::chrono::milliseconds saveDelay = delay)
+        : orvtest::ServiceFixture(orvtest::quickTiming())
     {
         service.findAccount(account)->summaries = std::move(stored);
         signIn();
         state = std::make_unique<MainScreenState>(model.get());
         state->navigation()->setDay(QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
-        editor = DayPlanEditing::of(state->context(), {delay})->summary();
+        editor = DayPlanEditing::of(state->context(), {saveDelay})->summary();
         summary = state->summary();
     }
 
     ~Summaries()
     {
-        waitUntil([this] { return summary->summarySaveTasks().isEmpty(); });
+        if (state)
+            waitUntil([this] { return summary->summarySaveTasks().isEmpty(); });
     }
 
     std::optional<SummaryDraft> draft() const
@@ -82,6 +85,8 @@ private Q_SLOTS:
     void refusedSaves();
     void overLimitChangeIsNotTaken();
     void clearingTheDraftsCancelsTheSaves();
+    void stateGoesDuringAWait_data();
+    void stateGoesDuringAWait();
 };
 
 void TestDailySummary::oneRequestPerPause()
@@ -213,6 +218,50 @@ void TestDailySummary::clearingTheDraftsCancelsTheSaves()
     QVERIFY(s.settled());
     QTest::qWait(int(delay.count() * 2));
     QCOMPARE(countRequests(s.service, "POST", summaryPath), 0);
+}
+
+// The screen's state, and with it the editor, goes during each wait of a save: the save ends at
+// that wait without touching what went, and the service received only what was sent before.
+void TestDailySummary::stateGoesDuringAWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("the pause") << u"pause"_s << 0;
+    QTest::newRow("the model's idle wait") << u"idle"_s << 0;
+    QTest::newRow("the save's request") << u"request"_s << 1;
+}
+
+void TestDailySummary::stateGoesDuringAWait()
+{
+    QFETCH(QString, wait);
+    QFETCH(int, sent);
+    // A pause the test ends itself, or one over at once.
+    Summaries s({}, wait == u"pause"_s ? std::chrono::hours(1) : std::chrono::milliseconds(1));
+    std::optional<QCoro::Task<bool>> other;
+    if (wait == u"idle"_s) {
+        // Another operation holds the model.
+        s.service.scriptNext("GET", u"v1/tasks"_s, orvtest::heldReply());
+        other.emplace(s.model->refresh());
+        QVERIFY(waitForRequests(s.service, "GET", u"v1/tasks"_s));
+    } else if (wait == u"request"_s) {
+        s.service.scriptNext("POST", summaryPath, orvtest::heldReply());
+    }
+    QVERIFY(s.editor->write(day, u"今天很好"_s));
+    if (wait == u"idle"_s)
+        orvtest::letTimersFire(std::chrono::milliseconds(1)); // past the pause, into the idle wait
+    else if (wait == u"request"_s)
+        QVERIFY(waitForRequests(s.service, "POST", summaryPath));
+    std::stop_source save = s.summary->summarySaveTasks().value(day);
+
+    s.state.reset();
+    if (wait == u"pause"_s)
+        save.request_stop(); // ends the pause
+    s.service.releaseHeld();
+    QVERIFY(orvtest::waitUntilSettled(*s.model));
+    // A save still polling the model for idleness sees it now.
+    orvtest::letTimersFire(orvtest::quickTiming().idlePoll);
+    QCOMPARE(countRequests(s.service, "POST", summaryPath), sent);
+    QCOMPARE(s.service.requests().size(), wait == u"idle"_s ? 1 : sent);
 }
 
 QTEST_MAIN(TestDailySummary)

@@ -7,6 +7,7 @@
 #include "main/state/day_plan_edit_state.h"
 #include "main/state/main_screen_state.h"
 #include "main/state/screen_navigation.h"
+#include "main_screen_fixture.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -40,7 +41,8 @@ struct Editing : orvtest::ServiceFixture
 
     ~Editing()
     {
-        waitUntil([this] { return !edit->drainingInline() && edit->pendingTaskTitles().isEmpty(); });
+        if (state)
+            waitUntil([this] { return !edit->drainingInline() && edit->pendingTaskTitles().isEmpty(); });
         waitUntil([this] { return !model->busy(); });
     }
 
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void unchangedOrEmptyTitleSendsNothing();
     void overLimitTitle();
     void beginEditCommitsTheInlineField();
+    void stateGoesDuringAWait_data();
+    void stateGoesDuringAWait();
 };
 
 void TestDayPlanEditing::entriesUploadInOrder()
@@ -397,6 +401,56 @@ void TestDayPlanEditing::beginEditCommitsTheInlineField()
     e.titles()->commitExistingTask();
     e.titles()->beginEdit(e.modelTask(u"d1"_s));
     QCOMPARE(e.edit->editingExistingTask(), std::nullopt);
+}
+
+// The screen's state, and with it the editors, goes while a title save or the inline uploader
+// waits: each ends at that wait without touching what went, and the service received only what
+// was sent before (the uploader's next entry stays unsent).
+void TestDayPlanEditing::stateGoesDuringAWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("a title's idle wait") << u"idle"_s << u"v1/tasks/d1"_s << QByteArray("PATCH") << 0;
+    QTest::newRow("a title's request") << u"title"_s << u"v1/tasks/d1"_s << QByteArray("PATCH") << 1;
+    QTest::newRow("an entry's request") << u"entry"_s << u"v1/tasks"_s << QByteArray("POST") << 1;
+}
+
+void TestDayPlanEditing::stateGoesDuringAWait()
+{
+    QFETCH(QString, wait);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, method);
+    QFETCH(int, sent);
+    Editing e;
+    std::optional<QCoro::Task<bool>> other;
+    if (wait == u"idle"_s) {
+        // Another operation holds the model.
+        e.service.scriptNext("GET", u"v1/tasks"_s, orvtest::heldReply());
+        other.emplace(e.model->refresh());
+        QVERIFY(waitForRequests(e.service, "GET", u"v1/tasks"_s));
+    } else {
+        e.service.scriptNext(method, path, orvtest::heldReply());
+    }
+    if (wait == u"entry"_s) {
+        e.entry()->openInline(e.daily);
+        e.type(u"甲"_s);
+        e.type(u"乙"_s);
+    } else {
+        e.titles()->beginEdit(e.modelTask(u"d1"_s));
+        e.edit->setExistingTitle(u"写月报"_s);
+        e.titles()->commitExistingTask();
+    }
+    if (wait != u"idle"_s)
+        QVERIFY(waitForRequests(e.service, method, path));
+
+    e.state.reset();
+    e.service.releaseHeld();
+    QVERIFY(orvtest::waitUntilSettled(*e.model));
+    // A title save still polling the model for idleness sees it now.
+    orvtest::letTimersFire(orvtest::quickTiming().idlePoll);
+    QCOMPARE(countRequests(e.service, method, path), sent);
 }
 
 QTEST_MAIN(TestDayPlanEditing)

@@ -184,6 +184,8 @@ private Q_SLOTS:
     void generatedAnniversaryRowCompletes();
     void refusedCompletionLeavesTheMark();
     void staleRowSendsNothing();
+    void toggleEndsWithTheScreenState_data();
+    void toggleEndsWithTheScreenState();
     void menuChoicesReachTheService();
     void anniversaryMenuSavesOnlyVisibility();
     void deleteAndStopOnlyOpenConfirmations();
@@ -547,6 +549,47 @@ void TestPlanCards::staleRowSendsNothing()
     row.version = 2;
     orvtest::await(actions.toggleTaskCompletion(row, true));
     QCOMPARE(countRequests(screen.service, "POST", u"v1/schedule/anniversary-occurrence"_s), 0);
+}
+
+// A toggle is a task of the screen's state (whose pending completions it keeps), not of the
+// TaskCompletion made for the click. The state goes while the toggle waits for the model to be
+// idle or for its request: the toggle ends there without touching it, and only a request sent
+// before reached the service.
+void TestPlanCards::toggleEndsWithTheScreenState_data()
+{
+    QTest::addColumn<bool>("idleWait");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("the model's idle wait") << true << 0;
+    QTest::newRow("the completion's request") << false << 1;
+}
+
+void TestPlanCards::toggleEndsWithTheScreenState()
+{
+    QFETCH(bool, idleWait);
+    QFETCH(int, sent);
+    Screen screen;
+    std::optional<QCoro::Task<bool>> other;
+    if (idleWait) {
+        // Another operation holds the model.
+        screen.service.scriptNext("GET", u"v1/tasks"_s, orvtest::heldReply());
+        other.emplace(screen.model->refresh());
+        QVERIFY(waitForRequests(screen.service, "GET", u"v1/tasks"_s));
+    } else {
+        screen.service.scriptNext("PATCH", u"v1/tasks/d1"_s, orvtest::heldReply());
+    }
+    orv::GuardedTask<> toggling =
+        TaskCompletion(screen.state->context()).toggleTaskCompletion(screen.row(u"d1"_s)->task(), false);
+    if (!idleWait)
+        QVERIFY(waitForRequests(screen.service, "PATCH", u"v1/tasks/d1"_s));
+
+    // The cards go first, as they do with the screen.
+    screen.home.reset();
+    screen.state.reset();
+    screen.service.releaseHeld();
+    QVERIFY(waitUntil([&] { return toggling.isReady(); }));
+    QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(toggling)));
+    QVERIFY(orvtest::waitUntilSettled(*screen.model));
+    QCOMPARE(countRequests(screen.service, "PATCH", u"v1/tasks/d1"_s), sent);
 }
 
 void TestPlanCards::menuChoicesReachTheService()

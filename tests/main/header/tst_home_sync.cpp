@@ -6,6 +6,7 @@
 #include "main/header/home_sync.h"
 #include "main/header/orv_sync_chip.h"
 #include "main/state/main_screen_state.h"
+#include "model/cancellable_sleep.h"
 #include "platform/native_appearance.h"
 #include "support/test_support.h"
 
@@ -16,6 +17,7 @@
 #include <optional>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -73,6 +75,33 @@ struct Screen
     // happens in a phase is read or done here, as the chip changes.
     QStringList states;
     std::function<void()> onChange;
+};
+
+// Sleeps that last until the test ends them, each then reporting that its whole time passed.
+// `woke` counts the sleeps ended, each counted just before its sleeper goes on.
+struct HeldSleeps
+{
+    QCoro::Task<bool> sleep()
+    {
+        const std::stop_source held;
+        running.append(held);
+        co_await orv::sleepFor(std::chrono::hours(1), held.get_token());
+        ++woke;
+        co_return true;
+    }
+
+    HomeSync::Options options()
+    {
+        HomeSync::Options options = Screen::shortOptions();
+        options.sleep = [this](std::chrono::milliseconds, std::stop_token) { return sleep(); };
+        return options;
+    }
+
+    // Ends the oldest running sleep.
+    void endOne() { running.takeFirst().request_stop(); }
+
+    QList<std::stop_source> running;
+    int woke = 0;
 };
 
 } // namespace
@@ -157,6 +186,62 @@ private Q_SLOTS:
         screen.fixture.service.releaseHeld();
         QTRY_VERIFY(!model->busy());
         QTest::qWait(50);
+        QCOMPARE(screen.reloads(), 1);
+    }
+
+    // The action goes during each of its waits. The sync ends at that wait without touching it:
+    // the chip stays where it was, and the service received only what was sent before.
+    void goesDuringAWait_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QStringList>("states"); // the chip's, to the end
+        QTest::newRow("the model's idle wait") << u"idle"_s << QStringList{u"syncing"_s};
+        QTest::newRow("the reload") << u"reload"_s << QStringList{u"syncing"_s};
+        QTest::newRow("the hold") << u"hold"_s << QStringList{u"syncing"_s, u"success"_s};
+        QTest::newRow("the fade") << u"fade"_s << QStringList{u"syncing"_s, u"success"_s, u"success retracting"_s};
+    }
+
+    void goesDuringAWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QStringList, states);
+        HeldSleeps sleeps; // outlives the screen
+        Screen screen(sleeps.options());
+        LocalService &service = screen.fixture.service;
+        OrvModel &model = *screen.fixture.model;
+        std::optional<QCoro::Task<bool>> other;
+        if (wait == u"idle"_s) {
+            // Another operation holds the model.
+            service.scriptNext("GET", tasksPath, orvtest::heldReply());
+            other.emplace(model.refresh(false));
+            QVERIFY(orvtest::waitForRequests(service, "GET", tasksPath));
+        } else if (wait == u"reload"_s) {
+            service.scriptNext("GET", tasksPath, orvtest::heldReply());
+        }
+        orv::GuardedTask<> syncing = screen.sync->syncHome();
+        if (wait == u"idle"_s || wait == u"reload"_s) {
+            QVERIFY(orvtest::waitForRequests(service, "GET", tasksPath));
+        } else {
+            QVERIFY(orvtest::waitUntil([&] { return sleeps.running.size() == 1; }));
+            if (wait == u"fade"_s) {
+                sleeps.endOne();
+                QVERIFY(orvtest::waitUntil([&] { return screen.retracting() && sleeps.running.size() == 1; }));
+            }
+        }
+
+        delete std::exchange(screen.sync, nullptr);
+        service.releaseHeld();
+        if (!sleeps.running.isEmpty()) {
+            const int woke = sleeps.woke;
+            sleeps.endOne();
+            QVERIFY(orvtest::waitUntil([&] { return sleeps.woke == woke + 1; }));
+        }
+        QVERIFY(orvtest::waitUntil([&] { return syncing.isReady(); }));
+        if (wait == u"idle"_s || wait == u"reload"_s)
+            QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(syncing)));
+        QVERIFY(orvtest::waitUntilSettled(model));
+        QCOMPARE(screen.states, states);
+        QCOMPARE(service.requests().size(), 1);
         QCOMPARE(screen.reloads(), 1);
     }
 

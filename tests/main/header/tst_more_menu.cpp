@@ -227,6 +227,41 @@ private Q_SLOTS:
         }
     }
 
+    // A sign-out is a task of the screen's state, not of the popover: while the service holds the
+    // request, the popover going changes nothing of it, and the state going ends it without
+    // touching that state.
+    void goesDuringASignOut_data()
+    {
+        QTest::addColumn<bool>("stateGoes");
+        QTest::newRow("the popover goes") << false;
+        QTest::newRow("the screen's state goes") << true;
+    }
+    void goesDuringASignOut()
+    {
+        QFETCH(bool, stateGoes);
+        More f;
+        f.context.summary->setSummaryDrafts({{u"2026-03-09"_s, SummaryDraft{u"草稿"_s, 0}}});
+        f.context.navigation->setShowCalendar(true);
+        f.service().scriptNext("POST", u"v1/logout"_s, heldReply());
+        orv::GuardedTask<> signingOut = f.popover->signOut();
+        QVERIFY(waitForRequests(f.service(), "POST", u"v1/logout"_s));
+        delete std::exchange(f.popover, nullptr);
+        if (stateGoes)
+            f.state.reset();
+        f.service().releaseHeld();
+        QVERIFY(waitUntil([&] { return signingOut.isReady(); }));
+        QVERIFY(!f.model().profile());
+        if (stateGoes) {
+            QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, await(std::move(signingOut)));
+        } else {
+            await(std::move(signingOut));
+            QVERIFY(f.context.summary->summaryDrafts().isEmpty());
+            QVERIFY(!f.context.navigation->showCalendar());
+        }
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(f.service().requests().size(), 1);
+    }
+
     void closesOnClickElsewhereEscapeAndHide()
     {
         More f;

@@ -513,6 +513,34 @@ private Q_SLOTS:
         QTest::qWait(150);
         QCOMPARE(screen.monthRequests().size(), 1);
     }
+
+    // The state goes while its month loader waits: the loader ends at that wait without touching
+    // it, and the service received at most the fetch sent before.
+    void goesWhileTheMonthLoaderWaits_data()
+    {
+        QTest::addColumn<bool>("fetching");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("the delay") << false << 0;
+        QTest::newRow("the month's fetch") << true << 1;
+    }
+
+    void goesWhileTheMonthLoaderWaits()
+    {
+        QFETCH(bool, fetching);
+        QFETCH(int, fetches);
+        Screen screen(fetching ? 1ms : 1h);
+        LocalService &service = screen.fixture.service;
+        if (fetching)
+            service.scriptNext("POST", QStringLiteral("v1/schedule/range"), orvtest::heldReply());
+        screen.state->setMonthLoaderActive(true);
+        if (fetching)
+            QVERIFY(orvtest::waitForRequests(service, "POST", QStringLiteral("v1/schedule/range")));
+        screen.state.reset(); // stops the loader's waits that can be stopped
+        service.releaseHeld();
+        QVERIFY(orvtest::waitUntilSettled(*screen.fixture.model));
+        QCOMPARE(screen.monthRequests().size(), fetches);
+        QCOMPARE(service.requests().size(), fetches);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMainScreenState)
