@@ -8,6 +8,10 @@
 // destroyed and no member is touched. A caller that awaits such a task sees ObjectGone too; a
 // caller of the same object ends with it, as its own wait finds the object gone.
 //
+// ObjectGone must leave the coroutine: a catch (...) around a wait would stop it there and run on
+// into the gone object. Catch the exceptions the wait may really throw, or rethrow ObjectGone; to
+// await another object's task that may go first, use unlessGone below.
+//
 // Like QCoro::Task, the coroutine starts at once; dropping the task leaves it running to its end.
 // Either kind of task can await the other. A coroutine of an object that outlives every wait by
 // construction (the model, which lives as long as the app) keeps QCoro::Task.
