@@ -33,6 +33,17 @@ constexpr int sectionSpacing = 8;
 constexpr qreal sectionRadius = 9;
 constexpr qreal sectionStrokeOpacity = 0.07;
 
+// The deletion and the action after a success. It belongs to no screen: a successful deletion ends
+// the session, and a host may remove the screen before the model returns.
+QCoro::Task<bool> deleteAccount(QPointer<OrvModel> model, QString password, QString account,
+                                std::function<void()> onDeleted)
+{
+    const bool deleted = co_await model->deleteAccount(password, account);
+    if (deleted && onDeleted)
+        onDeleted();
+    co_return deleted;
+}
+
 } // namespace
 
 NativeAccountDeletion::NativeAccountDeletion(OrvModel *model, QString account, std::function<void()> onDeleted,
@@ -204,24 +215,16 @@ void NativeAccountDeletion::confirmDeletion()
     alert->open();
 }
 
-QCoro::Task<> NativeAccountDeletion::deletePermanently()
+orv::GuardedTask<> NativeAccountDeletion::deletePermanently()
 {
     QPointer<OrvModel> model = m_model;
     if (m_deleting || !model)
         co_return;
-    QPointer<NativeAccountDeletion> self(this);
-    // The action outlives the screen: a successful deletion ends the session, and a host may
-    // remove the screen before the model returns.
-    const std::function<void()> onDeleted = m_onDeleted;
     m_deleting = true;
     const QString password = m_password->text();
     m_password->clear();
     refresh();
-    const bool deleted = co_await model->deleteAccount(password, m_account);
-    if (deleted && onDeleted)
-        onDeleted();
-    if (!self)
-        co_return;
+    const bool deleted = co_await deleteAccount(model, password, m_account, m_onDeleted);
     m_deleting = false;
     refresh();
     // Refused: the keyboard waits in the emptied password field.

@@ -588,12 +588,11 @@ void NativeAccountSettings::pop()
 
 // Saving
 
-QCoro::Task<> NativeAccountSettings::save()
+orv::GuardedTask<> NativeAccountSettings::save()
 {
     QPointer<OrvModel> model = m_model;
     if (saveDisabled() || !model)
         co_return;
-    QPointer<NativeAccountSettings> self(this);
     m_saving = true;
     refreshSaveButton();
 
@@ -602,8 +601,6 @@ QCoro::Task<> NativeAccountSettings::save()
         const QString current = m_current->text();
         const QString password = m_password->text();
         const bool updated = co_await model->updateLogin(account, current, password);
-        if (!self)
-            co_return;
         if (!updated || !model) {
             m_saving = false;
             refresh();
@@ -619,8 +616,6 @@ QCoro::Task<> NativeAccountSettings::save()
     if (nameChanged()) {
         const QString name = m_username->text().trimmed();
         const bool named = co_await model->updateDisplayName(name);
-        if (!self)
-            co_return;
         if (!named) {
             m_saving = false;
             refresh();
@@ -628,8 +623,10 @@ QCoro::Task<> NativeAccountSettings::save()
         }
     }
 
+    // The host may delete the screen at once.
+    const QPointer<NativeAccountSettings> kept(this);
     Q_EMIT dismissRequested();
-    if (!self)
+    if (!kept)
         co_return;
     m_saving = false;
     refresh();

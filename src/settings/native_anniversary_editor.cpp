@@ -363,15 +363,14 @@ QJsonObject NativeAnniversaryEditor::fields() const
     };
 }
 
-QCoro::Task<> NativeAnniversaryEditor::submit()
+orv::GuardedTask<> NativeAnniversaryEditor::submit()
 {
     if (!canSave() || !m_save)
         co_return;
     NativeEditorSave::Steps steps{[this] { refresh(); },
                                   [save = m_save, values = fields()] { return save(values); },
                                   [this] { Q_EMIT dismissRequested(); }};
-    QCoro::Task<> saving = NativeEditorSave::run(this, m_saving, std::move(steps));
-    co_await std::move(saving);
+    co_await NativeEditorSave::run(this, m_saving, std::move(steps));
 }
 
 void NativeAnniversaryEditor::chooseCalendar(const QString &calendar)

@@ -174,6 +174,9 @@ Q_SIGNALS:
     void changed();
     // A new-item editor was opened by the add button: scroll it into view and focus it.
     void draftOpened(const QUuid &id);
+    // The board replaced the text of the editor `id` (an item saved from a line that was typed on
+    // meanwhile keeps only what followed it); the editor shows `text` at once.
+    void draftTextReplaced(const QUuid &id, const QString &text);
 
 private:
     struct SlotHash
@@ -182,6 +185,11 @@ private:
     };
 
     orv::GuardedTask<> loop();
+    // After a successful save of `saved`: the slot's add line stays open holding what was typed
+    // after the saved text; a rename closes unless it was typed on.
+    void keepTypedOn(const DraftSlot &slot, const Draft &saved);
+    // Saves the lines whose Return came while a change ran.
+    void runSavesAfterChange();
     void followProfile();
     bool signedInAsBoard() const;
     void setStatus(std::optional<QString> status);
@@ -206,6 +214,8 @@ private:
     QSet<Section> m_deleteSections;
     std::optional<OrvTask> m_deleting;
     std::optional<QUuid> m_editing;
+    // Slots whose Return came while a change ran, in order.
+    QList<DraftSlot> m_savesAfterChange;
 };
 
 inline size_t qHash(DesktopWidgetBoard::Section section, size_t seed = 0)

@@ -6,6 +6,8 @@
 #include "model/orv_model.h"
 #include "model/text_limits.h"
 
+#include <QTimer>
+
 namespace {
 
 std::optional<OrvTask> currentTask(const OrvModel *model, const QString &id)
@@ -127,8 +129,12 @@ void DesktopWidgetBoard::escapeDraft(const DraftSlot &slot, const QUuid &id)
 
 orv::GuardedTask<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
 {
-    if (m_isSaving)
+    if (m_isSaving) {
+        // Return while a change runs: the line saves what it holds once that change went through.
+        if (!m_savesAfterChange.contains(slot))
+            m_savesAfterChange.append(slot);
         co_return;
+    }
     const std::optional<Draft> opened = draft(slot);
     if (!opened)
         co_return;
@@ -168,9 +174,37 @@ orv::GuardedTask<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
     }
     if (!saved)
         co_return;
-    const std::optional<Draft> now = draft(slot);
-    if (now && now->id == opened->id)
-        removeDraft(slot);
+    keepTypedOn(slot, *opened);
+}
+
+void DesktopWidgetBoard::keepTypedOn(const DraftSlot &slot, const Draft &saved)
+{
+    const auto found = m_drafts.find(slot);
+    if (found == m_drafts.end() || found->second.id != saved.id)
+        return;
+    Draft &now = found->second;
+    if (saved.existing) {
+        // A rename typed on while it was saved stays open, now changing the saved title.
+        if (now.text == saved.text) {
+            removeDraft(slot);
+        } else if (const std::optional<OrvTask> current = currentTask(m_model, saved.existing->id)) {
+            now.existing = *current;
+        }
+        return;
+    }
+    // The add line stays open for the next item, with whatever was typed after the saved text.
+    // Should the saved text itself have been edited meanwhile, all of it stays: nothing typed is
+    // dropped.
+    if (now.text.startsWith(saved.text)) {
+        now.text.remove(0, saved.text.size());
+        Q_EMIT draftTextReplaced(now.id, now.text);
+    }
+}
+
+void DesktopWidgetBoard::runSavesAfterChange()
+{
+    while (!m_isSaving && !m_savesAfterChange.isEmpty())
+        saveDraft(m_savesAfterChange.takeFirst());
 }
 
 orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
@@ -188,6 +222,7 @@ orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool
     }
     if (!idle || !signedInAsBoard()) {
         m_isSaving = false;
+        m_savesAfterChange.clear();
         setStatus(failureStatus());
         co_return false;
     }
@@ -198,8 +233,14 @@ orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool
             m_model->desktopSyncClock()->recordSuccess();
         m_isSaving = false;
         setStatus(std::nullopt);
+        // After the saving draft kept what was typed on (its continuation runs first).
+        if (!m_savesAfterChange.isEmpty())
+            QTimer::singleShot(0, this, &DesktopWidgetBoard::runSavesAfterChange);
     } else {
+        // A failed change leaves the lines as they are: a Return pressed meanwhile would save the
+        // unsaved text and what followed it as one item.
         m_isSaving = false;
+        m_savesAfterChange.clear();
         setStatus(failureStatus());
     }
     co_return succeeded;
@@ -261,10 +302,6 @@ QCoro::Task<bool> DesktopWidgetBoard::saveAnniversaryOf(QPointer<DesktopWidgetBo
 {
     if (!board)
         co_return false;
-    try {
-        const bool saved = co_await board->saveAnniversary(std::move(fields));
-        co_return saved;
-    } catch (const orv::ObjectGone &) {
-        co_return false;
-    }
+    const std::optional<bool> saved = co_await orv::unlessGone(board->saveAnniversary(std::move(fields)));
+    co_return saved.value_or(false);
 }

@@ -9,6 +9,7 @@
 #include "settings/native_anniversary_editor.h"
 #include "widget/desktop_widget_board_style.h"
 #include "widget/desktop_widget_confirmation.h"
+#include "widget/desktop_widget_status_line.h"
 #include "widget/desktop_widget_symbol.h"
 #include "widget/desktop_widget_sync_label.h"
 
@@ -130,6 +131,8 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     // At once, not at the end of the turn: an open confirmation always names the item that "删除"
     // would delete.
     connect(board, &DesktopWidgetBoard::changed, this, &DesktopWidgetBoardView::syncDialogs);
+    // At once: a key typed before the next refresh goes on from the replaced text.
+    connect(board, &DesktopWidgetBoard::draftTextReplaced, this, &DesktopWidgetBoardView::replaceDraftText);
     connect(board, &DesktopWidgetBoard::draftOpened, this, [this](const QUuid &id) {
         // After the refresh that shows the new editor.
         QTimer::singleShot(0, this, [this, id] { showDraft(id); });
@@ -208,10 +211,10 @@ QWidget *DesktopWidgetBoardView::buildHeader()
     line->addWidget(m_dateLine);
     line->addSpacing(4);
     line->addStretch(1);
-    m_statusLine = plainLabel(QString(), pixelFont(font(), 10), secondary(), u"statusLine"_s);
-    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_statusLine->setMinimumWidth(0);
-    line->addWidget(m_statusLine, 0, Qt::AlignRight | Qt::AlignVCenter);
+    m_statusLine = new DesktopWidgetStatusLine;
+    m_statusLine->setFont(pixelFont(font(), 10));
+    setTextColour(m_statusLine, secondary());
+    line->addWidget(m_statusLine);
     const OrvModel *model = m_board->model();
     m_syncLabel = new DesktopWidgetSyncLabel(model ? model->desktopSyncClock() : nullptr,
                                              [board = m_board] { return board ? board->date().date() : QDate(); },
@@ -239,14 +242,10 @@ void DesktopWidgetBoardView::updateHeader()
     m_dateLine->setText(chinese.toString(m_board->date().date(), u"yyyy年M月d日dddd"_s));
     // The status line stands in for the last-sync label while there is a status.
     if (const std::optional<QString> &status = m_board->status()) {
-        m_statusLine->setText(*status);
-        m_statusLine->setToolTip(plainToolTip(*status));
-        m_statusLine->show();
+        m_statusLine->setStatus(*status);
         m_syncLabel->hide();
     } else {
-        m_statusLine->clear();
-        m_statusLine->setToolTip({});
-        m_statusLine->hide();
+        m_statusLine->setStatus({});
         m_syncLabel->refresh();
     }
     updateSyncButton();

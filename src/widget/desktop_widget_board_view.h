@@ -10,7 +10,8 @@
 // The widgets stay across refreshes and are updated in place (a row per item, an editor per
 // draft): an inline editor open through a sync that brings new data, or through a failed save,
 // keeps the keyboard, its text, its cursor and an input method's composition. While a change
-// runs the editors are read-only rather than disabled, for the same reason.
+// runs the editors go on taking text: an add line stays open after its item is saved, holding
+// what was typed on meanwhile.
 //
 // Keyboard: Tab goes through the controls in the order shown; each section's rows are one Tab
 // stop (see DesktopWidgetRow) that enters at the section's current row, and Down from its last
@@ -41,6 +42,7 @@
 #include <optional>
 
 class DesktopWidgetConfirmation;
+class DesktopWidgetStatusLine;
 class DesktopWidgetSyncLabel;
 class NativeInteractivePlainButtonStyle;
 class QHBoxLayout;
@@ -113,6 +115,7 @@ private:
     void updateNewItemField(DesktopWidgetBoard::Section section);
     QWidget *draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id);
     void updateDraftField(QWidget *field);
+    void replaceDraftText(const QUuid &id, const QString &text);
     // Removes an editor; when it had the keyboard (or Escape just took it), `takeKeyboard` gives
     // the keyboard to what comes instead.
     void removeDraftField(QWidget *field, const std::function<void()> &takeKeyboard);
@@ -138,7 +141,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_greeting = nullptr;
     QLabel *m_dateLine = nullptr;
-    QLabel *m_statusLine = nullptr;
+    DesktopWidgetStatusLine *m_statusLine = nullptr;
     DesktopWidgetSyncLabel *m_syncLabel = nullptr;
     NativeInteractivePlainButtonStyle *m_syncButton = nullptr;
     std::array<SectionWidgets, 4> m_sections;

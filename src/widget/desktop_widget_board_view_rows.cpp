@@ -249,9 +249,9 @@ void DesktopWidgetBoardView::updateNewItemField(Section section)
     const DesktopWidgetBoard::DraftSlot slot = m_board->newItemSlot(section);
     const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
     if (s.newItemField && (!draft || s.newItemField->property("draftID").toUuid() != draft->id)) {
-        // Saved or cancelled: the keyboard it had goes back to the add button that opened it, ready
-        // for the next item. A row would take the next key typed as an action on an item the user
-        // never chose (the section's last row may be an anniversary).
+        // Closed (cancelled, or Return on an empty line): the keyboard it had goes back to the add
+        // button that opened it. A row would take the next key typed as an action on an item the
+        // user never chose (the section's last row may be an anniversary).
         removeDraftField(s.newItemField, [this, section] { widgets(section).add->setFocus(Qt::OtherFocusReason); });
     }
     if (!draft)
@@ -343,12 +343,22 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
 
 void DesktopWidgetBoardView::updateDraftField(QWidget *field)
 {
-    // While a change runs the editor only stops taking text: disabled, it would lose the keyboard.
+    // While a change runs the editor goes on taking text (the board keeps what is typed on), and
+    // only its buttons wait.
     const bool saving = m_board->isSaving();
-    if (QLineEdit *edit = fieldEdit(field))
-        edit->setReadOnly(saving);
     for (auto *button : field->findChildren<NativeInteractivePlainButtonStyle *>())
         button->setEnabled(!saving);
+}
+
+void DesktopWidgetBoardView::replaceDraftText(const QUuid &id, const QString &text)
+{
+    QLineEdit *edit = editor(id);
+    if (!edit || edit->text() == text)
+        return;
+    // The caret stays after the same character: what went was before it.
+    const int cursor = std::max(0, edit->cursorPosition() - int(edit->text().size() - text.size()));
+    edit->setText(text);
+    edit->setCursorPosition(std::min(cursor, int(text.size())));
 }
 
 void DesktopWidgetBoardView::removeDraftField(QWidget *field, const std::function<void()> &takeKeyboard)

@@ -21,6 +21,8 @@ const QString currentField = u"currentPasswordField"_s;
 const QString passwordField = u"newPasswordField"_s;
 const QString confirmField = u"confirmPasswordField"_s;
 const QString saveButton = u"saveAccountButton"_s;
+const QString loginPath = u"v1/schedule/account"_s;
+const QString namePath = u"v1/schedule/display-name"_s;
 
 QString repeated(const QString &piece, int times)
 {
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void deletionDestinationEmptiesWhenTheSessionEnds();
     void labelsArePlainText();
     void titlesAreHeadings();
+    void destroyedWhileSaving_data();
+    void destroyedWhileSaving();
 };
 
 void TestAccountSettings::saveButtonRules_data()
@@ -417,6 +421,56 @@ void TestAccountSettings::titlesAreHeadings()
     screen.view->pop();
     screen.click(u"openAccountDeletionButton"_s);
     QTRY_VERIFY_WITH_TIMEOUT(headings().contains(u"删除账号"_s), orvtest::patienceMs);
+}
+
+// The screen goes while its save waits for the model to be idle or for the service: the change
+// that started goes out once and lands, the screen's run ends there and sends nothing after it.
+void TestAccountSettings::destroyedWhileSaving_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("held"); // a path, or none: a reload keeps the model busy
+    QTest::addColumn<int>("logins");
+    QTest::addColumn<int>("names");
+    QTest::newRow("the login change, waiting for the model to be idle") << true << QString() << 1 << 0;
+    QTest::newRow("the login change, waiting for the service") << true << loginPath << 1 << 0;
+    QTest::newRow("the name change, waiting for the service") << false << namePath << 0 << 1;
+}
+
+void TestAccountSettings::destroyedWhileSaving()
+{
+    QFETCH(bool, login);
+    QFETCH(QString, held);
+    QFETCH(int, logins);
+    QFETCH(int, names);
+    Fixture f;
+    auto screen = std::make_unique<Screen>(std::make_unique<NativeAccountSettings>(f.model.get()));
+    screen->type(nameField, u"Bob"_s);
+    if (login) {
+        screen->type(currentField, Fixture::password);
+        screen->type(passwordField, u"new-pass-1"_s);
+        screen->type(confirmField, u"new-pass-1"_s);
+    }
+    std::optional<QCoro::Task<bool>> reload;
+    if (held.isEmpty()) {
+        f.service.scriptNext("GET", u"v1/tasks"_s, orvtest::heldReply());
+        reload.emplace(f.model->refresh());
+        QVERIFY(orvtest::waitUntil([&] { return f.service.heldCount() == 1; }));
+    } else {
+        f.service.scriptNext("POST", held, orvtest::heldReply());
+    }
+    screen->click(saveButton);
+    QVERIFY(orvtest::waitUntil([&] { return f.service.heldCount() == 1; }));
+    QVERIFY(screen->view->saving());
+
+    screen.reset();
+    f.service.releaseHeld();
+    if (reload)
+        QVERIFY(orvtest::await(std::move(*reload)));
+    QVERIFY(orvtest::waitUntil([&] { return f.requestsTo(login ? loginPath : namePath).size() == 1; }));
+    QVERIFY(orvtest::waitUntilSettled(*f.model));
+    QCOMPARE(f.requestsTo(loginPath).size(), logins);
+    QCOMPARE(f.requestsTo(namePath).size(), names);
+    QCOMPARE(f.model->profile()->customDisplayName.has_value(), !login);
 }
 
 QTEST_MAIN(TestAccountSettings)

@@ -793,8 +793,10 @@ void TestSignInForm::modeSwitchLeavesNoShadowBehind()
     QTRY_VERIFY(shown().pixel(beside) != page);
 
     screen.flow->switchAuthMode(LoginMode::code, true);
-    QTRY_VERIFY(card->height() < tall.height() - 60);
-    QVERIFY(card->mapTo(screen.view.get(), QPoint(0, card->height())).y() + 21 < beside.y());
+    // The card shrinks and then settles where the layout puts it: wait for both.
+    QTRY_VERIFY_WITH_TIMEOUT(card->height() < tall.height() - 60
+                                 && card->mapTo(screen.view.get(), QPoint(0, card->height())).y() + 21 < beside.y(),
+                             orvtest::patienceMs);
     QTRY_COMPARE(shown().pixel(beside), page);
 }
 

@@ -1,12 +1,16 @@
-// The desktop widget's board: what each section lists for a fixed day, the header, the rows' tints
-// and enabled states, as the board's logic and as the widgets show them.
+// The desktop widget's board: what each section lists for a fixed day, the header (its status line
+// shown whole and announced), the rows' tints and enabled states, as the board's logic and as the
+// widgets show them.
 
 #include "board_test_fixture.h"
 #include "model/orv_model.h"
 #include "widget/desktop_widget_board_view.h"
+#include "widget/desktop_widget_status_line.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace boardtest;
@@ -170,6 +174,127 @@ private Q_SLOTS:
         f.alice->preferences = QJsonObject{{"version", 1}, {"anniversaryColor", "#00FF00"}};
         QVERIFY(orvtest::await(f.model().refresh()));
         QCOMPARE(board->tint(today.at(3), secondary), QColor(0, 255, 0));
+    }
+
+    void statusLineShowsItsWholeText_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("width");
+        const QString longText = u"服务暂时无法处理这个请求，请稍后再试；问题持续时请联系客服并告知错误编号 E-1024。"_s;
+        for (int width : {350, 250}) {
+            QTest::addRow("too long at %d", width) << u"事项最多 300 字"_s << width;
+            QTest::addRow("unreachable at %d", width) << u"暂时无法连接，请稍后重试。"_s << width;
+            QTest::addRow("long service text at %d", width) << longText << width;
+        }
+    }
+
+    // The status line shows its whole text between the date line and the sync button, on one
+    // line while there is room and wrapped where there is not.
+    void statusLineShowsItsWholeText()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, width);
+        BoardFixture f;
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        view.resize(width, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::month);
+        board->addItem(Section::month);
+        if (status == DesktopWidgetBoard::tooLongStatus) {
+            board->setDraftText(slot, QString(301, u'字'));
+        } else if (status == u"暂时无法连接，请稍后重试。"_s) {
+            LocalService::Reply dropped;
+            dropped.dropConnection = true;
+            f.fixture.service.scriptNext("POST", u"v1/tasks"_s, dropped);
+            board->setDraftText(slot, u"周会"_s);
+        } else {
+            f.fixture.service.scriptNext("POST", u"v1/tasks"_s, orvtest::failureReply(500, status));
+            board->setDraftText(slot, u"周会"_s);
+        }
+        orvtest::await(board->saveDraft(slot));
+        QCOMPARE(board->status(), std::optional<QString>(status));
+
+        auto *line = view.findChild<QLabel *>(u"statusLine"_s);
+        auto *date = view.findChild<QLabel *>(u"dateLine"_s);
+        auto *sync = view.findChild<QWidget *>(u"syncButton"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible() && line->text() == status, orvtest::patienceMs);
+        // Once the layouts settle, the text fits the label whole.
+        auto needed = [&] {
+            return QFontMetrics(line->font())
+                .boundingRect(QRect(0, 0, std::max(line->contentsRect().width(), 1), 10000), Qt::TextWordWrap, status);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(line->width() > 0 && needed().width() <= line->contentsRect().width()
+                                      && needed().height() <= line->contentsRect().height(),
+                                  qPrintable(u"%1x%2 needed in %3x%4"_s.arg(needed().width()).arg(needed().height())
+                                                 .arg(line->contentsRect().width()).arg(line->contentsRect().height())),
+                                  orvtest::patienceMs);
+        // Between the date and the sync button, within the board's width.
+        const QRect placed(line->mapTo(&view, QPoint()), line->size());
+        QVERIFY(placed.left() >= date->mapTo(&view, QPoint(date->width(), 0)).x());
+        QVERIFY(placed.right() < sync->mapTo(&view, QPoint()).x());
+        // On one line wherever it fits (the room between the date and the button, less the
+        // header line's spacings).
+        const QFontMetrics metrics(line->font());
+        const int room = sync->mapTo(&view, QPoint()).x() - date->mapTo(&view, QPoint(date->width(), 0)).x() - 18;
+        if (metrics.horizontalAdvance(status) < room - 2)
+            QVERIFY2(line->height() < 2 * metrics.lineSpacing(), qPrintable(QString::number(line->height())));
+        else
+            QVERIFY(line->height() >= 2 * metrics.lineSpacing());
+    }
+
+    // The status line reads as a notification holding the status, and each new status is
+    // announced as it shows.
+    void statusLineIsAnnounced()
+    {
+        BoardFixture f;
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        view.resize(350, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
+        auto *line = view.findChild<DesktopWidgetStatusLine *>(u"statusLine"_s);
+        QVERIFY(line);
+        QSignalSpy announced(line, &DesktopWidgetStatusLine::announced);
+        auto announcedTexts = [&announced] {
+            QStringList texts;
+            for (const QList<QVariant> &arguments : std::as_const(announced))
+                texts.append(arguments.first().toString());
+            return texts;
+        };
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(line);
+        QCOMPARE(accessible->role(), QAccessible::Notification);
+        QVERIFY(accessible->state().invisible);
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::month);
+        board->addItem(Section::month);
+
+        board->setDraftText(slot, QString(301, u'字'));
+        orvtest::await(board->saveDraft(slot));
+        view.refreshNow();
+        QCOMPARE(announcedTexts(), QStringList{u"事项最多 300 字"_s});
+        QCOMPARE(accessible->text(QAccessible::Name), u"事项最多 300 字"_s);
+        QVERIFY(!accessible->state().invisible);
+
+        // A new text on the line already shown.
+        f.fixture.service.scriptNext("POST", u"v1/tasks"_s, orvtest::failureReply(500, u"服务出错"_s));
+        board->setDraftText(slot, u"周会"_s);
+        orvtest::await(board->saveDraft(slot));
+        view.refreshNow();
+        QCOMPARE(announcedTexts().constLast(), u"服务出错"_s);
+        QCOMPARE(accessible->text(QAccessible::Name), u"服务出错"_s);
+        // Saved: the line goes; the next status shows and is announced again.
+        orvtest::await(board->saveDraft(slot));
+        view.refreshNow();
+        QVERIFY(line->isHidden());
+        QVERIFY(accessible->state().invisible);
+        board->setDraftText(slot, QString(301, u'字'));
+        orvtest::await(board->saveDraft(slot));
+        view.refreshNow();
+        QCOMPARE(announcedTexts().constLast(), u"事项最多 300 字"_s);
+        QVERIFY(!accessible->state().invisible);
     }
 
     void syncButtonFollowsTheModel()

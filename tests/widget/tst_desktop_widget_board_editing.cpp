@@ -62,7 +62,9 @@ private Q_SLOTS:
         QCOMPARE(sent.constFirst().json().value("title").toString(), u"买菜"_s);
         QCOMPARE(sent.constFirst().json().value("day").toString(), u"2026-03-31"_s);
         QCOMPARE(sent.constFirst().json().value("scope").toString(), u"daily"_s);
-        QVERIFY(!board->draft(slot));
+        // The line stays open, empty, for the next item.
+        QCOMPARE(board->draft(slot)->id, id);
+        QCOMPARE(board->draft(slot)->text, QString());
         QVERIFY(!board->status());
         QVERIFY(f.model().desktopSyncClock()->lastSuccess());
         QCOMPARE(ids(board->rows(Section::today)).size(), 1);
@@ -101,11 +103,10 @@ private Q_SLOTS:
         board->setDraftText(slot, text);
         await(board->saveDraft(slot));
         QCOMPARE(countRequests(f.fixture.service, "POST", "v1/tasks"), sent ? 1 : 0);
-        QCOMPARE(board->draft(slot).has_value(), !sent);
-        if (!sent) {
+        // Saved, the line is emptied for the next item; refused, it keeps the text as typed.
+        QCOMPARE(board->draft(slot)->text, sent ? QString() : text);
+        if (!sent)
             QCOMPARE(board->status(), std::optional<QString>(u"事项最多 300 字"_s));
-            QCOMPARE(board->draft(slot)->text, text);
-        }
     }
 
     void renames()
@@ -203,6 +204,69 @@ private Q_SLOTS:
         QCOMPARE(f.fixture.service.requests().size(), 0);
         QCOMPARE(board->status(), std::optional<QString>(u"未保存，请重试"_s));
         QVERIFY(board->draft(slot));
+    }
+
+    // What is typed into a line while its save runs stays there; a Return pressed meanwhile saves
+    // it once the running save went through, and is dropped when it failed.
+    void typingOnDuringASave()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::today);
+        board->addItem(Section::today);
+        board->setDraftText(slot, u"第一件"_s);
+        f.fixture.service.scriptNext("POST", "v1/tasks", heldReply());
+        board->saveDraft(slot);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
+        board->setDraftText(slot, u"第一件第二件"_s);
+        board->saveDraft(slot);
+        f.fixture.service.releaseHeld();
+        QVERIFY(waitForRequests(f.fixture.service, "POST", "v1/tasks", 2));
+        QVERIFY(waitUntil([&] { return !board->isSaving(); }));
+        QStringList posted;
+        for (const LocalService::Request &request : requestsTo(f.fixture.service, "v1/tasks")) {
+            if (request.method == "POST")
+                posted.append(request.json().value("title").toString());
+        }
+        QCOMPARE(posted, (QStringList{u"第一件"_s, u"第二件"_s}));
+        QCOMPARE(board->draft(slot)->text, QString());
+
+        // A failed save keeps the line's whole text and forgets the Return pressed meanwhile.
+        board->setDraftText(slot, u"第三件"_s);
+        LocalService::Reply refused = failureReply(500, u"服务出错"_s);
+        refused.hold = true;
+        f.fixture.service.scriptNext("POST", "v1/tasks", refused);
+        board->saveDraft(slot);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
+        board->setDraftText(slot, u"第三件第四件"_s);
+        board->saveDraft(slot);
+        f.fixture.service.releaseHeld();
+        QVERIFY(waitUntil([&] { return !board->isSaving(); }));
+        QVERIFY(waitUntilSettled(f.model()));
+        QCOMPARE(board->status(), std::optional<QString>(u"服务出错"_s));
+        QCOMPARE(countRequests(f.fixture.service, "POST", "v1/tasks"), 3);
+        QCOMPARE(board->draft(slot)->text, u"第三件第四件"_s);
+
+        // A rename typed on while it is saved stays open on the saved title.
+        const OrvTask item = rowOf(*board, Section::today, "d2");
+        const DesktopWidgetBoard::DraftSlot row = DesktopWidgetBoard::rowSlot(Section::today, item);
+        board->editTask(item, row);
+        board->setDraftText(row, u"改名"_s);
+        f.fixture.service.scriptNext("PATCH", "v1/tasks/d2", heldReply());
+        board->saveDraft(row);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
+        board->setDraftText(row, u"改名再改"_s);
+        f.fixture.service.releaseHeld();
+        QVERIFY(waitUntil([&] { return !board->isSaving(); }));
+        QCOMPARE(board->draft(row)->text, u"改名再改"_s);
+        QCOMPARE(board->draft(row)->existing->title, u"改名"_s);
+        await(board->saveDraft(row));
+        QVERIFY(!board->draft(row));
+        QCOMPARE(requestsTo(f.fixture.service, "v1/tasks/d2").constLast().json().value("title").toString(),
+                 u"改名再改"_s);
+        QCOMPARE(rowOf(*board, Section::today, "d2").title, u"改名再改"_s);
     }
 
     void oneChangeAtATime()

@@ -1,7 +1,8 @@
 // The desktop widget's board by keyboard alone, against the local service: a rename typed
 // through a minute sync that brings new data (input-method composition included) and through a
 // failed save; completion and deletion with the confirmation; adding through a section's "+",
-// the row's menu and Escape; adding items one after another, the keyboard back on "+" each time.
+// the row's menu and Escape; adding items one after another in the line that stays open, typing
+// on while a save runs.
 // Each row section is one Tab stop showing the shared focus ring.
 
 #include "board_test_fixture.h"
@@ -252,7 +253,11 @@ private Q_SLOTS:
         const QJsonObject sent = requestsTo(k.f.fixture.service, u"v1/tasks"_s).constLast().json();
         QCOMPARE(sent.value("title").toString(), u"周会"_s);
         QCOMPARE(sent.value("scope").toString(), u"week"_s);
-        // The keyboard goes back to "+"; the new row is the section's last.
+        // The line stays open for the next item; Escape closes it and the keyboard goes back to
+        // "+". The new row is the section's last.
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), patienceMs);
+        QCOMPARE(k.focus(), k.editorIn(k.view->sectionWidget(Section::week)));
+        k.press(Qt::Key_Escape);
         QTRY_VERIFY(!k.editorIn(k.view->sectionWidget(Section::week)));
         QTRY_COMPARE(k.focus(), add);
         QVERIFY(k.tabTo(k.view->currentRow(Section::week)));
@@ -287,7 +292,9 @@ private Q_SLOTS:
         QTRY_COMPARE(k.focus(), added);
     }
 
-    void addTwoItemsInARowByKeysAlone()
+    // Items typed one after another, by keys alone: the line stays open for the next item after
+    // each save, keeps what is typed while a save runs, and saves each item on its own Return.
+    void addItemsOneAfterAnotherByKeysAlone()
     {
         KeyboardBoard k;
         QVERIFY(QTest::qWaitForWindowActive(k.view.get()));
@@ -297,22 +304,44 @@ private Q_SLOTS:
         QVERIFY(k.board->rows(Section::today).constLast().isGeneratedAnniversary());
         k.f.fixture.service.clearRequests();
         QVERIFY(k.tabTo(add));
-        for (const QString &title : {u"Widget A"_s, u"Widget B"_s}) {
-            k.press(Qt::Key_Space);
-            QTRY_VERIFY(k.editorIn(today) && k.focus() == k.editorIn(today));
-            k.type(title);
-            k.press(Qt::Key_Return);
-            // Saved: the line closes and the keyboard is back on "+", ready for the next item.
-            QTRY_VERIFY(!k.editorIn(today));
-            QTRY_COMPARE(k.focus(), add);
-            QTRY_VERIFY(!k.board->isSaving());
-        }
-        // A key pressed on "+" opens a new line, and Escape closes it: neither changes anything.
         k.press(Qt::Key_Space);
-        QTRY_VERIFY(k.editorIn(today) && k.focus() == k.editorIn(today));
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(today) && k.focus() == k.editorIn(today), patienceMs);
+        QPointer<QLineEdit> line = k.editorIn(today);
+
+        // "Widget A", Return, and typing on while it is being saved.
+        k.f.fixture.service.scriptNext("POST", u"v1/tasks"_s, heldReply());
+        k.type(u"Widget A"_s);
+        k.press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(k.f.fixture.service.heldCount(), 1, patienceMs);
+        k.type(u"Widget B"_s);
+        k.f.fixture.service.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), patienceMs);
+        // The same line, with the keyboard, holding what followed the saved item.
+        QCOMPARE(k.editorIn(today), line.data());
+        QCOMPARE(k.focus(), line.data());
+        QCOMPARE(line->text(), u"Widget B"_s);
+        k.press(Qt::Key_Return);
+        QVERIFY(waitForRequests(k.f.fixture.service, "POST", u"v1/tasks"_s, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), patienceMs);
+        QCOMPARE(line->text(), QString());
+
+        // Two items typed in one go, each with its Return.
+        k.type(u"Widget C"_s);
+        k.press(Qt::Key_Return);
+        k.type(u"Widget D"_s);
+        k.press(Qt::Key_Return);
+        QVERIFY(waitForRequests(k.f.fixture.service, "POST", u"v1/tasks"_s, 4));
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving() && line && line->text().isEmpty(), patienceMs);
+        QCOMPARE(k.focus(), line.data());
+
+        // Escape closes the line and the keyboard goes back to "+"; a key there opens a new line.
         k.press(Qt::Key_Escape);
-        QTRY_VERIFY(!k.editorIn(today));
-        QTRY_COMPARE(k.focus(), add);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(today), patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), add, patienceMs);
+        k.press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(today) && k.focus() == k.editorIn(today), patienceMs);
+        k.press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(today), patienceMs);
 
         QVERIFY(orvtest::waitUntilSettled(k.f.model()));
         QStringList changes;
@@ -321,11 +350,13 @@ private Q_SLOTS:
                 changes.append(QString::fromLatin1(request.method) + u' ' + request.path + u' '
                                + request.json().value("title").toString());
         }
-        QCOMPARE(changes, (QStringList{u"POST v1/tasks Widget A"_s, u"POST v1/tasks Widget B"_s}));
+        QCOMPARE(changes, (QStringList{u"POST v1/tasks Widget A"_s, u"POST v1/tasks Widget B"_s,
+                                       u"POST v1/tasks Widget C"_s, u"POST v1/tasks Widget D"_s}));
         QStringList titles;
         for (const OrvTask &task : k.board->rows(Section::today))
             titles.append(task.title);
-        QVERIFY(titles.contains(u"Widget A"_s) && titles.contains(u"Widget B"_s));
+        for (const QString &title : {u"Widget A"_s, u"Widget B"_s, u"Widget C"_s, u"Widget D"_s})
+            QVERIFY2(titles.contains(title), qPrintable(title));
         QVERIFY(!k.board->rows(Section::today).constLast().done);
     }
 

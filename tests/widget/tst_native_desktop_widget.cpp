@@ -180,7 +180,7 @@ private Q_SLOTS:
         widget->boardView()->refreshNow();
         QCOMPARE(widget->boardView()->editor(addedDraft.id)->text(), u"Widget A"_s);
         orvtest::await(board->saveDraft(added));
-        QVERIFY(!board->draft(added));
+        QCOMPARE(board->draft(added)->text, QString());
         QStringList posted;
         for (const LocalService::Request &request : orvtest::requestsTo(fixture.service, u"v1/tasks"_s)) {
             if (request.method == "POST")

@@ -87,6 +87,7 @@ void CalendarNavigation::setView(OrvMonthCalendarView *view)
     connect(m_context.calendarNav, &StateGroup::changed, view, [this] { syncViewContent(); });
     connect(m_context.navigation, &ScreenNavigation::dayChanged, view,
             [this] { syncViewContent(); });
+    connect(m_context.navigation, &ScreenNavigation::todayChanged, view, [this] { syncViewContent(); });
     // Layouts settle after the show event; position the list once they have.
     connect(view, &OrvMonthCalendarView::appeared, this, &CalendarNavigation::calendarAppeared,
             Qt::QueuedConnection);
@@ -100,6 +101,7 @@ void CalendarNavigation::syncViewContent()
     m_view->setRows(m_context.viewport->monthRows(monthStart(m_context.calendarNav->calendarWindowCenter())));
     m_view->setShowsExpandedItems(m_context.calendarNav->desktopShowsExpandedItems());
     m_view->setSelectedDay(m_context.navigation->selectedDate());
+    m_view->setToday(m_context.navigation->today());
 }
 
 qreal CalendarNavigation::visibleHeight() const
@@ -119,7 +121,7 @@ void CalendarNavigation::openDesktopCalendar()
     m_context.clearDesktopSearch();
     m_context.header->setDesktopMonthOpen(false);
 
-    const QDate today = QDate::currentDate();
+    const QDate today = m_context.navigation->today();
     const CalendarWeekID week = CalendarWeeks::weekOf(today);
     CalendarNavState *calendar = m_context.calendarNav;
     if (calendar->desktopCalendarLoaded()) {
@@ -143,8 +145,8 @@ void CalendarNavigation::calendarAppeared()
     if (!m_view)
         return;
     syncViewContent();
-    m_view->scrollToWeek(m_context.viewport->focusedWeek.value_or(CalendarWeeks::weekOf(QDate::currentDate())),
-                         focusAnchor);
+    const CalendarWeekID thisWeek = CalendarWeeks::weekOf(m_context.navigation->today());
+    m_view->scrollToWeek(m_context.viewport->focusedWeek.value_or(thisWeek), focusAnchor);
     m_context.calendarNav->setCalendarPositioned(true);
     m_view->setListVisible(true);
 }
@@ -180,7 +182,7 @@ void CalendarNavigation::selectCalendarDay(QDate date)
 
 void CalendarNavigation::jumpToDesktopToday()
 {
-    const QDateTime today = QDate::currentDate().startOfDay();
+    const QDateTime today = m_context.navigation->today().startOfDay();
     if (m_context.navigation->selectedDate() != today.date())
         m_context.navigation->setDay(today);
     goToCalendarMonth(today.date(), true, true);

@@ -70,13 +70,6 @@ OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *d
         connect(m_model, signal, this, &OrvMonthCalendarView::scheduleRefresh);
     connect(verticalScrollBar(), &QScrollBar::sliderPressed, this,
             &OrvMonthCalendarView::interruptScrollAnimation);
-
-    m_midnight.setSingleShot(true);
-    connect(&m_midnight, &QTimer::timeout, this, [this] {
-        viewport()->update();
-        armMidnightRepaint();
-    });
-    armMidnightRepaint();
 }
 
 OrvMonthCalendarView::~OrvMonthCalendarView()
@@ -170,6 +163,14 @@ QList<QDate> OrvMonthCalendarView::weekDays(const WeekID &week)
     for (int i = 0; i < 7; ++i)
         days.append(monday.isValid() ? monday.addDays(i) : QDate());
     return days;
+}
+
+void OrvMonthCalendarView::setToday(QDate day)
+{
+    if (day == m_today)
+        return;
+    m_today = day;
+    viewport()->update();
 }
 
 void OrvMonthCalendarView::setSelectedDay(QDate day)
@@ -533,11 +534,3 @@ void OrvMonthCalendarView::setHovered(std::optional<Cell> cell)
         viewport()->update();
 }
 
-void OrvMonthCalendarView::armMidnightRepaint()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight = now.date().addDays(1).startOfDay();
-    // A second past midnight, so that the repaint reads the new day.
-    const qint64 wait = std::max<qint64>(now.msecsTo(midnight) + 1000, 1000);
-    m_midnight.start(int(std::min<qint64>(wait, 24LL * 3600 * 1000 + 1000)));
-}

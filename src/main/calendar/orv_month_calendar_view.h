@@ -31,7 +31,6 @@
 #include <QPixmap>
 #include <QList>
 #include <QRectF>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -96,6 +95,9 @@ public:
 
     void setSelectedDay(QDate day);
     QDate selectedDay() const { return m_selectedDay; }
+    // The day drawn as today (the screen's today; the system's day at creation).
+    void setToday(QDate day);
+    QDate today() const { return m_today; }
     // Whether cells list all their items (expanded) or at most six.
     void setShowsExpandedItems(bool shows);
     bool showsExpandedItems() const { return m_showsExpandedItems; }
@@ -202,7 +204,6 @@ private:
     void updateScrollBars();
     void refreshNow();
     void interruptScrollAnimation();
-    void armMidnightRepaint();
     void setHovered(std::optional<Cell> cell);
     // A day on screen for the keyboard to start from.
     QDate visibleFocusDay() const;
@@ -234,6 +235,7 @@ private:
     bool m_growthsValid = false;
     QString m_growthStamp;
     QDate m_selectedDay;
+    QDate m_today = QDate::currentDate();
     bool m_showsExpandedItems = false;
     CoalescedRefresh m_refresh{this, [this] { refreshNow(); }};
     bool m_listVisible = false;
@@ -245,7 +247,6 @@ private:
 
     QVariantAnimation *m_scrollAnimation = nullptr;
     std::function<void()> m_scrollCompletion;
-    QTimer m_midnight;
 
     QWidget *m_header = nullptr;
     QList<QLabel *> m_headerLabels;

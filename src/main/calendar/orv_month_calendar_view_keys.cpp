@@ -95,7 +95,7 @@ QDate OrvMonthCalendarView::visibleFocusDay() const
             whole.append(cell.date);
     }
     const QList<QDate> &days = whole.isEmpty() ? shown : whole;
-    for (const QDate &day : {m_focusedDay, m_selectedDay, QDate::currentDate()}) {
+    for (const QDate &day : {m_focusedDay, m_selectedDay, m_today}) {
         if (day.isValid() && days.contains(day))
             return day;
     }

@@ -267,8 +267,7 @@ QColor OrvMonthCalendarView::todayOutline()
 
 void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDate date, bool weekend)
 {
-    const QDate today = QDate::currentDate();
-    const bool isToday = date == today;
+    const bool isToday = date == m_today;
     const bool selected = date == m_selectedDay;
     const QList<OrvTask> items = m_days->prioritized(date);
     const int count = int(items.size());

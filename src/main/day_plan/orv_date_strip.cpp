@@ -98,7 +98,7 @@ void OrvDateStrip::refresh()
     m_refresh.clear();
     const QDate selected = m_context.navigation->selectedDate();
     const MainScreenContext context = m_context;
-    const QList<DateStripDay> days = DateStripDays::month(selected, QDate::currentDate(),
+    const QList<DateStripDay> days = DateStripDays::month(selected, m_context.navigation->today(),
                                                           [&context](QDate day) { return context.cachedCalendarDay(day); });
     const bool sameMonth = !m_tiles.isEmpty() && !days.isEmpty() && m_tiles.first()->day().date == days.first().date
         && m_tiles.size() == days.size();

@@ -50,8 +50,9 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
     connect(home, &OrvHomeSchedule::inlineRequested, this, [this](PlanScope scope, const QString &periodKey) {
         m_editing->inlineEntry()->openInline(InlineTarget{scope, periodKey});
     });
-    connect(home, &OrvHomeSchedule::titleClicked, this, [this](PlanScope, const OrvTask &task) {
+    connect(home, &OrvHomeSchedule::titleClicked, this, [this](PlanScope, const OrvTask &task, int position) {
         m_keyboardEdit.reset();
+        m_clickedCaret = std::pair(task.id, position);
         m_editing->titleEditing()->beginEdit(task);
     });
     connect(home, &OrvHomeSchedule::titleEditRequested, this, [this](PlanScope scope, const OrvTask &task) {
@@ -153,6 +154,15 @@ void OrvDayPlanEditors::returnKeyboardToRow()
     m_home->card(scope)->focusItem(id);
 }
 
+int OrvDayPlanEditors::clickedCaret(const QString &id, const OrvTask &task)
+{
+    const QString text = m_context.dayPlanEdit->existingTitle();
+    const std::optional<std::pair<QString, int>> clicked = std::exchange(m_clickedCaret, std::nullopt);
+    if (!clicked || clicked->first != id || clicked->second < 0 || text != task.title)
+        return int(text.size());
+    return std::min(clicked->second, int(text.size()));
+}
+
 void OrvDayPlanEditors::placeTitleEditor()
 {
     DayPlanEditState *state = m_context.dayPlanEdit;
@@ -194,9 +204,12 @@ void OrvDayPlanEditors::placeTitleEditor()
         m_titleEditor->setAccessibleName(u"编辑事项"_s);
         m_titleEditor->setProperty("taskID", id);
         // As Tab into a field selects its text, a rename begun from the keyboard starts with the
-        // whole title selected, so that typing replaces it; one begun by a click keeps its caret.
+        // whole title selected, so that typing replaces it; one begun by a click has its caret
+        // where the click fell (at the end when the edit brings back other text than was shown).
         if (m_keyboardEdit && m_keyboardEdit->second == id)
             m_titleEditor->selectAll();
+        else
+            m_titleEditor->setCursorPosition(clickedCaret(id, *editing));
     }
     if (row->titleEditor() != m_titleEditor)
         row->setTitleEditor(m_titleEditor);

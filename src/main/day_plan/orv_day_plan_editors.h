@@ -49,6 +49,9 @@ private:
     void placeTitleEditor();
     // The keyboard goes back to the row of the edit begun from the keyboard that just ended.
     void returnKeyboardToRow();
+    // Where the caret of the new title editor of item `id` starts: where the click on its title
+    // fell, or the end.
+    int clickedCaret(const QString &id, const OrvTask &task);
 
     MainScreenContext m_context;
     OrvHomeSchedule *m_home;
@@ -60,4 +63,6 @@ private:
     CoalescedRefresh m_sync{this, [this] { sync(); }};
     // The item whose title edit the keyboard began, and its card.
     std::optional<std::pair<PlanScope, QString>> m_keyboardEdit;
+    // The item whose title was just clicked, and where in its text.
+    std::optional<std::pair<QString, int>> m_clickedCaret;
 };

@@ -132,7 +132,7 @@ void OrvHomeSchedule::wire(OrvPlanCard *card)
             [this, scope] { Q_EMIT inlineRequested(scope, m_context.period(scope)); });
     connect(card, &OrvPlanCard::retryRequested, this, &OrvHomeSchedule::retryRequested);
     connect(card, &OrvPlanCard::titleClicked, this,
-            [this, scope](const OrvTask &task) { Q_EMIT titleClicked(scope, task); });
+            [this, scope](const OrvTask &task, int position) { Q_EMIT titleClicked(scope, task, position); });
     connect(card, &OrvPlanCard::completionRequested, this, [this](const OrvTask &task) {
         TaskCompletion(m_context).toggleTaskCompletion(task, task.isGeneratedAnniversary());
     });

@@ -63,9 +63,9 @@ Q_SIGNALS:
     void inlineRequested(PlanScope scope, const QString &periodKey);
     // "重试" of a failed queue entry.
     void retryRequested(const QUuid &entryID);
-    // A click on an item's title: the in-place title editing may begin (the row's title editor
-    // goes into card(scope)->ensureRow(id)).
-    void titleClicked(PlanScope scope, const OrvTask &task);
+    // A click on an item's title at `position` in its text (-1: not by a click): the in-place
+    // title editing may begin (the row's title editor goes into card(scope)->ensureRow(id)).
+    void titleClicked(PlanScope scope, const OrvTask &task, int position);
     // Return or F2 on an item's row: the title editing begins from the keyboard.
     void titleEditRequested(PlanScope scope, const OrvTask &task);
 

@@ -193,7 +193,8 @@ OrvTaskRow *OrvPlanCard::makeRow(Item &item)
     auto *row = new OrvTaskRow(this);
     wireRow(row);
     connect(row, &OrvTaskRow::completionRequested, this, [this, row] { Q_EMIT completionRequested(row->task()); });
-    connect(row, &OrvTaskRow::titleClicked, this, [this, row] { Q_EMIT titleClicked(row->task()); });
+    connect(row, &OrvTaskRow::titleClicked, this,
+            [this, row](int position) { Q_EMIT titleClicked(row->task(), position); });
     connect(row, &OrvTaskRow::settingsRequested, this,
             [this, row](const QPoint &position) { Q_EMIT settingsRequested(row->task(), position); });
     row->setTask(item.task, item.number, item.look);

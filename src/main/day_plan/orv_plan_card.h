@@ -152,7 +152,8 @@ public:
 Q_SIGNALS:
     void addRequested();
     void completionRequested(const OrvTask &task);
-    void titleClicked(const OrvTask &task);
+    // A click on an item's title; `position` is where in the title's text (-1: not by a click).
+    void titleClicked(const OrvTask &task, int position);
     void settingsRequested(const OrvTask &task, const QPoint &globalPosition);
     void retryRequested(const QUuid &entryID);
     // A key for an item's row: toggle, activate (rename), menu or remove.

@@ -253,15 +253,32 @@ void OrvTaskRow::mouseReleaseEvent(QMouseEvent *event)
     if (pressed == Part::mark)
         pressCompletion();
     else if (pressed == Part::title)
-        pressTitle();
+        pressTitleAt(titlePositionAt(event->position()));
     else
         pressSettings();
 }
 
 void OrvTaskRow::pressTitle()
 {
+    pressTitleAt(-1);
+}
+
+void OrvTaskRow::pressTitleAt(int position)
+{
     if (!m_titleEditor && !isGenerated())
-        Q_EMIT titleClicked();
+        Q_EMIT titleClicked(position);
+}
+
+int OrvTaskRow::titlePositionAt(const QPointF &point) const
+{
+    const QTextLayout &layout = m_title.layout(titleWidthFor(m_number, width()));
+    const QPointF local = point - QPointF(titleLeft(m_number), Style::verticalPadding);
+    for (int index = 0; index < layout.lineCount(); ++index) {
+        const QTextLine line = layout.lineAt(index);
+        if (local.y() < line.rect().bottom() || index == layout.lineCount() - 1)
+            return line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+    }
+    return 0;
 }
 
 void OrvTaskRow::pressCompletion()

@@ -65,6 +65,9 @@ public:
     QRectF markFrame() const;
     QRectF menuFrame() const;
     QRect titleRect() const;
+    // The position in the shown title's text nearest `point` (row coordinates), as a caret would
+    // stand there: lines of a wrapped title by height, characters by their halves.
+    int titlePositionAt(const QPointF &point) const;
 
     // What pressing the mark, the title or the settings button does (also from assistive
     // technology).
@@ -96,8 +99,9 @@ public:
 Q_SIGNALS:
     void completionRequested();
     // A click on the painted title of an editable item (the in-place title editing begins
-    // there); generated anniversary rows have plain titles.
-    void titleClicked();
+    // there), with the position in the title's text nearest the click (for the editor's caret);
+    // -1 when the title was pressed some other way. Generated anniversary rows have plain titles.
+    void titleClicked(int position);
     void settingsRequested(const QPoint &globalPosition);
 
 protected:
@@ -116,6 +120,7 @@ private:
     static int titleWidthFor(int number, int width);
     Part partAt(const QPointF &position) const;
     void setHovered(Part part);
+    void pressTitleAt(int position);
     void placeTitleEditor();
 
     OrvTask m_task;

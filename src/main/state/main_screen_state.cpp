@@ -3,6 +3,7 @@
 #include "model/cancellable_sleep.h"
 #include "model/day_keys.h"
 #include "model/orv_model.h"
+#include "platform/native_day_change_notifier.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +17,7 @@ MainScreenState::MainScreenState(OrvModel *model, Options options, QObject *pare
     : QObject(parent)
     , m_model(model)
     , m_monthLoadDelay(options.monthLoadDelay)
+    , m_now(options.now ? options.now : [] { return QDateTime::currentDateTime(); })
     , m_navigation(new ScreenNavigation(this))
     , m_dayPlanEdit(new DayPlanEditState(this))
     , m_itemActions(new ItemActionState(this))
@@ -31,11 +33,17 @@ MainScreenState::MainScreenState(OrvModel *model, Options options, QObject *pare
     , m_profileAbsent(!model->profile().has_value())
     , m_account(model->profile() ? model->profile()->account : QString())
 {
+    m_dayChanges = new NativeDayChangeNotifier({m_now, options.dayCheckInterval}, this);
+    m_navigation->setToday(m_dayChanges->day());
+    if (options.now)
+        m_navigation->setDay(m_now());
+
     // The rules, in their order.
     connect(m_dayPlanEdit, &DayPlanEditState::focusedInlineChanged, this, &MainScreenState::focusedInlineChanged);
     connect(m_navigation, &ScreenNavigation::dayChanged, this, &MainScreenState::dayChanged);
     connect(m_navigation, &ScreenNavigation::showCalendarChanged, this, &MainScreenState::showCalendarChanged);
     connect(m_model, &OrvModel::profileChanged, this, &MainScreenState::profileChanged);
+    connect(m_dayChanges, &NativeDayChangeNotifier::dayChanged, this, &MainScreenState::followDayChange);
 
     m_headerMonth = headerMonth();
     connect(m_navigation, &StateGroup::changed, this, &MainScreenState::headerMonthMayHaveMoved);
@@ -196,6 +204,14 @@ void MainScreenState::dayChanged()
 {
     m_operations.runCommitInline(false);
     m_operations.runCommitExistingTask();
+}
+
+void MainScreenState::followDayChange(QDate today)
+{
+    const QDate previous = m_navigation->today();
+    m_navigation->setToday(today);
+    if (m_navigation->selectedDate() == previous)
+        m_navigation->setDay(m_now());
 }
 
 void MainScreenState::showCalendarChanged(bool show)

@@ -28,6 +28,9 @@
 //      work that clearHomeDrafts() drops is first taken aside for the account it was typed under
 //      (keptDrafts()); when that account signs in again it is put back as it was and the queue's
 //      waiting entries are sent; another account signing in drops it, as clearHomeDrafts() does.
+// - the day-change watch: when the calendar day changes (at midnight, or found after a suspend
+//   or a clock change) today moves to the new day, and a day plan showing the old today moves
+//   with it, as the desktop widget's today does.
 // - the month loader: while active, every change of the header month's key restarts it; it
 //   sleeps 0.24 s (a restart or a stop cancels the sleep silently), reads the header month again
 //   and waits for OrvModel::prepareMonth of its key. Quick month changes fetch only the month the
@@ -51,11 +54,13 @@
 #include "main/state/summary_state.h"
 #include "main/state/sync_chip_state.h"
 #include "model/guarded_task.h"
+#include "platform/native_day_change_notifier.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -72,6 +77,10 @@ public:
     {
         std::chrono::milliseconds monthLoadDelay{MainScreenState::monthLoadDelay.count()};
         CalendarViewport::Options viewport;
+        // The local time for today and its changes; the system clock when unset (tests move their own).
+        std::function<QDateTime()> now;
+        // How often the day-change watch compares the day, besides its midnight timer.
+        std::chrono::milliseconds dayCheckInterval{NativeDayChangeNotifier::defaultCheckInterval};
     };
 
     // The model must outlive the state.
@@ -139,6 +148,7 @@ private:
     void dayChanged();
     void showCalendarChanged(bool show);
     void profileChanged();
+    void followDayChange(QDate today);
     void resetForLostProfile();
     KeptHomeDrafts unsavedDrafts() const;
     void putBack(const KeptHomeDrafts &kept);
@@ -150,6 +160,7 @@ private:
 
     OrvModel *const m_model;
     const std::chrono::milliseconds m_monthLoadDelay;
+    const std::function<QDateTime()> m_now;
 
     ScreenNavigation *const m_navigation;
     DayPlanEditState *const m_dayPlanEdit;
@@ -174,4 +185,5 @@ private:
     bool m_clearingDrafts = false;
     QDate m_headerMonth;
     std::optional<std::stop_source> m_loaderStop;
+    NativeDayChangeNotifier *m_dayChanges = nullptr;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // Which day the main screen shows and which face is in front: the selected day of the day plan
-// and whether the month calendar is shown instead of the day plan.
+// and whether the month calendar is shown instead of the day plan; and which day is today, for
+// everything that marks it (MainScreenState moves it when the calendar day changes).
 //
 // `day` is a moment, not a civil day: "今日" selects now and a date tile selects midnight, and the
 // main screen's change rules run whenever the moment changes. Day-level readers use
@@ -43,11 +44,24 @@ public:
         Q_EMIT changed();
     }
 
+    // The current civil day: the date strip's ring, the month calendar's filled circle. The
+    // system's day at creation.
+    QDate today() const { return m_today; }
+    void setToday(QDate today)
+    {
+        if (!mainscreen::assign(m_today, today))
+            return;
+        Q_EMIT todayChanged(m_today);
+        Q_EMIT changed();
+    }
+
 Q_SIGNALS:
     void dayChanged(const QDateTime &old, const QDateTime &now);
+    void todayChanged(QDate today);
     void showCalendarChanged(bool show);
 
 private:
     QDateTime m_day = QDateTime::currentDateTime();
     bool m_showCalendar = false;
+    QDate m_today = QDate::currentDate();
 };

@@ -1,7 +1,14 @@
 // The date strip: its tiles, badges and selection for a month, and the strip on the daily card
 // (tile clicks, centring, wheel scrolling) against the local service.
 
+#include "main/calendar/calendar_navigation.h"
+#include "main/calendar/orv_month_calendar_view.h"
 #include "main/day_plan/date_strip_days.h"
+#include "main/day_plan/day_plan_editing.h"
+#include "main/day_plan/orv_home_schedule.h"
+#include "main/day_plan/orv_plan_card.h"
+#include "main/schedule/calendar_week_id.h"
+#include "main/state/calendar_nav_state.h"
 #include "main/day_plan/orv_date_strip.h"
 #include "main/day_plan/orv_date_tile.h"
 #include "main/day_plan/orv_task_row_style.h"
@@ -37,6 +44,21 @@ QJsonObject daily(const QString &id, const QString &day, bool done)
     return {{"id", id}, {"day", day}, {"title", id}, {"done", done}, {"version", 1}, {"scope", "daily"}};
 }
 
+// Whether the calendar draws `day` as today: its number in a black filled circle.
+bool drawnAsToday(OrvMonthCalendarView &calendar, QDate day)
+{
+    const int row = calendar.rowIndex(CalendarWeeks::weekOf(day));
+    const QRectF cell = calendar.cellRect(row, day.dayOfWeek() - 1);
+    const QImage image = calendar.viewport()->grab().toImage();
+    // The circle's box: 30 pixels square, 12 in from the cell's left and 10 down from its top.
+    int black = 0;
+    for (int y = int(cell.top()) + 10; y < int(cell.top()) + 40; ++y) {
+        for (int x = int(cell.left()) + 12; x < int(cell.left()) + 42; ++x)
+            black += qGray(image.pixel(x, y)) < 10 ? 1 : 0;
+    }
+    return black > 300;
+}
+
 } // namespace
 
 class TestDateStrip : public QObject
@@ -54,6 +76,8 @@ private Q_SLOTS:
     void selectedTileStaysCentred();
     void ordinaryDayRing();
     void hoverHighlightsTheFrame();
+    void todayFollowsTheDayChange_data();
+    void todayFollowsTheDayChange();
 };
 
 void TestDateStrip::monthTiles_data()
@@ -329,6 +353,67 @@ void TestDateStrip::hoverHighlightsTheFrame()
     QCOMPARE(tile.pointerFeedback()->opacity(), 0.085);
     const QColor hovered = tile.grab().toImage().pixelColor(inside);
     QVERIFY2(hovered.lightness() < before.lightness(), qPrintable(hovered.name() + u' ' + before.name()));
+}
+
+void TestDateStrip::todayFollowsTheDayChange_data()
+{
+    QTest::addColumn<QDate>("selected");
+    QTest::addColumn<QDate>("selectedAfter");
+
+    // A day plan on today goes on showing today; one on another day stays there.
+    QTest::newRow("today selected") << QDate(2026, 3, 31) << QDate(2026, 4, 1);
+    QTest::newRow("another day selected") << QDate(2026, 3, 20) << QDate(2026, 3, 20);
+}
+
+// At midnight the strip's ring, the month calendar's filled circle and (with today selected) the
+// selection and the daily card's date move to the new day, on a clock the test moves.
+void TestDateStrip::todayFollowsTheDayChange()
+{
+    QFETCH(QDate, selected);
+    QFETCH(QDate, selectedAfter);
+    orvtest::ServiceFixture fixture(orvtest::quickTiming());
+    fixture.signIn();
+    QDateTime clock(QDate(2026, 3, 31), QTime(23, 59, 59));
+    MainScreenState::Options options;
+    options.now = [&clock] { return clock; };
+    options.dayCheckInterval = std::chrono::milliseconds(10);
+    MainScreenState state(fixture.model.get(), options);
+    QCOMPARE(state.navigation()->today(), QDate(2026, 3, 31));
+    state.navigation()->setDay(QDateTime(selected, QTime(0, 0)));
+    state.calendarNav()->setCalendarWindowCenter(QDate(2026, 4, 1));
+    DayPlanEditing::of(state.context());
+    OrvHomeSchedule home(state.context());
+    home.resize(1100, 900);
+    home.show();
+    std::unique_ptr<OrvMonthCalendarView> calendar(CalendarNavigation::makeView(state.context(), nullptr));
+    calendar->resize(900, 700);
+    calendar->setListVisible(true);
+    calendar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(calendar.get(), orvtest::patienceMs));
+    calendar->scrollToWeek(CalendarWeeks::weekOf(QDate(2026, 4, 1)), 0.5);
+    auto *strip = home.findChild<OrvDateStrip *>();
+    QVERIFY(strip);
+    strip->refreshNow();
+    QVERIFY(strip->tileFor(selected)->day().selected);
+    QCOMPARE(strip->tileFor(QDate(2026, 3, 31))->day().today, true);
+    QVERIFY(drawnAsToday(*calendar, QDate(2026, 3, 31)));
+    QVERIFY(!drawnAsToday(*calendar, QDate(2026, 4, 1)));
+
+    clock = QDateTime(QDate(2026, 4, 1), QTime(0, 0, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(state.navigation()->today(), QDate(2026, 4, 1), orvtest::patienceMs);
+    QCOMPARE(state.navigation()->selectedDate(), selectedAfter);
+    strip->refreshNow();
+    QVERIFY(strip->tileFor(selectedAfter)->day().selected);
+    if (OrvDateTile *old = strip->tileFor(QDate(2026, 3, 31)))
+        QVERIFY(!old->day().today);
+    if (OrvDateTile *now = strip->tileFor(QDate(2026, 4, 1)))
+        QVERIFY(now->day().today);
+    QTRY_COMPARE_WITH_TIMEOUT(home.card(PlanScope::daily)->dayCaption(),
+                              QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China)
+                                  .toString(selectedAfter, u"yyyy年M月d日"_s),
+                              orvtest::patienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(drawnAsToday(*calendar, QDate(2026, 4, 1)), orvtest::patienceMs);
+    QVERIFY(!drawnAsToday(*calendar, QDate(2026, 3, 31)));
 }
 
 QTEST_MAIN(TestDateStrip)

@@ -123,6 +123,8 @@ private Q_SLOTS:
     void dateTileCommitsTheOpenField();
     void titleEditedInPlace();
     void titleEditingStartsOnACompletedClick();
+    void titleCaretGoesWhereTheClickFell_data();
+    void titleCaretGoesWhereTheClickFell();
     void editorsTextLiesWhereTheTitlesDoes();
     void summaryFieldWritesTheSelectedDay();
     void summaryReturnAndLimit();
@@ -226,6 +228,50 @@ void TestDayPlanEditorViews::titleEditingStartsOnACompletedClick()
     QTest::mouseRelease(row, Qt::LeftButton, {}, title);
     QTRY_VERIFY(s.state->dayPlanEdit()->editingExistingTask());
     QCOMPARE(s.state->dayPlanEdit()->editingExistingTask()->id, u"d1"_s);
+}
+
+void TestDayPlanEditorViews::titleCaretGoesWhereTheClickFell_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("rightHalf");
+    QTest::addColumn<QString>("typed");
+
+    // Clicks on a character's left half put the caret before it, on its right half after it.
+    QTest::newRow("last character") << u"Burst"_s << true << u"Burst1X"_s;
+    QTest::newRow("first character") << QString() << false << u"XBurst1"_s;
+    QTest::newRow("inside") << u"Bur"_s << false << u"BurXst1"_s;
+    QTest::newRow("after the text") << u"Burst1"_s << true << u"Burst1X"_s;
+}
+
+// A click on a title opens its editor with the caret where the click fell.
+void TestDayPlanEditorViews::titleCaretGoesWhereTheClickFell()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, rightHalf);
+    QFETCH(QString, typed);
+    Screen s;
+    s.service.findAccount(s.account)->tasks[0].insert(u"title"_s, u"Burst1"_s);
+    QVERIFY(orvtest::await(s.model->refresh()));
+    QTRY_COMPARE_WITH_TIMEOUT(s.card(PlanScope::daily)->rowFor(u"d1"_s)->titleText(), u"Burst1"_s,
+                              orvtest::patienceMs);
+    OrvTaskRow *row = s.card(PlanScope::daily)->rowFor(u"d1"_s);
+
+    // The character after `before`, by the title font's own measures.
+    const QFontMetrics metrics(OrvTaskRow::titleFont());
+    const QString title = u"Burst1"_s;
+    const int left = metrics.horizontalAdvance(before);
+    const int character = before.size() < title.size() ? metrics.horizontalAdvance(title.at(before.size())) : 8;
+    const int x = row->titleRect().left() + left + (rightHalf ? character - 1 : 1);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(x, row->titleRect().top() + metrics.height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(s.editors->titleEditor() && s.editors->titleEditor()->hasFocus(), orvtest::patienceMs);
+    DayPlanField *editor = s.editors->titleEditor();
+    QCOMPARE(editor->selectedText(), QString());
+
+    QTest::keyClicks(editor, u"X"_s);
+    QCOMPARE(editor->text(), typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return s.state->dayPlanEdit()->pendingTaskTitles().isEmpty(); }));
+    QCOMPARE(requestsTo(s.service, u"v1/tasks/d1"_s).constLast().json().value(u"title"_s).toString(), typed);
 }
 
 // The title editor shows its text on the line of the title it replaces, and the inline field's
