@@ -1,5 +1,6 @@
 #include "account/native_account_deletion.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -31,6 +32,17 @@ constexpr int sectionPadding = 12;
 constexpr int sectionSpacing = 8;
 constexpr qreal sectionRadius = 9;
 constexpr qreal sectionStrokeOpacity = 0.07;
+
+// The deletion and the action after a success. It belongs to no screen: a successful deletion ends
+// the session, and a host may remove the screen before the model returns.
+QCoro::Task<bool> deleteAccount(QPointer<OrvModel> model, QString password, QString account,
+                                std::function<void()> onDeleted)
+{
+    const bool deleted = co_await model->deleteAccount(password, account);
+    if (deleted && onDeleted)
+        onDeleted();
+    co_return deleted;
+}
 
 } // namespace
 
@@ -68,6 +80,7 @@ void NativeAccountDeletion::build()
     header->addWidget(m_backButton);
     QLabel *title = plainLabel(u"删除账号"_s, sizedFont(font(), titleFontSize, QFont::DemiBold), column);
     title->setObjectName(u"deletionTitle"_s);
+    NativeAccessibleRoles::markHeading(title);
     header->addWidget(title);
     header->addStretch(1);
     layout->addLayout(header);
@@ -202,24 +215,16 @@ void NativeAccountDeletion::confirmDeletion()
     alert->open();
 }
 
-QCoro::Task<> NativeAccountDeletion::deletePermanently()
+orv::GuardedTask<> NativeAccountDeletion::deletePermanently()
 {
     QPointer<OrvModel> model = m_model;
     if (m_deleting || !model)
         co_return;
-    QPointer<NativeAccountDeletion> self(this);
-    // The action outlives the screen: a successful deletion ends the session, and a host may
-    // remove the screen before the model returns.
-    const std::function<void()> onDeleted = m_onDeleted;
     m_deleting = true;
     const QString password = m_password->text();
     m_password->clear();
     refresh();
-    const bool deleted = co_await model->deleteAccount(password, m_account);
-    if (deleted && onDeleted)
-        onDeleted();
-    if (!self)
-        co_return;
+    const bool deleted = co_await deleteAccount(model, password, m_account, m_onDeleted);
     m_deleting = false;
     refresh();
     // Refused: the keyboard waits in the emptied password field.

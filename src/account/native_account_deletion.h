@@ -9,6 +9,8 @@
 // Everything typed here is the screen's own: a new screen starts empty. The password leaves the
 // screen's state before the request is sent, whatever the outcome.
 
+#include "model/guarded_task.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
@@ -52,7 +54,7 @@ private:
     void refreshColors();
     bool deletionAllowed() const;
     void confirmDeletion();
-    QCoro::Task<> deletePermanently();
+    orv::GuardedTask<> deletePermanently();
 
     QPointer<OrvModel> m_model;
     QString m_account;

@@ -3,6 +3,7 @@
 #include "account/native_account_deletion.h"
 #include "account/native_password_rules.h"
 #include "account/native_phone_change.h"
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -240,6 +241,7 @@ QWidget *NativeAccountSettings::buildHeader()
     titles->setSpacing(3);
     QLabel *title = plainLabel(u"信息管理"_s, sizedFont(font(), settingsTitleFontSize, QFont::DemiBold), bar);
     title->setObjectName(u"accountTitle"_s);
+    NativeAccessibleRoles::markHeading(title);
     titles->addWidget(title);
     QLabel *subtitle = plainLabel(u"管理显示名称和登录方式"_s, sizedFont(font(), subtitleFontSize), bar);
     subtitle->setObjectName(u"accountSubtitle"_s);
@@ -268,6 +270,8 @@ QWidget *NativeAccountSettings::buildContent()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It scrolls to the control with the keyboard; it is no Tab stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
@@ -378,7 +382,7 @@ QWidget *NativeAccountSettings::card(const QString &title, const QString &object
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(cardSpacing);
     QLabel *heading = plainLabel(title, sizedFont(font(), cardTitleFontSize, QFont::DemiBold), card);
-    heading->setAccessibleDescription(u"标题"_s);
+    NativeAccessibleRoles::markHeading(heading);
     m_secondaryLabels.append(heading);
     layout->addWidget(heading);
     auto *box = new NativeAccountPanel(boxRadius, card);
@@ -584,12 +588,11 @@ void NativeAccountSettings::pop()
 
 // Saving
 
-QCoro::Task<> NativeAccountSettings::save()
+orv::GuardedTask<> NativeAccountSettings::save()
 {
     QPointer<OrvModel> model = m_model;
     if (saveDisabled() || !model)
         co_return;
-    QPointer<NativeAccountSettings> self(this);
     m_saving = true;
     refreshSaveButton();
 
@@ -598,8 +601,6 @@ QCoro::Task<> NativeAccountSettings::save()
         const QString current = m_current->text();
         const QString password = m_password->text();
         const bool updated = co_await model->updateLogin(account, current, password);
-        if (!self)
-            co_return;
         if (!updated || !model) {
             m_saving = false;
             refresh();
@@ -615,8 +616,6 @@ QCoro::Task<> NativeAccountSettings::save()
     if (nameChanged()) {
         const QString name = m_username->text().trimmed();
         const bool named = co_await model->updateDisplayName(name);
-        if (!self)
-            co_return;
         if (!named) {
             m_saving = false;
             refresh();
@@ -624,8 +623,10 @@ QCoro::Task<> NativeAccountSettings::save()
         }
     }
 
+    // The host may delete the screen at once.
+    const QPointer<NativeAccountSettings> kept(this);
     Q_EMIT dismissRequested();
-    if (!self)
+    if (!kept)
         co_return;
     m_saving = false;
     refresh();

@@ -15,6 +15,7 @@
 // successful deletion); it removes the view with deleteLater(), as a save still finishes its
 // bookkeeping after asking.
 
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QList>
@@ -95,7 +96,7 @@ private:
     void refreshSaveButton();
     void refreshColors();
     void rootShown();
-    QCoro::Task<> save();
+    orv::GuardedTask<> save();
 
     QPointer<OrvModel> m_model;
     QList<Route> m_path;

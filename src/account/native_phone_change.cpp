@@ -1,5 +1,6 @@
 #include "account/native_phone_change.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -169,6 +170,7 @@ void NativePhoneChange::build()
     header->addWidget(m_backButton);
     QLabel *title = plainLabel(u"更换手机号"_s, sizedFont(font(), phoneTitleFontSize, QFont::DemiBold), column);
     title->setObjectName(u"phoneChangeTitle"_s);
+    NativeAccessibleRoles::markHeading(title);
     header->addWidget(title);
     header->addStretch(1);
     m_stepIndicator = plainLabel(QString(), sizedFont(font(), smallFontSize, QFont::Medium), column);
@@ -185,6 +187,7 @@ void NativePhoneChange::build()
     cardLayout->setSpacing(phoneCardSpacing);
     m_stepTitle = plainLabel(QString(), sizedFont(font(), phoneFormFontSize, QFont::DemiBold), card);
     m_stepTitle->setObjectName(u"phoneStepTitle"_s);
+    NativeAccessibleRoles::markHeading(m_stepTitle);
     cardLayout->addWidget(m_stepTitle);
 
     m_oldStep = new QWidget(card);
@@ -407,16 +410,16 @@ void NativePhoneChange::setProof(std::optional<OrvPhoneProof> proof)
         watchProofExpiry(m_oldProof->proof, m_oldProof->expiresIn, m_expiryStop.get_token());
 }
 
-// Requests. Each re-checks the screen after its wait: it may have been popped meanwhile.
+// Requests. The screen may be popped while one waits: the request runs to its end in the model,
+// and the screen's coroutine ends at that wait.
 
-QCoro::Task<> NativePhoneChange::requestCode(bool old)
+orv::GuardedTask<> NativePhoneChange::requestCode(bool old)
 {
     const bool allowed = !m_sending && !m_saving && remainingSeconds(old ? m_oldRetryAt : m_newRetryAt) <= 0
                          && (old || (isValidPhone(m_newPhone->text()) && m_oldProof));
     QPointer<OrvModel> model = m_model;
     if (!allowed || !model)
         co_return;
-    QPointer<NativePhoneChange> self(this);
     const bool keyboard = hasKeyboard();
     endNumberEditing();
     m_sending = true;
@@ -429,8 +432,6 @@ QCoro::Task<> NativePhoneChange::requestCode(bool old)
     }
     const QString side = old ? u"old"_s : u"new"_s;
     const bool sent = co_await model->sendPhoneChangeCode(side, newPhone, proof);
-    if (!self)
-        co_return;
     if (sent) {
         const QDateTime retryAt = now().addSecs(codeCooldown.count());
         if (old) {
@@ -448,20 +449,17 @@ QCoro::Task<> NativePhoneChange::requestCode(bool old)
     giveKeyboardBack(keyboard, sent ? static_cast<QWidget *>(field) : (old ? m_oldCodeButton : m_newCodeButton));
 }
 
-QCoro::Task<> NativePhoneChange::verifyOldAndContinue()
+orv::GuardedTask<> NativePhoneChange::verifyOldAndContinue()
 {
     QPointer<OrvModel> model = m_model;
     if (m_sending || m_saving || !m_oldSent || !isAcceptableCode(m_oldCode->text()) || !model)
         co_return;
-    QPointer<NativePhoneChange> self(this);
     const bool keyboard = hasKeyboard();
     endNumberEditing();
     m_saving = true;
     refresh();
     const QString code = m_oldCode->text();
     const std::optional<OrvPhoneProof> proof = co_await model->verifyOriginalPhone(code);
-    if (!self)
-        co_return;
     if (proof) {
         endNumberEditing();
         m_oldCode->clear();
@@ -472,13 +470,12 @@ QCoro::Task<> NativePhoneChange::verifyOldAndContinue()
     giveKeyboardBack(keyboard, proof ? static_cast<QWidget *>(m_newPhone) : m_continueButton);
 }
 
-QCoro::Task<> NativePhoneChange::confirm()
+orv::GuardedTask<> NativePhoneChange::confirm()
 {
     QPointer<OrvModel> model = m_model;
     if (m_sending || m_saving || !m_oldProof || !isValidPhone(m_newPhone->text()) || !m_newSent
         || !isAcceptableCode(m_newCode->text()) || !model)
         co_return;
-    QPointer<NativePhoneChange> self(this);
     const bool keyboard = hasKeyboard();
     endNumberEditing();
     m_saving = true;
@@ -487,20 +484,19 @@ QCoro::Task<> NativePhoneChange::confirm()
     const QString proof = m_oldProof->proof;
     const QString code = m_newCode->text();
     const bool changed = co_await model->changeBoundPhone(newPhone, proof, code);
-    if (!self)
-        co_return;
+    // The host may delete the screen at once.
+    const QPointer<NativePhoneChange> kept(this);
     if (changed)
         Q_EMIT dismissRequested();
-    if (!self)
+    if (!kept)
         co_return;
     m_saving = false;
     refresh();
     giveKeyboardBack(keyboard, m_confirmButton);
 }
 
-QCoro::Task<> NativePhoneChange::watchProofExpiry(QString proof, qint64 expiresIn, std::stop_token stop)
+orv::GuardedTask<> NativePhoneChange::watchProofExpiry(QString proof, qint64 expiresIn, std::stop_token stop)
 {
-    QPointer<NativePhoneChange> self(this);
     const QDateTime deadline = now().addSecs(clampedProofLifetime(expiresIn));
     const Clock clock = m_clock;
     const Timing timing = m_timing;
@@ -511,13 +507,13 @@ QCoro::Task<> NativePhoneChange::watchProofExpiry(QString proof, qint64 expiresI
             break;
         const std::chrono::milliseconds chunk(std::min<qint64>(left, timing.expiryCheck.count()));
         const bool slept = co_await orv::sleepFor(chunk, stop);
-        if (!slept || !self)
+        if (!slept)
             co_return;
     }
     // Never while a request of the screen runs: it may be using this very proof.
-    while (self->m_sending || self->m_saving) {
+    while (m_sending || m_saving) {
         const bool slept = co_await orv::sleepFor(timing.busyPoll, stop);
-        if (!slept || !self)
+        if (!slept)
             co_return;
     }
     if (!m_oldProof || m_oldProof->proof != proof)

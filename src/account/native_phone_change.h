@@ -16,6 +16,7 @@
 // once its code is sent, the new number in step 2, the code field of step 1 after a reset, else
 // the button that was pressed (its buttons are disabled and hidden meanwhile).
 
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QDateTime>
@@ -118,10 +119,10 @@ private:
     void setProof(std::optional<OrvPhoneProof> proof);
     int remainingSeconds(const QDateTime &deadline) const;
 
-    QCoro::Task<> requestCode(bool old);
-    QCoro::Task<> verifyOldAndContinue();
-    QCoro::Task<> confirm();
-    QCoro::Task<> watchProofExpiry(QString proof, qint64 expiresIn, std::stop_token stop);
+    orv::GuardedTask<> requestCode(bool old);
+    orv::GuardedTask<> verifyOldAndContinue();
+    orv::GuardedTask<> confirm();
+    orv::GuardedTask<> watchProofExpiry(QString proof, qint64 expiresIn, std::stop_token stop);
 
     QPointer<OrvModel> m_model;
     Clock m_clock;

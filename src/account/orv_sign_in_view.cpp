@@ -3,6 +3,7 @@
 #include "account/auth_notice_view.h"
 #include "account/auth_surface.h"
 #include "controls/native_accessible_roles.h"
+#include "controls/native_contrast.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_password_field.h"
@@ -613,6 +614,15 @@ void OrvSignInView::refresh()
     const bool reg = mode == LoginMode::register_;
     const bool reset = mode == LoginMode::reset;
 
+    // A new mode may hide the control that has the keyboard (a tab, "忘记密码"): the keyboard then
+    // goes on to the next control shown, never into a field, where it would start an edit.
+    QWidget *keyboard = mode != m_shownMode ? window()->focusWidget() : nullptr;
+    if (keyboard && (keyboard == this || !isAncestorOf(keyboard) || !(keyboard->focusPolicy() & Qt::TabFocus)
+                     || NativeTextFocusFilter::editingWidget(keyboard)))
+        keyboard = nullptr;
+    if (keyboard)
+        NativeTextFocusFilter::focusSink(this)->setFocus(Qt::OtherFocusReason);
+
     m_tabTrack->setVisible(password || code);
     m_phoneBox->setVisible(!password);
     m_codeBox->setVisible(!password);
@@ -634,6 +644,24 @@ void OrvSignInView::refresh()
         m_scrollAnimation->stop();
         m_scrollArea->verticalScrollBar()->setValue(0);
     }
+    if (keyboard)
+        giveKeyboardNear(keyboard);
+}
+
+void OrvSignInView::giveKeyboardNear(QWidget *control)
+{
+    const auto takes = [this](const QWidget *widget) {
+        return isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible()
+               && widget->isEnabled() && !NativeTextFocusFilter::editingWidget(const_cast<QWidget *>(widget));
+    };
+    QWidget *target = control;
+    while (target && !takes(target)) {
+        target = target->nextInFocusChain();
+        if (target == control)
+            return;
+    }
+    if (target)
+        target->setFocus(Qt::TabFocusReason);
 }
 
 void OrvSignInView::refreshTexts()
@@ -674,6 +702,11 @@ void OrvSignInView::refreshEnabled()
                               || (it.key() == m_codeTab && m_flow->mode() == LoginMode::code);
         it.key()->setChecked(selected);
         it.value().face->setFill(selected ? colors.selectedTab : QColor(Qt::transparent));
+        // The selected face differs little from the track in either appearance: its edge, in the
+        // text colour made to stand out at 3:1 on the track, tells the choice.
+        it.value().face->setBorder(selected ? NativeContrast::readable(withAlpha(primary, 0.3), colors.page,
+                                                                       NativeContrast::markRatio)
+                                            : QColor());
         it.value().label->setFont(
             sizedFont(it.value().label->font(), subheadlineSize, selected ? QFont::DemiBold : QFont::Normal));
         setTextColor(it.value().label, selected ? primary : withAlpha(primary, 0.55));
@@ -814,8 +847,10 @@ void OrvSignInView::focusChanged(QWidget *old, QWidget *now)
 
 void OrvSignInView::endEditing()
 {
-    // Editing ends in the active window only, as a click or a key there would end it.
-    if (QWidget *active = QApplication::activeWindow())
+    // Editing ends in the active window only, as a click or a key there would end it; a control
+    // that is not a text field (the mode tab or link just pressed) keeps the keyboard.
+    QWidget *active = QApplication::activeWindow();
+    if (active && NativeTextFocusFilter::editingWidget(active->focusWidget()))
         NativeTextFocusFilter::endEditing(active);
 }
 

@@ -77,6 +77,8 @@ private:
 
     // Redraws from the flow and the model.
     void refresh();
+    // Gives the keyboard to `control`, or the next control shown after it that is not a field.
+    void giveKeyboardNear(QWidget *control);
     void refreshTexts();
     void refreshEnabled();
     void refreshNotices();

@@ -231,18 +231,17 @@ int SignInFlow::remainingCooldownSeconds(const QString &phone) const
     return int((ms + 999) / 1000);
 }
 
-QCoro::Task<> SignInFlow::requestAuthCode(QString phone, QString purpose)
+orv::GuardedTask<> SignInFlow::requestAuthCode(QString phone, QString purpose)
 {
     const QString key = normalizedPhone(phone);
     const QDateTime deadline = m_authCodeDeadlines.value(key);
     if (deadline.isValid() && deadline > now())
         co_return;
-    QPointer<SignInFlow> self(this);
     QPointer<OrvModel> model = m_model;
     if (!model)
         co_return;
     const bool sent = co_await model->sendCode(phone, purpose);
-    if (!self || !sent)
+    if (!sent)
         co_return;
     const QDateTime requested = now();
     m_authCodeDeadlines.removeIf([&requested](const auto &entry) { return !(entry.value() > requested); });
@@ -278,20 +277,19 @@ bool SignInFlow::authActionDisabled() const
     return TextLimits::tooShort(TextLimits::resetPassword, m_password) || m_password != m_confirmPassword;
 }
 
-QCoro::Task<> SignInFlow::submitAuthentication()
+orv::GuardedTask<> SignInFlow::submitAuthentication()
 {
     setNativeAuthFocus(std::nullopt);
     setAuthFocus(std::nullopt);
     Q_EMIT endEditingRequested();
 
-    QPointer<SignInFlow> self(this);
     QPointer<OrvModel> model = m_model;
     if (!model)
         co_return;
 
     if (m_mode == LoginMode::reset) {
         const bool reset = co_await model->resetPassword(m_phone, m_code, m_password);
-        if (self && reset)
+        if (reset)
             switchAuthMode(LoginMode::password, false); // the model's success text stays
         co_return;
     }
@@ -320,7 +318,7 @@ QCoro::Task<> SignInFlow::submitAuthentication()
         break;
     }
     co_await model->authenticate(path, body);
-    if (!self || !model || !model->profile())
+    if (!model || !model->profile())
         co_return; // a failed sign-in keeps everything as typed
     storePassword(QString());
     storeCode(QString());

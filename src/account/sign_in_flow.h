@@ -11,6 +11,7 @@
 // it. Main thread only.
 
 #include "account/login_mode.h"
+#include "model/guarded_task.h"
 #include "model/orv_model.h"
 
 #include <QDateTime>
@@ -97,12 +98,12 @@ public:
     bool authActionDisabled() const;
 
     // Ends editing and sends the current mode's request; the returned task may be dropped.
-    QCoro::Task<> submitAuthentication();
+    orv::GuardedTask<> submitAuthentication();
     // Changes the mode (nothing when it is the current one): ends editing, empties the password,
     // confirmation and code, and clears the message when asked.
     void switchAuthMode(LoginMode mode, bool clearMessage);
     // Asks for an SMS code unless the number is cooling down; a success starts its cool-down.
-    QCoro::Task<> requestAuthCode(QString phone, QString purpose);
+    orv::GuardedTask<> requestAuthCode(QString phone, QString purpose);
 
     // Where a message belongs in the current mode.
     AuthNoticePlacement authNoticePlacement(const QString &message) const;

@@ -181,6 +181,8 @@ QVBoxLayout *pushedScreenColumn(QWidget *screen, const QString &scrollObjectName
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It scrolls to the control with the keyboard; it is no Tab stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto *page = new QWidget;

@@ -1,5 +1,6 @@
 #include "controls/native_mac_compact_editor.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 
@@ -65,6 +66,7 @@ NativeMacCompactEditor::NativeMacCompactEditor(const QString &title, bool canSav
     titleFont.setPixelSize(titleFontSize);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
+    NativeAccessibleRoles::markHeading(m_title);
     m_layout->addWidget(m_title);
 
     auto *divider = new QFrame(this);

@@ -77,9 +77,11 @@ protected:
             return;
         QPainter painter(this);
         const int outset = int(std::ceil(NativePointerFeedback::focusRingWidth));
+        // The ring lies on the target's surroundings, whose colours the ring's own palette (its
+        // parent's) holds; the target's may be its own face's (a style sheet's background).
         NativePointerFeedback::paintFocusRing(painter, QRectF(rect()).adjusted(outset, outset, -outset, -outset),
                                               m_feedback->focusRingRadius(),
-                                              NativePointerFeedback::focusRingColor(m_feedback->target()->palette()));
+                                              NativePointerFeedback::focusRingColor(palette()));
     }
 
 private:
@@ -259,6 +261,11 @@ QColor NativePointerFeedback::focusRingColor(const QPalette &palette)
                                     NativeContrast::markRatio);
 }
 
+QColor NativePointerFeedback::focusRingColorOn(const QPalette &palette, const QColor &background)
+{
+    return NativeContrast::readable(NativeContrast::accent(palette), background, NativeContrast::markRatio);
+}
+
 NativePointerFeedback::NativePointerFeedback(QWidget *target, double radius, bool liftOnHover)
     : QObject(target), m_target(target), m_radius(radius), m_liftOnHover(liftOnHover)
 {
@@ -431,7 +438,18 @@ void NativePointerFeedback::setRingFollowsAnyFocus(bool follows)
 
 bool NativePointerFeedback::isFocusRingShown() const
 {
-    return m_drawsFocusRing && (m_keyboardFocus || m_ringFollowsAnyFocus) && m_target && m_target->hasFocus();
+    if (!m_target)
+        return false;
+    return m_keyboardResting
+           || (m_drawsFocusRing && (m_keyboardFocus || m_ringFollowsAnyFocus) && m_target->hasFocus());
+}
+
+void NativePointerFeedback::setKeyboardResting(bool resting)
+{
+    if (resting == m_keyboardResting)
+        return;
+    m_keyboardResting = resting;
+    updateFocusRing();
 }
 
 void NativePointerFeedback::setHovering(bool hovering, bool fromLayout)

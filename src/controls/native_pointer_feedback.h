@@ -107,6 +107,8 @@ public:
     // The colour of a focused control's ring: the palette's accent, lightened or darkened until it
     // stands out at 3:1 both on the window and on a card (Base), since the control may sit on either.
     static QColor focusRingColor(const QPalette &palette);
+    // The ring's colour on a surface that paints a background of its own (`background`).
+    static QColor focusRingColorOn(const QPalette &palette, const QColor &background);
 
     // Attaches feedback to target, replacing feedback attached before.
     explicit NativePointerFeedback(QWidget *target, double radius = defaultRadius,
@@ -146,6 +148,11 @@ public:
     // focus frame of a text field, which shows where typing goes.
     bool ringFollowsAnyFocus() const { return m_ringFollowsAnyFocus; }
     void setRingFollowsAnyFocus(bool follows);
+    // Whether the ring shows because the keyboard rests beside the target: a text field that gave
+    // up the keyboard with Escape, from which Tab goes on (off unless set; drawn whether or not
+    // the target draws a focus ring of its own).
+    bool isKeyboardResting() const { return m_keyboardResting; }
+    void setKeyboardResting(bool resting);
     bool isFocusRingShown() const;
     // The corner radius of the target's shape the ring goes round; radius() unless set.
     double focusRingRadius() const;
@@ -197,6 +204,7 @@ private:
     bool m_drawsFocusRing = false;
     bool m_highlightsHover = true;
     bool m_ringFollowsAnyFocus = false;
+    bool m_keyboardResting = false;
     bool m_keyboardFocus = false; // the target's focus came from the keyboard
     NativePointerFeedbackState m_targetState;
     double m_opacity = 0;

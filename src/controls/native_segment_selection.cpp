@@ -1,5 +1,6 @@
 #include "controls/native_segment_selection.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_contrast.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,9 @@ NativeSegmentSelection::NativeSegmentSelection(const QList<QAbstractButton *> &s
     : QObject(segments.first()->parentWidget()), m_segments(segments)
 {
     parent()->installEventFilter(this);
+    // One choice among the segments: assistive technology reads radio buttons, not check boxes.
+    for (QAbstractButton *segment : segments)
+        NativeAccessibleRoles::markRadioButton(segment);
     apply();
 }
 

@@ -4,7 +4,8 @@
 // the checked segment is filled with the palette's accent, made to stand out at 3:1 against the
 // other segments' fill, with its text readable on it; the others keep the button colours. The
 // style's own checked look (a slightly darker bevel) is too faint to tell the choice in a dark
-// palette. Follows the palette; the segments' parent owns the helper.
+// palette. Assistive technology reads the segments as radio buttons. Follows the palette; the
+// segments' parent owns the helper.
 
 #include <QList>
 #include <QObject>

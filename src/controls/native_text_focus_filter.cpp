@@ -1,11 +1,16 @@
 #include "controls/native_text_focus_filter.h"
 
+#include "controls/native_accessible_roles.h"
+#include "controls/native_contrast.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QInputMethodEvent>
@@ -14,10 +19,29 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QThread>
 
 const QString NativeTextFocusFilter::mainWindowIdentifier = QStringLiteral("schedule");
+
+namespace {
+
+// Marks the pointer feedback this filter attached to a text field (a view's own one is left alone).
+const char *const fieldRingProperty = "nativeTextFieldRing";
+
+NativePointerFeedback *fieldRing(QWidget *field)
+{
+    if (NativePointerFeedback *feedback = NativePointerFeedback::of(field))
+        return feedback;
+    const QVariant radius = field->property(NativeTextFocusFilter::focusFrameRadiusProperty);
+    auto *feedback = new NativePointerFeedback(field, radius.isValid() ? radius.toDouble() : 4);
+    feedback->setProperty(fieldRingProperty, true);
+    feedback->setHighlightsHover(false);
+    return feedback;
+}
+
+} // namespace
 
 NativeTextFocusFilter::NativeTextFocusFilter(QObject *parent) : QObject(parent)
 {
@@ -124,11 +148,22 @@ bool NativeTextFocusFilter::eventFilter(QObject *watched, QEvent *event)
                 m_lastEditor = editor;
                 frameFocus(editor);
             }
+            // The keyboard rests until it goes elsewhere; the window's activation brings it back.
+            if (m_restingField && watched == m_restingPlace) {
+                if (NativePointerFeedback *feedback = NativePointerFeedback::of(m_restingField))
+                    feedback->setKeyboardResting(true);
+            } else if (m_restingField) {
+                endResting();
+            }
         }
         return false;
     case QEvent::FocusOut:
         if (watched == m_composing)
             m_composing = nullptr;
+        if (watched == m_restingPlace && m_restingField) {
+            if (NativePointerFeedback *feedback = NativePointerFeedback::of(m_restingField))
+                feedback->setKeyboardResting(false);
+        }
         return false;
     default:
         return false;
@@ -144,10 +179,30 @@ bool NativeTextFocusFilter::escapeApplies(QObject *watched, const QKeyEvent *eve
         && !(m_composing && m_composing == editing.focus) && !QApplication::activePopupWidget();
 }
 
+bool NativeTextFocusFilter::pressFocusedButton(QObject *watched, QKeyEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        || (event->modifiers() & ~Qt::KeypadModifier) || event->isAutoRepeat())
+        return false;
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || !button->hasFocus())
+        return false;
+    const bool choice = qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)
+                        || NativeAccessibleRoles::isMarkedRadioButton(button);
+    if (choice && qobject_cast<QDialog *>(button->window()))
+        return false;
+    event->accept();
+    if (button->isEnabled() && button->isVisible())
+        button->click();
+    return true;
+}
+
 bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
 {
     if (!watched->isWidgetType())
         return false;
+    if (pressFocusedButton(watched, event) || tabFromRestingField(watched, event))
+        return true;
     const Editing editing = currentEditing();
     if (!escapeApplies(watched, event, editing))
         return false;
@@ -159,10 +214,79 @@ bool NativeTextFocusFilter::handleKey(QObject *watched, QKeyEvent *event)
         return true;
     }
 
+    // What hears the notification may close the field (a card's add line) or its window.
+    const QPointer<QWidget> window = editing.window;
+    const QPointer<QWidget> field = editing.editor;
     emit NativeNotificationCenter::defaultCenter()->didEscapeInput();
-    if (!endEditing(editing.window))
+    if (!window)
+        return true;
+    if (!(field ? restKeyboard(window, field) : endEditing(window)))
         return false;
     event->accept();
+    return true;
+}
+
+bool NativeTextFocusFilter::restKeyboard(QWidget *window, QWidget *field)
+{
+    QWidget *focus = window->focusWidget();
+    QWidget *sink = focusSink(window);
+    // What heard the notification may have moved the keyboard on to a control: it stays there.
+    if (focus && focus != sink && focus != field && !field->isAncestorOf(focus))
+        return true;
+    QWidget *place = field->parentWidget();
+    if (!field->isVisible() || !place || field->isWindow())
+        return endEditing(window);
+    if (!(place->focusPolicy() & Qt::ClickFocus))
+        place->setFocusPolicy(Qt::FocusPolicy(place->focusPolicy() | Qt::ClickFocus));
+    endResting();
+    m_restingField = field;
+    m_restingPlace = place;
+    place->setFocus(Qt::OtherFocusReason);
+    if (window->focusWidget() != place) {
+        endResting();
+        return endEditing(window);
+    }
+    // A field with a frame of its own that draws no ring shows one where the keyboard rests.
+    fieldRing(field)->setKeyboardResting(true);
+    return true;
+}
+
+void NativeTextFocusFilter::endResting()
+{
+    if (m_restingField) {
+        if (NativePointerFeedback *feedback = NativePointerFeedback::of(m_restingField))
+            feedback->setKeyboardResting(false);
+    }
+    m_restingField = nullptr;
+    m_restingPlace = nullptr;
+}
+
+bool NativeTextFocusFilter::tabFromRestingField(QObject *watched, const QKeyEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || watched != m_restingPlace || !m_restingField
+        || !m_restingPlace->hasFocus())
+        return false;
+    const bool forward = event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier);
+    const bool backward = event->key() == Qt::Key_Backtab
+                          || (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ShiftModifier);
+    if (!forward && !backward)
+        return false;
+    QWidget *field = m_restingField;
+    const auto reachable = [field](const QWidget *widget) {
+        return widget->window() == field->window() && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible()
+               && widget->isEnabled() && !field->isAncestorOf(widget);
+    };
+    QWidget *target = nullptr;
+    for (QWidget *widget = forward ? field->nextInFocusChain() : field->previousInFocusChain();
+         widget && widget != field; widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (reachable(widget)) {
+            target = widget;
+            break;
+        }
+    }
+    if (!target)
+        return false;
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -212,9 +336,13 @@ QWidget *NativeTextFocusFilter::mainWindow()
     return nullptr;
 }
 
+
 void NativeTextFocusFilter::frameFocus(QWidget *editor)
 {
-    if (!editor || NativePointerFeedback::of(editor))
+    if (!editor)
+        return;
+    NativePointerFeedback *feedback = NativePointerFeedback::of(editor);
+    if (feedback && !feedback->property(fieldRingProperty).toBool())
         return;
     bool ownFrame = editor->styleSheet().isEmpty();
     if (auto *line = qobject_cast<QLineEdit *>(editor))
@@ -225,11 +353,17 @@ void NativeTextFocusFilter::frameFocus(QWidget *editor)
         ownFrame = ownFrame && spin->hasFrame();
     else if (auto *combo = qobject_cast<QComboBox *>(editor))
         ownFrame = ownFrame && combo->hasFrame();
-    if (ownFrame)
+    // The style draws a focused field's frame in the palette's highlight, which a dark palette's
+    // fields may hardly show (#12608a on #3d3d3d): the shared ring then goes round the frame too.
+    const QPalette &palette = editor->palette();
+    const bool faintFrame = NativeContrast::ratio(palette.color(QPalette::Highlight), palette.color(QPalette::Base))
+                            < NativeContrast::markRatio;
+    if (ownFrame && !faintFrame) {
+        if (feedback)
+            feedback->setDrawsFocusRing(false);
         return;
-    const QVariant radius = editor->property(focusFrameRadiusProperty);
-    auto *feedback = new NativePointerFeedback(editor, radius.isValid() ? radius.toDouble() : 4);
-    feedback->setHighlightsHover(false);
+    }
+    feedback = fieldRing(editor);
     feedback->setRingFollowsAnyFocus(true);
     feedback->setDrawsFocusRing(true);
 }

@@ -10,14 +10,22 @@ class QMouseEvent;
 class QScreen;
 class QWidget;
 
-// Text focus for the whole application: once install()ed, an application event filter ends the editing
-// of a text field when the user presses Escape in it or clicks outside it.
+// The keyboard rules of the whole application: once install()ed, an application event filter ends
+// the editing of a text field when the user presses Escape in it or clicks outside it, and Return
+// presses the focused button.
 //
 // Escape, when the focus widget is an editable text widget (not read-only) of
 // a window that is not a file dialog and no input-method composition is in
 // progress: NativeNotificationCenter emits didEscapeInput ("ORVDidEscapeInput"),
-// the window's focus moves to its focus sink, and the key goes no further (an
-// Escape shortcut of the window does not fire). Otherwise the key passes.
+// the field gives up the keyboard, and the key goes no further (an Escape
+// shortcut of the window does not fire). Otherwise the key passes.
+//
+// A field that gives up the keyboard leaves it resting beside it: its own
+// container (its parent widget, given click focus) takes the focus, the field
+// shows the shared focus ring round it, and Tab and Shift+Tab go on from the
+// field, to the controls after and before it. Should what heard the
+// notification have moved the keyboard to another control, it stays there; a
+// field that went leaves it with the window's focus sink.
 //
 // Left or right mouse press while a text field is being edited: a press inside
 // the field changes nothing; any other press ends the editing (without the
@@ -29,6 +37,12 @@ class QWidget;
 //
 // Keys meant for an open popup (a drop-down's list, a menu) are the popup's:
 // while one is open, Escape ends no editing here.
+//
+// Return (or Enter) on a focused, enabled button presses it, in a dialog as anywhere else in the
+// app, as Space does: a push button, a tool button, the app's own borderless buttons, a row that
+// is a button. In a dialog, a choice (a check box, a radio button, a button marked as one such as
+// a colour swatch) keeps Qt's rule, where Return is the dialog's default. A key press that
+// repeats, or comes with a modifier other than the keypad's, passes.
 //
 // A text field that draws no frame of its own (a borderless field in a row or a
 // card, one drawn by a style sheet) shows the shared focus ring round it while
@@ -93,10 +107,18 @@ private:
 
     bool escapeApplies(QObject *watched, const QKeyEvent *event, const Editing &editing) const;
     bool handleKey(QObject *watched, QKeyEvent *event);
+    // The field gives up the keyboard (see above); true when it did.
+    bool restKeyboard(QWidget *window, QWidget *field);
+    void endResting();
+    // Tab or Shift+Tab where the keyboard rests: on from the field it rests beside.
+    bool tabFromRestingField(QObject *watched, const QKeyEvent *event);
+    static bool pressFocusedButton(QObject *watched, QKeyEvent *event);
     void handleMousePress(QWidget *watched, const QMouseEvent *event);
     void trackComposition(QWidget *watched, const QInputMethodEvent *event);
 
     QPointer<QWidget> m_composing; // the widget with input-method preedit text
     QPointer<QWidget> m_lastEditor; // the text widget that last took the focus
+    QPointer<QWidget> m_restingField; // the field the keyboard rests beside
+    QPointer<QWidget> m_restingPlace; // its container, which holds the focus meanwhile
     bool m_installed = false;
 };

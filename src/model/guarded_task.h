@@ -8,6 +8,10 @@
 // destroyed and no member is touched. A caller that awaits such a task sees ObjectGone too; a
 // caller of the same object ends with it, as its own wait finds the object gone.
 //
+// ObjectGone must leave the coroutine: a catch (...) around a wait would stop it there and run on
+// into the gone object. Catch the exceptions the wait may really throw, or rethrow ObjectGone; to
+// await another object's task that may go first, use unlessGone below.
+//
 // Like QCoro::Task, the coroutine starts at once; dropping the task leaves it running to its end.
 // Either kind of task can await the other. A coroutine of an object that outlives every wait by
 // construction (the model, which lives as long as the app) keeps QCoro::Task.
@@ -20,6 +24,7 @@
 #include <concepts>
 #include <coroutine>
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -243,5 +248,20 @@ private:
 
     std::coroutine_handle<promise_type> m_coroutine;
 };
+
+// Awaits the task of ANOTHER object, one that may go first: its result, or none when that object
+// went during the wait. A try/catch of ObjectGone around the co_await would not tell the two apart:
+// inside a GuardedTask it also catches the ObjectGone of the caller's own object, after which
+// nothing of it may be touched. Here the caller's own guard still checks its object when the wait
+// ends.
+template <typename T>
+QCoro::Task<std::optional<T>> unlessGone(GuardedTask<T> task)
+{
+    try {
+        co_return co_await task;
+    } catch (const ObjectGone &) {
+        co_return std::nullopt;
+    }
+}
 
 } // namespace orv

@@ -3,6 +3,9 @@
 // The one observable model of the app: the signed-in profile, every record of the last
 // snapshot, the session token and the one message line, plus every service operation. All of it
 // lives on the main thread. Operations run one at a time through the gate `perform`.
+//
+// Its coroutines return QCoro::Task, not orv::GuardedTask: the model lives as long as the app, so
+// it outlives every one of their waits.
 
 #include "model/native_desktop_sync_clock.h"
 #include "model/orv_api.h"

@@ -3,7 +3,6 @@
 #include "notifications/local_notification_sender.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -48,23 +47,23 @@ bool LocalNotificationCenter::isAllowed(NotificationAuthorization status)
         || status == NotificationAuthorization::Provisional;
 }
 
-QCoro::Task<bool> LocalNotificationCenter::requestAuthorization()
+orv::GuardedTask<bool> LocalNotificationCenter::requestAuthorization()
 {
     const NotificationAuthorization status = co_await authorizationStatus();
     co_return isAllowed(status);
 }
 
-QCoro::Task<NotificationAuthorization> LocalNotificationCenter::authorizationStatus()
+orv::GuardedTask<NotificationAuthorization> LocalNotificationCenter::authorizationStatus()
 {
     bool answers = false;
     if (m_probe)
         answers = co_await m_probe();
     else
-        answers = co_await m_sender->serviceAnswers();
+        answers = co_await m_sender->serviceAnswers(); // the sender is our child: it goes with us
     co_return answers ? NotificationAuthorization::Authorized : NotificationAuthorization::Denied;
 }
 
-QCoro::Task<QList<LocalNotificationRequest>> LocalNotificationCenter::pendingRequests()
+orv::GuardedTask<QList<LocalNotificationRequest>> LocalNotificationCenter::pendingRequests()
 {
     const std::shared_ptr<LocalNotificationStore> store = m_store;
     QFuture<QList<LocalNotificationRequest>> reading =
@@ -73,11 +72,10 @@ QCoro::Task<QList<LocalNotificationRequest>> LocalNotificationCenter::pendingReq
     co_return requests;
 }
 
-QCoro::Task<bool> LocalNotificationCenter::change(
+orv::GuardedTask<bool> LocalNotificationCenter::change(
     std::function<bool(QList<LocalNotificationRequest> &)> edit)
 {
     const std::shared_ptr<LocalNotificationStore> store = m_store;
-    QPointer<LocalNotificationCenter> self(this);
     auto changed = std::make_shared<std::atomic<bool>>(false);
     QFuture<bool> writing = QtConcurrent::run(&m_worker, [store, edit, changed] {
         return store->update([&](QList<LocalNotificationRequest> &requests) {
@@ -86,8 +84,8 @@ QCoro::Task<bool> LocalNotificationCenter::change(
         });
     });
     const bool written = co_await writing;
-    if (self && written && *changed)
-        Q_EMIT self->pendingChanged();
+    if (written && *changed)
+        Q_EMIT pendingChanged();
     co_return written;
 }
 
@@ -103,7 +101,7 @@ void LocalNotificationCenter::editPendingRequests(Edit edit)
     change(std::move(edit));
 }
 
-QCoro::Task<> LocalNotificationCenter::removeInOrder(QStringList identifiers)
+orv::GuardedTask<> LocalNotificationCenter::removeInOrder(QStringList identifiers)
 {
     if (identifiers.isEmpty())
         co_return;
@@ -116,7 +114,7 @@ QCoro::Task<> LocalNotificationCenter::removeInOrder(QStringList identifiers)
     co_await change(std::move(edit));
 }
 
-QCoro::Task<bool> LocalNotificationCenter::add(LocalNotificationRequest request)
+orv::GuardedTask<bool> LocalNotificationCenter::add(LocalNotificationRequest request)
 {
     std::function<bool(QList<LocalNotificationRequest> &)> edit =
         [request](QList<LocalNotificationRequest> &requests) {
@@ -130,8 +128,8 @@ QCoro::Task<bool> LocalNotificationCenter::add(LocalNotificationRequest request)
     co_return added;
 }
 
-QCoro::Task<QList<LocalNotificationRequest>> LocalNotificationCenter::takeDue(QDateTime now,
-                                                                              QTimeZone zone)
+orv::GuardedTask<QList<LocalNotificationRequest>> LocalNotificationCenter::takeDue(QDateTime now,
+                                                                                   QTimeZone zone)
 {
     auto due = std::make_shared<QList<LocalNotificationRequest>>();
     std::function<bool(QList<LocalNotificationRequest> &)> edit =
@@ -156,7 +154,7 @@ QCoro::Task<QList<LocalNotificationRequest>> LocalNotificationCenter::takeDue(QD
     co_return result;
 }
 
-QCoro::Task<bool> LocalNotificationCenter::restore(QList<LocalNotificationRequest> requests)
+orv::GuardedTask<bool> LocalNotificationCenter::restore(QList<LocalNotificationRequest> requests)
 {
     if (requests.isEmpty())
         co_return true;

@@ -10,8 +10,10 @@
 // "do not disturb" of the desktop cannot be seen from here.
 //
 // File work runs on one worker thread of the centre, in the order the calls were made; callers
-// on the main thread await it without blocking.
+// on the main thread await it without blocking. Work already queued runs to its end when the centre
+// is destroyed, but a call waiting for it then ends with orv::ObjectGone.
 
+#include "model/guarded_task.h"
 #include "notifications/local_notification_request.h"
 #include "notifications/local_notification_store.h"
 
@@ -21,8 +23,6 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimeZone>
-
-#include <QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -48,11 +48,11 @@ public:
     ~LocalNotificationCenter() override;
 
     // There is nothing to ask on Linux: answers whether notifications are allowed.
-    QCoro::Task<bool> requestAuthorization();
-    QCoro::Task<NotificationAuthorization> authorizationStatus();
+    orv::GuardedTask<bool> requestAuthorization();
+    orv::GuardedTask<NotificationAuthorization> authorizationStatus();
     static bool isAllowed(NotificationAuthorization status);
 
-    QCoro::Task<QList<LocalNotificationRequest>> pendingRequests();
+    orv::GuardedTask<QList<LocalNotificationRequest>> pendingRequests();
     // Runs after the calls before it and before the calls after it; nothing waits for it.
     void removePendingRequests(const QStringList &identifiers);
     // Applies `edit` to the pending requests, in order with the other calls, as one change of the
@@ -61,14 +61,16 @@ public:
     void editPendingRequests(Edit edit);
     // Adds the request, replacing a pending one with the same identifier. False when it could not
     // be stored.
-    QCoro::Task<bool> add(LocalNotificationRequest request);
+    orv::GuardedTask<bool> add(LocalNotificationRequest request);
 
     // Delivery: takes the requests due at `now` off the store and returns them. A request due
     // earlier the same day (in `zone`) is still due; one from an earlier day is dropped unseen.
-    QCoro::Task<QList<LocalNotificationRequest>> takeDue(QDateTime now, QTimeZone zone);
+    // When the centre goes during the wait, what it took goes unseen with it (the app's and the
+    // orv-reminders program's centre lives as long as the process).
+    orv::GuardedTask<QList<LocalNotificationRequest>> takeDue(QDateTime now, QTimeZone zone);
     // Puts back taken requests that could not be shown, unless one with the same identifier was
     // added meanwhile.
-    QCoro::Task<bool> restore(QList<LocalNotificationRequest> requests);
+    orv::GuardedTask<bool> restore(QList<LocalNotificationRequest> requests);
 
     std::shared_ptr<LocalNotificationStore> store() const { return m_store; }
 
@@ -77,8 +79,8 @@ Q_SIGNALS:
     void pendingChanged();
 
 private:
-    QCoro::Task<> removeInOrder(QStringList identifiers);
-    QCoro::Task<bool> change(std::function<bool(QList<LocalNotificationRequest> &)> edit);
+    orv::GuardedTask<> removeInOrder(QStringList identifiers);
+    orv::GuardedTask<bool> change(std::function<bool(QList<LocalNotificationRequest> &)> edit);
 
     std::shared_ptr<LocalNotificationStore> m_store;
     ServiceProbe m_probe;

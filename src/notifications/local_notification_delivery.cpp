@@ -86,9 +86,12 @@ orv::GuardedTask<> LocalNotificationDelivery::run()
         const QTimeZone zone = m_options.zone();
         if (!m_centre)
             break;
-        const QList<LocalNotificationRequest> pending = co_await m_centre->pendingRequests();
+        const std::optional<QList<LocalNotificationRequest>> pending =
+            co_await orv::unlessGone(m_centre->pendingRequests());
+        if (!pending)
+            break;
         qint64 nearestMs = std::numeric_limits<qint64>::max();
-        for (const LocalNotificationRequest &request : pending) {
+        for (const LocalNotificationRequest &request : *pending) {
             const QDateTime moment = request.trigger.moment(zone);
             const qint64 untilMs = moment.isValid() ? now.msecsTo(moment) : 0;
             nearestMs = std::min<qint64>(nearestMs, untilMs > 0 ? untilMs : m_options.retryMs);
@@ -97,7 +100,7 @@ orv::GuardedTask<> LocalNotificationDelivery::run()
             ? -1
             : static_cast<int>(std::min<qint64>(nearestMs, kLongestWaitMs));
         if (m_units)
-            m_units->setNeeded(!pending.isEmpty());
+            m_units->setNeeded(!pending->isEmpty());
     } while (m_again && !failed);
     m_running = false;
     if (waitMs >= 0)
@@ -111,13 +114,17 @@ orv::GuardedTask<int> LocalNotificationDelivery::deliverDue()
 {
     if (!m_centre || !m_sender)
         co_return 0;
-    const QList<LocalNotificationRequest> due =
-        co_await m_centre->takeDue(m_options.now(), m_options.zone());
+    m_unsent = 0;
+    // The centre and the sender may go during their waits: a centre gone took its requests with
+    // it, and a sender gone showed nothing.
+    const std::optional<QList<LocalNotificationRequest>> due =
+        co_await orv::unlessGone(m_centre->takeDue(m_options.now(), m_options.zone()));
+    if (!due)
+        co_return 0;
     QList<LocalNotificationRequest> unsent;
     int shown = 0;
-    m_unsent = 0;
-    for (const LocalNotificationRequest &request : due) {
-        const bool sent = m_sender && co_await m_sender->send(request);
+    for (const LocalNotificationRequest &request : *due) {
+        const bool sent = m_sender && (co_await orv::unlessGone(m_sender->send(request))).value_or(false);
         if (sent) {
             ++shown;
             Q_EMIT delivered(request.identifier);
@@ -127,6 +134,6 @@ orv::GuardedTask<int> LocalNotificationDelivery::deliverDue()
     }
     m_unsent = unsent.size();
     if (m_centre && !unsent.isEmpty())
-        co_await m_centre->restore(unsent);
+        co_await orv::unlessGone(m_centre->restore(unsent));
     co_return shown;
 }

@@ -2,7 +2,6 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <QCoroDBusPendingCall>
@@ -50,7 +49,7 @@ QString LocalNotificationSender::bodyText(const QString &body, bool markup)
     return escaped;
 }
 
-QCoro::Task<bool> LocalNotificationSender::serviceAnswers()
+orv::GuardedTask<bool> LocalNotificationSender::serviceAnswers()
 {
     if (!m_connection.isConnected())
         co_return false;
@@ -60,28 +59,26 @@ QCoro::Task<bool> LocalNotificationSender::serviceAnswers()
     co_return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-QCoro::Task<std::optional<QStringList>> LocalNotificationSender::capabilities()
+orv::GuardedTask<std::optional<QStringList>> LocalNotificationSender::capabilities()
 {
     if (m_capabilities)
         co_return std::optional<QStringList>(*m_capabilities);
-    QPointer<LocalNotificationSender> self(this);
     const QDBusPendingCall pending =
         m_connection.asyncCall(call(QStringLiteral("GetCapabilities")), kCallTimeoutMs);
     const QDBusMessage reply = co_await pending;
-    if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return std::nullopt;
     const QStringList answered = reply.arguments().constFirst().toStringList();
     m_capabilities = answered;
     co_return answered;
 }
 
-QCoro::Task<bool> LocalNotificationSender::send(LocalNotificationRequest request)
+orv::GuardedTask<bool> LocalNotificationSender::send(LocalNotificationRequest request)
 {
     if (!m_connection.isConnected())
         co_return false;
-    QPointer<LocalNotificationSender> self(this);
     const std::optional<QStringList> known = co_await capabilities();
-    if (!self || !known)
+    if (!known)
         co_return false;
     const bool markup = known->contains(QStringLiteral("body-markup"));
 

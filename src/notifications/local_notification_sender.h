@@ -5,13 +5,12 @@
 // default message sound. The body is text of ours and of the user: where the service reads
 // markup in bodies, it is escaped so that it shows literally.
 
+#include "model/guarded_task.h"
 #include "notifications/local_notification_request.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
-
-#include <QCoroTask>
 
 #include <optional>
 
@@ -34,16 +33,16 @@ public:
                                      QObject *parent = nullptr);
 
     // Whether a notification service answers (it may be started on demand by the bus).
-    virtual QCoro::Task<bool> serviceAnswers();
+    virtual orv::GuardedTask<bool> serviceAnswers();
 
     // Shows the request's title and body. True when the service took it.
-    virtual QCoro::Task<bool> send(LocalNotificationRequest request);
+    virtual orv::GuardedTask<bool> send(LocalNotificationRequest request);
 
     // The body as sent to a service with or without body markup.
     static QString bodyText(const QString &body, bool markup);
 
 private:
-    QCoro::Task<std::optional<QStringList>> capabilities();
+    orv::GuardedTask<std::optional<QStringList>> capabilities();
 
     QDBusConnection m_connection;
     std::optional<QStringList> m_capabilities;

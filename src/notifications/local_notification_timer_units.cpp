@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -130,22 +129,21 @@ bool LocalNotificationTimerUnits::writeUnits() const
         && writeIfChanged(folder.filePath(kTimerUnit), timerUnitText());
 }
 
-QCoro::Task<bool> LocalNotificationTimerUnits::enable()
+orv::GuardedTask<bool> LocalNotificationTimerUnits::enable()
 {
     if (!m_bus.isConnected())
         co_return false;
-    QPointer<LocalNotificationTimerUnits> self(this);
     const QDBusPendingCall reloading = m_bus.asyncCall(managerCall(QStringLiteral("Reload")),
                                                        kManagerTimeoutMs);
     const QDBusMessage reloaded = co_await reloading;
-    if (!self || reloaded.type() != QDBusMessage::ReplyMessage)
+    if (reloaded.type() != QDBusMessage::ReplyMessage)
         co_return false;
 
     QDBusMessage enableCall = managerCall(QStringLiteral("EnableUnitFiles"));
     enableCall << QStringList(kTimerUnit) << false << true;
     const QDBusPendingCall enabling = m_bus.asyncCall(enableCall, kManagerTimeoutMs);
     const QDBusMessage enabled = co_await enabling;
-    if (!self || enabled.type() != QDBusMessage::ReplyMessage)
+    if (enabled.type() != QDBusMessage::ReplyMessage)
         co_return false;
 
     QDBusMessage startCall = managerCall(QStringLiteral("StartUnit"));
@@ -155,9 +153,8 @@ QCoro::Task<bool> LocalNotificationTimerUnits::enable()
     co_return started.type() == QDBusMessage::ReplyMessage;
 }
 
-QCoro::Task<bool> LocalNotificationTimerUnits::install()
+orv::GuardedTask<bool> LocalNotificationTimerUnits::install()
 {
-    QPointer<LocalNotificationTimerUnits> self(this);
     if (!writeUnits()) {
         qWarning("orv: no systemd timer for reminders (%s missing or %s not writable); they are "
                  "delivered while the app runs",
@@ -165,7 +162,7 @@ QCoro::Task<bool> LocalNotificationTimerUnits::install()
         co_return false;
     }
     const bool enabled = co_await enable();
-    if (!enabled && self)
+    if (!enabled)
         qInfo("orv: no systemd user manager answers; reminders are delivered while the app runs");
     co_return enabled;
 }

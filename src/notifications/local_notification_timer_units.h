@@ -14,8 +14,6 @@
 #include <QObject>
 #include <QString>
 
-#include <QCoroTask>
-
 #include <optional>
 
 class LocalNotificationTimerUnits : public QObject
@@ -46,9 +44,9 @@ public:
     bool writeUnits() const;
     // Reloads the user manager, enables the timer and starts it. False when no user manager
     // answers or it refuses.
-    QCoro::Task<bool> enable();
+    orv::GuardedTask<bool> enable();
     // Both; fails quietly (a warning in the log).
-    QCoro::Task<bool> install();
+    orv::GuardedTask<bool> install();
     // Stops and disables the timer and deletes the unit files. False when no user manager
     // answered; the files go all the same.
     orv::GuardedTask<bool> uninstall();

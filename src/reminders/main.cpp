@@ -12,6 +12,8 @@
 
 namespace {
 
+// Stays a QCoro::Task: the delivery lives on main's stack for the whole event loop, so it outlives
+// this wait.
 QCoro::Task<> deliverAndQuit(LocalNotificationDelivery *delivery)
 {
     co_await delivery->deliverDue();

@@ -241,8 +241,19 @@ QWidget *NativeAnniversaryEditor::labelledRow(const QString &label, const QList<
     caption->setFixedWidth(labelWidth);
     NativeAccountStyle::setTextColor(caption, NativeAccountStyle::secondary(this));
     layout->addWidget(caption);
-    for (QWidget *control : controls)
+    // Assistive technology finds a control's label through the label's buddy: the caption labels
+    // the first control; a further one (the date's month and day) gets a label of its own, unseen,
+    // since a drop-down is otherwise read by the value it shows.
+    caption->setBuddy(controls.first());
+    for (QWidget *control : controls) {
+        if (control != controls.first()) {
+            auto *unseen = new QLabel(control->accessibleName(), row);
+            unseen->setTextFormat(Qt::PlainText);
+            unseen->setBuddy(control);
+            unseen->hide();
+        }
         layout->addWidget(control);
+    }
     layout->addStretch(0);
     return row;
 }
@@ -352,15 +363,14 @@ QJsonObject NativeAnniversaryEditor::fields() const
     };
 }
 
-QCoro::Task<> NativeAnniversaryEditor::submit()
+orv::GuardedTask<> NativeAnniversaryEditor::submit()
 {
     if (!canSave() || !m_save)
         co_return;
     NativeEditorSave::Steps steps{[this] { refresh(); },
                                   [save = m_save, values = fields()] { return save(values); },
                                   [this] { Q_EMIT dismissRequested(); }};
-    QCoro::Task<> saving = NativeEditorSave::run(this, m_saving, std::move(steps));
-    co_await std::move(saving);
+    co_await NativeEditorSave::run(this, m_saving, std::move(steps));
 }
 
 void NativeAnniversaryEditor::chooseCalendar(const QString &calendar)

@@ -18,6 +18,7 @@
 // "dayPicker", "yearHint", "firstReminderPicker", "secondReminderPicker", "visibleCheckBox", and
 // those of NativeMacCompactEditor.
 
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QCoroTask>
@@ -93,7 +94,7 @@ public:
     QJsonObject fields() const;
 
     // Saves once; asks to be closed when the action returns true.
-    QCoro::Task<> submit();
+    orv::GuardedTask<> submit();
 
     NativeMacCompactEditor *editor() const { return m_editor; }
 

@@ -77,7 +77,7 @@ bool NativeCalendarEditor::canSave() const
            && NativeHexColorField::isValidColorText(color());
 }
 
-QCoro::Task<> NativeCalendarEditor::submit()
+orv::GuardedTask<> NativeCalendarEditor::submit()
 {
     if (!canSave() || !m_save)
         co_return;
@@ -86,8 +86,7 @@ QCoro::Task<> NativeCalendarEditor::submit()
                                       return save(name, color);
                                   },
                                   [this] { Q_EMIT dismissRequested(); }};
-    QCoro::Task<> saving = NativeEditorSave::run(this, m_saving, std::move(steps));
-    co_await std::move(saving);
+    co_await NativeEditorSave::run(this, m_saving, std::move(steps));
 }
 
 void NativeCalendarEditor::refresh()

@@ -7,6 +7,7 @@
 //
 // Object names: "calendarNameField" and those of NativeHexColorField and NativeMacCompactEditor.
 
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 
 #include <QCoroTask>
@@ -41,7 +42,7 @@ public:
     bool canSave() const;
 
     // Saves once; asks to be closed when the action returns true.
-    QCoro::Task<> submit();
+    orv::GuardedTask<> submit();
 
     NativeMacCompactEditor *editor() const { return m_editor; }
 

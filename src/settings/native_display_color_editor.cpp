@@ -34,15 +34,14 @@ bool NativeDisplayColorEditor::canSave() const
     return !m_saving && NativeHexColorField::isValidColorText(hex());
 }
 
-QCoro::Task<> NativeDisplayColorEditor::submit()
+orv::GuardedTask<> NativeDisplayColorEditor::submit()
 {
     if (!canSave() || !m_save)
         co_return;
     NativeEditorSave::Steps steps{[this] { refresh(); },
                                   [save = m_save, text = hex()] { return save(text); },
                                   [this] { Q_EMIT dismissRequested(); }};
-    QCoro::Task<> saving = NativeEditorSave::run(this, m_saving, std::move(steps));
-    co_await std::move(saving);
+    co_await NativeEditorSave::run(this, m_saving, std::move(steps));
 }
 
 void NativeDisplayColorEditor::refresh()

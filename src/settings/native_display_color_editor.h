@@ -5,6 +5,8 @@
 // caller's action, with the text exactly as typed, and asks to be closed when the save succeeds
 // or the user cancels; it shows no message of its own.
 
+#include "model/guarded_task.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -29,7 +31,7 @@ public:
     bool canSave() const;
 
     // Saves once; asks to be closed when the action returns true.
-    QCoro::Task<> submit();
+    orv::GuardedTask<> submit();
 
     NativeHexColorField *field() const { return m_field; }
     NativeMacCompactEditor *editor() const { return m_editor; }

@@ -3,17 +3,16 @@
 #include <QPointer>
 #include <QWidget>
 
-QCoro::Task<> NativeEditorSave::run(QWidget *editor, bool &saving, Steps steps)
+orv::GuardedTask<> NativeEditorSave::run(QWidget *editor, bool &saving, Steps steps)
 {
-    QPointer<QWidget> self(editor);
     saving = true;
     steps.refresh();
     const bool saved = co_await steps.save();
-    if (!self)
-        co_return;
+    // Dismissing may delete the editor at once.
+    const QPointer<QWidget> kept(editor);
     if (saved)
         steps.dismiss();
-    if (!self)
+    if (!kept)
         co_return;
     saving = false;
     steps.refresh();

@@ -2,7 +2,11 @@
 
 // The save step the settings editors share: the editor shows itself saving (its save button off)
 // while the save runs; a save that went through dismisses the editor, a failed one leaves it open
-// for another try. Dismissing may delete the editor, so nothing of it is touched once it is gone.
+// for another try. The save itself runs to its end when the editor goes meanwhile, but the step
+// belongs to the editor and ends there; dismissing may delete the editor at once too, so nothing of
+// it is touched once it is gone.
+
+#include "model/guarded_task.h"
 
 #include <QCoroTask>
 
@@ -20,6 +24,6 @@ struct Steps
 };
 
 // `saving` is the editor's own flag; it is set for the length of the save.
-QCoro::Task<> run(QWidget *editor, bool &saving, Steps steps);
+orv::GuardedTask<> run(QWidget *editor, bool &saving, Steps steps);
 
 } // namespace NativeEditorSave

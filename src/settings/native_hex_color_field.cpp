@@ -1,5 +1,6 @@
 #include "settings/native_hex_color_field.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
@@ -50,6 +51,8 @@ public:
         setFixedSize(swatchFrame, swatchFrame);
         setToolTip(text.toUpper());
         setAccessibleName(u"预设颜色 "_s + text.toUpper());
+        // One colour among the presets.
+        NativeAccessibleRoles::markRadioButton(this);
         nativePointerFeedback(this);
     }
 

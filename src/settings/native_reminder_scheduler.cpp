@@ -73,42 +73,44 @@ NativeReminderScheduler::~NativeReminderScheduler()
     m_worker.waitForDone();
 }
 
-QCoro::Task<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary> anniversaries,
-                                                   bool requestAccess)
+orv::GuardedTask<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary> anniversaries,
+                                                        bool requestAccess)
 {
-    QPointer<NativeReminderScheduler> self(this);
     const qint64 call = ++m_generation;
     const QString account = m_account;
-    const auto current = [&self, call] { return self && self->m_generation == call; };
+    const auto current = [this, call] { return m_generation == call; };
 
+    // The centre may go during each of its waits: the call then ends as it does finding it gone.
     if (requestAccess && m_centre) {
         // No prompt exists here; the answer is read again below.
-        const bool granted = co_await m_centre->requestAuthorization();
+        const std::optional<bool> granted = co_await orv::unlessGone(m_centre->requestAuthorization());
         Q_UNUSED(granted);
     }
-    if (!self || !m_centre)
+    if (!m_centre)
         co_return false;
-    const NotificationAuthorization status = co_await m_centre->authorizationStatus();
-    if (!self || !m_centre)
+    const std::optional<NotificationAuthorization> status =
+        co_await orv::unlessGone(m_centre->authorizationStatus());
+    if (!status || !m_centre)
         co_return false;
-    const QList<LocalNotificationRequest> pending = co_await m_centre->pendingRequests();
-    if (!current() || !m_centre)
+    const std::optional<QList<LocalNotificationRequest>> pending =
+        co_await orv::unlessGone(m_centre->pendingRequests());
+    if (!pending || !current() || !m_centre)
         co_return false;
 
     QStringList own;
-    for (const LocalNotificationRequest &request : pending) {
+    for (const LocalNotificationRequest &request : *pending) {
         if (request.identifier.startsWith(kIdentifierPrefix))
             own.append(request.identifier);
     }
     m_centre->removePendingRequests(own);
-    if (!LocalNotificationCenter::isAllowed(status))
+    if (!LocalNotificationCenter::isAllowed(*status))
         co_return false;
     if (anniversaries.isEmpty())
         co_return true;
 
     const QDateTime now = m_clock.now();
     const QTimeZone zone = m_clock.zone();
-    const qsizetype budget = std::max<qsizetype>(0, kMaximumPending - (pending.size() - own.size()));
+    const qsizetype budget = std::max<qsizetype>(0, kMaximumPending - (pending->size() - own.size()));
     if (budget == 0)
         co_return true;
 
@@ -131,8 +133,9 @@ QCoro::Task<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary> anni
             request.body = entry.title;
             request.sound = true;
             request.trigger = trigger;
-            // A failed addition still takes its place in the budget.
-            const bool added = co_await m_centre->add(std::move(request));
+            // A failed addition still takes its place in the budget; a centre gone meanwhile ends
+            // the additions at the check above.
+            const std::optional<bool> added = co_await orv::unlessGone(m_centre->add(std::move(request)));
             Q_UNUSED(added);
             ++made;
         }

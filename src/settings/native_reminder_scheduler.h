@@ -12,8 +12,9 @@
 //         co_await NativeReminderScheduler::instance()->refresh(anniversaries, requestAccess);
 //
 // `refresh` returns true when the reminders were (re)scheduled or there was nothing to schedule,
-// false when notifications are not allowed (no notification service answers on the session bus)
-// or a newer call superseded this one before it changed anything. It never throws.
+// false when notifications are not allowed (no notification service answers on the session bus),
+// a newer call superseded this one before it changed anything, or the centre went first. It throws
+// only orv::ObjectGone, when the scheduler itself went during a wait.
 //
 // Overlapping calls: each call takes a new generation number; an older call that finds a newer
 // number stops at its next check (after reading the pending list, before each day, before each
@@ -31,6 +32,7 @@
 //   - a new login name within the same session moves the requests to it.
 // The orv-reminders program shows what the file holds, so whatever is removed here is never shown.
 
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 #include "notifications/local_notification_request.h"
 
@@ -41,8 +43,6 @@
 #include <QThreadPool>
 #include <QTime>
 #include <QTimeZone>
-
-#include <QCoroTask>
 
 #include <functional>
 
@@ -74,7 +74,7 @@ public:
     NativeReminderScheduler(LocalNotificationCenter *centre, Clock clock, QObject *parent = nullptr);
     ~NativeReminderScheduler() override;
 
-    QCoro::Task<bool> refresh(QList<NativeAnniversary> anniversaries, bool requestAccess = false);
+    orv::GuardedTask<bool> refresh(QList<NativeAnniversary> anniversaries, bool requestAccess = false);
 
     // Follows the sign-ins and session ends of the model (the app's, for as long as the app runs).
     void followSessions(OrvModel *model);

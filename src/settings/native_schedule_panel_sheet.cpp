@@ -83,8 +83,9 @@ NativeSchedulePanelSheet::NativeSchedulePanelSheet(NativeSchedulePanel panel, Or
 
 NativeSchedulePanelSheet::ReminderRefresh NativeSchedulePanelSheet::systemReminders()
 {
-    return [](QList<NativeAnniversary> anniversaries, bool requestAccess) {
-        return NativeReminderScheduler::instance()->refresh(std::move(anniversaries), requestAccess);
+    // The app's scheduler lives as long as the app: no wait of it outlives it.
+    return [](QList<NativeAnniversary> anniversaries, bool requestAccess) -> QCoro::Task<bool> {
+        co_return co_await NativeReminderScheduler::instance()->refresh(std::move(anniversaries), requestAccess);
     };
 }
 
@@ -338,13 +339,12 @@ QMenu *NativeSchedulePanelSheet::makeCalendarMenu(const NativeCalendar &calendar
 
 // The bell
 
-QCoro::Task<> NativeSchedulePanelSheet::notifyReminders()
+orv::GuardedTask<> NativeSchedulePanelSheet::notifyReminders()
 {
     if (m_notifying)
         co_return;
     // The bell is disabled while it runs: the keyboard comes back to it when the outcome closes.
     rememberOpener();
-    QPointer<NativeSchedulePanelSheet> self(this);
     const ReminderRefresh refreshReminders = m_options.refreshReminders;
     const QList<NativeAnniversary> anniversaries = m_model ? m_model->anniversaries() : QList<NativeAnniversary>();
     m_notifying = true;
@@ -352,8 +352,6 @@ QCoro::Task<> NativeSchedulePanelSheet::notifyReminders()
     bool allowed = false;
     if (refreshReminders)
         allowed = co_await refreshReminders(anniversaries, true);
-    if (!self)
-        co_return;
     m_notifying = false;
     m_bell->setEnabled(true);
     m_permissionMessage = allowed ? allowedText : deniedText;

@@ -26,6 +26,7 @@
 #include "controls/coalesced_refresh.h"
 #include "controls/native_settings_alert.h"
 #include "controls/native_settings_sheet.h"
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 #include "settings/native_schedule_panel.h"
 #include "settings/native_upcoming_anniversaries.h"
@@ -124,7 +125,7 @@ public:
 
     // The bell: schedules the reminders and shows the outcome. Does nothing while a run is in
     // progress (the bell is disabled meanwhile).
-    QCoro::Task<> notifyReminders();
+    orv::GuardedTask<> notifyReminders();
     bool notifying() const { return m_notifying; }
 
     // Takes the current time as the reference day of the list (midnight, the app activated).

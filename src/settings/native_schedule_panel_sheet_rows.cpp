@@ -2,6 +2,7 @@
 
 #include "settings/native_schedule_panel_sheet.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -118,6 +119,7 @@ QWidget *NativeSchedulePanelSheet::buildHeader()
     row->setSpacing(headerRowSpacing);
     QLabel *titleLabel = NativeAccountStyle::plainLabel(title(m_panel), m_panelTitleFont, header);
     titleLabel->setObjectName(u"panelTitle"_s);
+    NativeAccessibleRoles::markHeading(titleLabel);
     row->addWidget(titleLabel, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
@@ -239,6 +241,7 @@ QWidget *NativeSchedulePanelSheet::section(const QString &caption, const QList<Q
         NativeAccountStyle::plainLabel(caption, NativeAccountStyle::sizedFont(font(), captionFontSize, QFont::Medium),
                                        section);
     NativeAccountStyle::setTextColor(captionLabel, NativeAccountStyle::secondary(this));
+    NativeAccessibleRoles::markHeading(captionLabel);
     column->addWidget(captionLabel);
     auto *box = new NativeAccountPanel(boxRadius, section);
     box->setColors(NativeAccountStyle::primary(this, 0.035), NativeAccountStyle::primary(this, 0.07));

@@ -3,7 +3,9 @@
 #include "controls/native_account_style.h"
 #include "settings/native_settings_symbols.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -175,6 +177,32 @@ QMenu *NativeUpcomingAnniversaryRow::makeContextMenu()
 
 void NativeUpcomingAnniversaryRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    makeContextMenu()->popup(event->globalPos());
+    // From the keyboard (the Menu key), under the row's title, as item views place it.
+    const bool byKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    makeContextMenu()->popup(byKeyboard ? keyboardMenuPosition() : event->globalPos());
     event->accept();
+}
+
+QPoint NativeUpcomingAnniversaryRow::keyboardMenuPosition() const
+{
+    return mapToGlobal(QPoint(outerSpacing + dotSize, height()));
+}
+
+void NativeUpcomingAnniversaryRow::keyPressEvent(QKeyEvent *event)
+{
+    // The keys of a plan row: Shift+F10 opens the menu (the Menu key comes as a context menu
+    // request), Delete asks to delete.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_F10) {
+        event->accept();
+        if (!QApplication::activePopupWidget())
+            makeContextMenu()->popup(keyboardMenuPosition());
+        return;
+    }
+    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Delete) {
+        event->accept();
+        Q_EMIT deleteRequested(m_entry.item);
+        return;
+    }
+    NativeInteractivePlainButtonStyle::keyPressEvent(event);
 }

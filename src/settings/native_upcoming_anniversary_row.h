@@ -3,7 +3,8 @@
 // One row of the settings panel's anniversary list: the colour dot, the name with the years
 // elapsed, the date as entered, the next date and the days left. Each of its two lines sits in
 // one row while it fits the width and stacks its two texts otherwise; no text is ever wrapped
-// or cut. A click asks to edit the anniversary, the context menu's "删除" to delete it.
+// or cut. A click (or Return, or Space) asks to edit the anniversary, the context menu's "删除" to
+// delete it. As on a plan row, the Menu key and Shift+F10 open the menu and Delete asks to delete.
 //
 // Object names: "anniversaryTitle", "anniversaryDateLabel", "anniversaryNextDate",
 // "anniversaryDaysLeft".
@@ -36,8 +37,11 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QPoint keyboardMenuPosition() const;
+
     NativeUpcomingAnniversaries::UpcomingAnniversary m_entry;
     QColor m_dot;
 };

@@ -5,11 +5,17 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QScreen;
 
 // The application delegate: app-wide behaviour that belongs to no single window. It ends text
 // editing as NativeTextFocusFilter does, follows the application's life cycle and the screens,
 // brings the main window back and owns the one desktop widget controller.
+//
+// F6 moves the keyboard between the app's windows: from the main window to the desktop widget's
+// first control, and from the widget back to the main window, where the keyboard was (its first
+// control when it was nowhere). Escape that nothing in the widget used also goes back. Not while
+// a popup is open (its keys are its own), nor from a dialog.
 class NativeMacTextFocusDelegate : public NativeTextFocusFilter
 {
     Q_OBJECT
@@ -34,8 +40,13 @@ public:
     // caller's default applies.
     bool applicationShouldHandleReopen();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void watchScreen(QScreen *screen);
+    // F6, and Escape in the widget: whether the key moved the keyboard to the other window.
+    bool switchWindows(QWidget *watched, const QKeyEvent *event);
 
     NativeDesktopWidgetController *const m_desktopWidget = new NativeDesktopWidgetController(this);
 };

@@ -153,9 +153,12 @@ void OrvRoot::updateFromModel()
     m_stack->setCurrentWidget(page);
     const QString screenTitle = title(m_screen);
     window()->setWindowTitle(screenTitle);
-    // Assistive technology reads the content by the name its title bar shows: the screen's title,
-    // else the product's name, which the title bar shows then.
-    setAccessibleName(screenTitle.isEmpty() ? signedOutTitle : screenTitle);
+    // Assistive technology reads the window and its content by the name the title bar shows: the
+    // screen's title, else the product's name, which the title bar shows then.
+    const QString shownTitle = screenTitle.isEmpty() ? signedOutTitle : screenTitle;
+    setAccessibleName(shownTitle);
+    if (window() != this)
+        window()->setAccessibleName(shownTitle);
 
     // The sign-in screens show the message in place; the banner serves the other two.
     const bool banner = message.has_value() && (profile.has_value() || m_model->restoringSession());

@@ -302,10 +302,6 @@ QCoro::Task<bool> DesktopWidgetBoard::saveAnniversaryOf(QPointer<DesktopWidgetBo
 {
     if (!board)
         co_return false;
-    try {
-        const bool saved = co_await board->saveAnniversary(std::move(fields));
-        co_return saved;
-    } catch (const orv::ObjectGone &) {
-        co_return false;
-    }
+    const std::optional<bool> saved = co_await orv::unlessGone(board->saveAnniversary(std::move(fields)));
+    co_return saved.value_or(false);
 }

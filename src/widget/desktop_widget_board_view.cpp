@@ -13,6 +13,7 @@
 #include "widget/desktop_widget_symbol.h"
 #include "widget/desktop_widget_sync_label.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -487,7 +488,15 @@ void DesktopWidgetBoardView::syncDialogs()
                 closing->close();
         });
         dialog->setObjectName(u"anniversaryEditor"_s);
-        connect(dialog, &QDialog::finished, this, [board] {
+        connect(dialog, &QDialog::finished, this, [this, dialog, board] {
+            // The keyboard stays in the widget: back on the row the editor came from, rather than
+            // wherever the window system puts it once the editor's window goes.
+            // (The editor has just hidden; while the activation has not moved on to another window,
+            // it is still the editor's, or no window's.)
+            const std::optional<Section> from = std::exchange(m_editingAnniversaryFrom, std::nullopt);
+            QWidget *active = QApplication::activeWindow();
+            if (from && (!active || active == dialog))
+                returnFocusToSection(*from);
             if (board)
                 board->setEditingAnniversary(std::nullopt);
         });

@@ -17,7 +17,7 @@
 // stop (see DesktopWidgetRow) that enters at the section's current row, and Down from its last
 // row reaches the section's new-item editor (Up goes back). Closing an editor that had the
 // keyboard gives it back to its row, or a new item's to the section's add button; the delete
-// confirmation asked for from a row gives it back to the row. The scroll area keeps the focus in view and takes none.
+// confirmation and the anniversary editor asked for from a row give it back to the row. The scroll area keeps the focus in view and takes none.
 //
 // Object names: "greeting", "dateLine", "statusLine", "syncLabel", "syncButton"; per section a
 // widget "section:<month|week|today|tomorrow>" holding "sectionTitle", "emptyText", "addButton",
@@ -155,6 +155,7 @@ private:
     QString m_confirmationID; // the item the open confirmation names
     QPointer<QDialog> m_anniversaryEditor;
     QString m_anniversaryEditorID;
+    std::optional<DesktopWidgetBoard::Section> m_editingAnniversaryFrom; // the editor came from a row's key
     // Counts the changes of the model's records that the board shows.
     qint64 m_modelVersion = 0;
     QString m_layoutKey;

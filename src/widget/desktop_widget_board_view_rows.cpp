@@ -4,6 +4,7 @@
 #include "widget/desktop_widget_board_view.h"
 
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "widget/desktop_widget_board_style.h"
 
@@ -448,6 +449,9 @@ void DesktopWidgetBoardView::editFromKeyboard(Section section, const OrvTask &ta
     // title selected, so that typing replaces it.
     const DesktopWidgetBoard::DraftSlot slot = DesktopWidgetBoard::rowSlot(section, task);
     m_board->editTask(task, slot);
+    // An anniversary's row opens the anniversary editor, which gives the keyboard back here.
+    if (task.isGeneratedAnniversary() && m_board->editingAnniversary())
+        m_editingAnniversaryFrom = section;
     const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
     if (!draft)
         return;
@@ -485,11 +489,13 @@ void DesktopWidgetBoardView::showRowMenu(Section section, DesktopWidgetRow *row,
 void DesktopWidgetBoardView::returnFocusToSection(Section section)
 {
     const SectionWidgets &s = widgets(section);
-    window()->activateWindow();
-    if (DesktopWidgetRow *row = currentRow(section))
-        focusRow(section, row);
-    else
-        s.add->setFocus(Qt::OtherFocusReason);
+    if (DesktopWidgetRow *row = currentRow(section)) {
+        setCurrentRow(section, row);
+        m_scroll->ensureWidgetVisible(row, 0, 4);
+        NativeKeyboardFocus::give(row);
+    } else {
+        NativeKeyboardFocus::give(s.add);
+    }
 }
 
 DesktopWidgetRow *DesktopWidgetBoardView::currentRow(Section section) const

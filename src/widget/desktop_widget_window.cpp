@@ -1,5 +1,6 @@
 #include "widget/desktop_widget_window.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_text_focus_filter.h"
 #include "widget/desktop_widget_x11_state.h"
 #include "widget/native_desktop_widget.h"
@@ -20,6 +21,8 @@ DesktopWidgetWindow::DesktopWidgetWindow(NativeDesktopWidgetController &controll
 {
     setObjectName(u"desktopWidgetWindow"_s);
     setWindowTitle(windowTitle);
+    // Read as a window named by its title, not as a nameless filler.
+    NativeAccessibleRoles::markWindow(this);
     // Translucent corners need an ARGB visual, chosen when the native window is made.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);

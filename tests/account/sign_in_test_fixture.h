@@ -46,10 +46,10 @@ struct ServiceFixture : orvtest::ServiceFixture
     // The requests the service received on a path, oldest first.
     QList<LocalService::Request> requestsTo(const QString &path) const { return orvtest::requestsTo(service, path); }
 
-    template <typename T>
-    static T await(QCoro::Task<T> &&task)
+    template <typename Task>
+    static auto await(Task &&task)
     {
-        return orvtest::await(std::move(task));
+        return orvtest::await(std::forward<Task>(task));
     }
 };
 

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void successSignsOut();
     void formIsDisabledWhileDeleting();
     void successThroughAccountSettingsClosesThem();
+    void destroyedWhileDeleting_data();
+    void destroyedWhileDeleting();
 };
 
 void TestAccountDeletion::buttonNeedsAPasswordAndTheSameAccount()
@@ -258,6 +260,36 @@ void TestAccountDeletion::successThroughAccountSettingsClosesThem()
     QVERIFY(!f.model->profile());
     QTest::qWait(20);
     QCOMPARE(dismissed.count(), 1);
+}
+
+// The screen goes while the deletion waits for the service: an accepted deletion still runs the
+// action after it (it ends the session), a refused one does not, and the screen's run ends there.
+void TestAccountDeletion::destroyedWhileDeleting_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("accepted") << Fixture::password << 1;
+    QTest::newRow("refused") << u"wrong-password"_s << 0;
+}
+
+void TestAccountDeletion::destroyedWhileDeleting()
+{
+    QFETCH(QString, password);
+    QFETCH(int, runs);
+    Deletion d;
+    d.f.service.scriptNext("POST", deletePath, orvtest::heldReply());
+    d.screen.type(passwordField, password);
+    QMessageBox *alert = d.openAlert();
+    QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
+    QVERIFY(orvtest::waitUntil([&] { return d.f.service.heldCount() == 1; }));
+
+    d.screen.view.reset();
+    d.f.service.releaseHeld();
+    QVERIFY(orvtest::waitUntil([&] { return d.deletedRuns == runs && !d.f.model->busy(); }));
+    QVERIFY(orvtest::waitUntilSettled(*d.f.model));
+    QCOMPARE(d.deletedRuns, runs);
+    QCOMPARE(d.f.requestsTo(deletePath).size(), 1);
+    QCOMPARE(d.f.model->profile().has_value(), runs == 0);
 }
 
 QTEST_MAIN(TestAccountDeletion)

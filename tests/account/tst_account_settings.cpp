@@ -4,6 +4,7 @@
 #include "account/native_account_settings.h"
 #include "account/native_password_rules.h"
 #include "account/native_phone_change.h"
+#include "support/accessibility.h"
 
 #include <QSignalSpy>
 
@@ -20,6 +21,8 @@ const QString currentField = u"currentPasswordField"_s;
 const QString passwordField = u"newPasswordField"_s;
 const QString confirmField = u"confirmPasswordField"_s;
 const QString saveButton = u"saveAccountButton"_s;
+const QString loginPath = u"v1/schedule/account"_s;
+const QString namePath = u"v1/schedule/display-name"_s;
 
 QString repeated(const QString &piece, int times)
 {
@@ -54,6 +57,9 @@ private Q_SLOTS:
     void pushedScreensStartEmptyAndRootRereadsTheName();
     void deletionDestinationEmptiesWhenTheSessionEnds();
     void labelsArePlainText();
+    void titlesAreHeadings();
+    void destroyedWhileSaving_data();
+    void destroyedWhileSaving();
 };
 
 void TestAccountSettings::saveButtonRules_data()
@@ -390,6 +396,81 @@ void TestAccountSettings::labelsArePlainText()
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + label->text()));
     QCOMPARE(screen.view->currentScreen()->findChild<QLabel *>(u"deletionMessageLabel"_s)->text(),
              u"<b>service</b>"_s);
+}
+
+// The screen's title and its sections' titles are headings to assistive technology, and so are the
+// pushed screens' titles.
+void TestAccountSettings::titlesAreHeadings()
+{
+    Fixture f;
+    Screen screen(std::make_unique<NativeAccountSettings>(f.model.get()));
+    using orvtest::accessible::descendants;
+    using orvtest::accessible::names;
+    const auto headings = [&] {
+        return names(descendants(QAccessible::queryAccessibleInterface(screen.view.get()), QAccessible::Heading));
+    };
+    const QStringList root = headings();
+    for (const QString &title : {u"信息管理"_s, u"个人资料"_s, u"账号与密码"_s, u"绑定手机号"_s, u"账号管理"_s})
+        QVERIFY2(root.contains(title), qPrintable(root.join(u", "_s)));
+    for (QAccessibleInterface *heading :
+         descendants(QAccessible::queryAccessibleInterface(screen.view.get()), QAccessible::Heading))
+        QVERIFY(heading->text(QAccessible::Description).isEmpty());
+    screen.click(u"changePhoneButton"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(headings().contains(u"更换手机号"_s), orvtest::patienceMs);
+    QVERIFY(headings().contains(u"验证原手机号"_s));
+    screen.view->pop();
+    screen.click(u"openAccountDeletionButton"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(headings().contains(u"删除账号"_s), orvtest::patienceMs);
+}
+
+// The screen goes while its save waits for the model to be idle or for the service: the change
+// that started goes out once and lands, the screen's run ends there and sends nothing after it.
+void TestAccountSettings::destroyedWhileSaving_data()
+{
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("held"); // a path, or none: a reload keeps the model busy
+    QTest::addColumn<int>("logins");
+    QTest::addColumn<int>("names");
+    QTest::newRow("the login change, waiting for the model to be idle") << true << QString() << 1 << 0;
+    QTest::newRow("the login change, waiting for the service") << true << loginPath << 1 << 0;
+    QTest::newRow("the name change, waiting for the service") << false << namePath << 0 << 1;
+}
+
+void TestAccountSettings::destroyedWhileSaving()
+{
+    QFETCH(bool, login);
+    QFETCH(QString, held);
+    QFETCH(int, logins);
+    QFETCH(int, names);
+    Fixture f;
+    auto screen = std::make_unique<Screen>(std::make_unique<NativeAccountSettings>(f.model.get()));
+    screen->type(nameField, u"Bob"_s);
+    if (login) {
+        screen->type(currentField, Fixture::password);
+        screen->type(passwordField, u"new-pass-1"_s);
+        screen->type(confirmField, u"new-pass-1"_s);
+    }
+    std::optional<QCoro::Task<bool>> reload;
+    if (held.isEmpty()) {
+        f.service.scriptNext("GET", u"v1/tasks"_s, orvtest::heldReply());
+        reload.emplace(f.model->refresh());
+        QVERIFY(orvtest::waitUntil([&] { return f.service.heldCount() == 1; }));
+    } else {
+        f.service.scriptNext("POST", held, orvtest::heldReply());
+    }
+    screen->click(saveButton);
+    QVERIFY(orvtest::waitUntil([&] { return f.service.heldCount() == 1; }));
+    QVERIFY(screen->view->saving());
+
+    screen.reset();
+    f.service.releaseHeld();
+    if (reload)
+        QVERIFY(orvtest::await(std::move(*reload)));
+    QVERIFY(orvtest::waitUntil([&] { return f.requestsTo(login ? loginPath : namePath).size() == 1; }));
+    QVERIFY(orvtest::waitUntilSettled(*f.model));
+    QCOMPARE(f.requestsTo(loginPath).size(), logins);
+    QCOMPARE(f.requestsTo(namePath).size(), names);
+    QCOMPARE(f.model->profile()->customDisplayName.has_value(), !login);
 }
 
 QTEST_MAIN(TestAccountSettings)

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void proofLifetimeIsClamped_data();
     void proofLifetimeIsClamped();
     void poppedWhileARequestRuns();
+    void destroyedDuringAWait_data();
+    void destroyedDuringAWait();
 };
 
 void TestPhoneChange::numberAndCodeRules_data()
@@ -412,6 +414,63 @@ void TestPhoneChange::poppedWhileARequestRuns()
     f.service.releaseHeld();
     QTRY_COMPARE_WITH_TIMEOUT(f.model->message(), std::optional<QString>(codeSentText), orvtest::patienceMs);
     QTRY_VERIFY_WITH_TIMEOUT(!f.model->busy(), orvtest::patienceMs);
+}
+
+// The screen goes during each of its waits: a request held by the service, and the sleep of the
+// proof's lifetime watch. A request runs to its end in the model and goes out once; the screen's
+// coroutine ends there, and the watch never expires the proof of a screen that went.
+void TestPhoneChange::destroyedDuringAWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<QString>("path"); // held, none for the sleep
+    QTest::addColumn<int>("requests"); // to the path, in all
+    QTest::newRow("requesting the bound number's code") << u"oldCode"_s << challengePath << 1;
+    QTest::newRow("verifying the bound number") << u"verify"_s << changePath << 1;
+    QTest::newRow("requesting the new number's code") << u"newCode"_s << challengePath << 2;
+    QTest::newRow("confirming the new number") << u"confirm"_s << changePath << 2;
+    QTest::newRow("watching the proof's lifetime") << u"expiry"_s << QString() << 0;
+}
+
+void TestPhoneChange::destroyedDuringAWait()
+{
+    QFETCH(QString, wait);
+    QFETCH(QString, path);
+    QFETCH(int, requests);
+    Fixture f;
+    auto s = std::make_unique<Screen>(f);
+    const auto hold = [&] { f.service.scriptNext("POST", path, orvtest::heldReply()); };
+    if (wait == u"oldCode"_s) {
+        hold();
+        s->click(u"oldCodeButton"_s);
+    } else if (wait == u"verify"_s) {
+        s->click(u"oldCodeButton"_s);
+        s->waitIdle();
+        s->type(u"oldCodeField"_s, f.service.lastCode(Fixture::phone, u"phone-old"_s));
+        hold();
+        s->click(u"continueButton"_s);
+    } else {
+        s->verifyOldNumber();
+        if (wait == u"newCode"_s) {
+            hold();
+            s->type(u"newPhoneField"_s, newNumber);
+            s->click(u"newCodeButton"_s);
+        } else if (wait == u"confirm"_s) {
+            s->sendNewCode();
+            s->type(u"newCodeField"_s, f.service.lastCode(newNumber, u"phone-new"_s));
+            hold();
+            s->click(u"confirmButton"_s);
+        }
+    }
+    if (!path.isEmpty())
+        QVERIFY(orvtest::waitUntil([&] { return f.service.heldCount() == 1; }));
+
+    s.reset();
+    f.service.releaseHeld();
+    f.advance(LocalService::proofLifetimeSeconds + 1);
+    QVERIFY(orvtest::waitUntilSettled(*f.model));
+    if (!path.isEmpty())
+        QCOMPARE(f.requestsTo(path).size(), requests);
+    QVERIFY(f.model->message() != std::optional<QString>(expiredText));
 }
 
 QTEST_MAIN(TestPhoneChange)

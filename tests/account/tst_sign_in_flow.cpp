@@ -92,6 +92,8 @@ private Q_SLOTS:
     void failedCodeRequestsSetNoDeadline();
     void expiredDeadlinesArePrunedOnTheNextSuccess();
     void busyModelRefusesEverything();
+    void destroyedWhileTheServiceAnswers_data();
+    void destroyedWhileTheServiceAnswers();
 };
 
 void TestSignInFlow::loginModes()
@@ -773,6 +775,48 @@ void TestSignInFlow::busyModelRefusesEverything()
     QCOMPARE(fixture.requestsTo(u"v1/challenges"_s).size(), 1);
     QCOMPARE(flow->remainingCooldownSeconds(alicePhone), 60);
     QVERIFY(!flow->authActionDisabled());
+}
+
+// The flow goes while its request waits for the service: the request runs to its end in the
+// model and goes out once, and the flow's coroutine ends there.
+void TestSignInFlow::destroyedWhileTheServiceAnswers_data()
+{
+    QTest::addColumn<LoginMode>("mode");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("requesting a code") << LoginMode(LoginMode::code) << u"v1/challenges"_s;
+    QTest::newRow("resetting the password") << LoginMode(LoginMode::reset) << u"v1/password/reset"_s;
+    QTest::newRow("signing in") << LoginMode(LoginMode::password) << u"v1/login/password"_s;
+}
+
+void TestSignInFlow::destroyedWhileTheServiceAnswers()
+{
+    QFETCH(LoginMode, mode);
+    QFETCH(QString, path);
+    ServiceFixture fixture;
+    auto flow = fixture.makeFlow();
+    flow->switchAuthMode(mode, true);
+    flow->setAccount(u"alice"_s);
+    flow->setPhone(alicePhone);
+    flow->setPassword(alicePassword);
+    flow->setConfirmPassword(alicePassword);
+    if (mode == LoginMode::reset) {
+        ServiceFixture::await(flow->requestAuthCode(alicePhone, u"reset"_s));
+        flow->setCode(fixture.service.lastCode(alicePhone, u"reset"_s));
+    }
+    fixture.service.scriptNext("POST", path, orvtest::heldReply());
+    orv::GuardedTask<> running = mode == LoginMode::code ? flow->requestAuthCode(alicePhone, u"login"_s)
+                                                          : flow->submitAuthentication();
+    QVERIFY(orvtest::waitUntil([&] { return fixture.service.heldCount() == 1; }));
+
+    flow.reset();
+    fixture.service.releaseHeld();
+    QVERIFY(orvtest::waitUntil([&] { return running.isReady(); }));
+    QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(running)));
+    QVERIFY(orvtest::waitUntilSettled(*fixture.model));
+    QCOMPARE(fixture.requestsTo(path).size(), 1);
+    QCOMPARE(fixture.model->profile().has_value(), mode == LoginMode::password);
+    if (mode != LoginMode::password)
+        QCOMPARE(fixture.model->message(), std::optional<QString>(mode == LoginMode::code ? codeRequested : passwordReset));
 }
 
 QTEST_GUILESS_MAIN(TestSignInFlow)

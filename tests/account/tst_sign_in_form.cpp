@@ -795,8 +795,10 @@ void TestSignInForm::modeSwitchLeavesNoShadowBehind()
     QTRY_VERIFY_WITH_TIMEOUT(shown().pixel(beside) != page, orvtest::patienceMs);
 
     screen.flow->switchAuthMode(LoginMode::code, true);
-    QTRY_VERIFY_WITH_TIMEOUT(card->height() < tall.height() - 60, orvtest::patienceMs);
-    QVERIFY(card->mapTo(screen.view.get(), QPoint(0, card->height())).y() + 21 < beside.y());
+    // The card shrinks and then settles where the layout puts it: wait for both.
+    QTRY_VERIFY_WITH_TIMEOUT(card->height() < tall.height() - 60
+                                 && card->mapTo(screen.view.get(), QPoint(0, card->height())).y() + 21 < beside.y(),
+                             orvtest::patienceMs);
     QTRY_COMPARE_WITH_TIMEOUT(shown().pixel(beside), page, orvtest::patienceMs);
 }
 

@@ -3,23 +3,43 @@
 // whose highlight (#12608a) stands at about 1.6:1 on its cards (#3d3d3d). Checked on what is
 // painted: a done item's completion mark and its tick, the dimmed text of the day plan, the
 // focus ring's colour on the window and the cards, and the selected segment of a segmented choice
-// ("公历 / 农历") with its text and the ring of the segment that has the keyboard.
+// ("公历 / 农历") with its text and the ring of the segment that has the keyboard; and a table of
+// the screens' marks drawn by the real widgets: the month picker's focused month, a category's
+// completion ring, the "显示桌面挂件" switch (its track on and off, and its focus ring apart from
+// the track), the month calendar's today, a focused field of an editor and the daily summary, and
+// the selected sign-in tab.
 
+#include "account/orv_sign_in_view.h"
+#include "account/sign_in_flow.h"
 #include "controls/native_contrast.h"
+#include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_segment_selection.h"
+#include "controls/native_text_focus_filter.h"
+#include "main/calendar/orv_month_calendar_view.h"
+#include "main/day_plan/orv_summary_section.h"
+#include "main/day_plan/orv_task_row.h"
 #include "main/day_plan/orv_task_row_style.h"
+#include "main/header/native_schedule_search.h"
+#include "main/header/orv_month_picker.h"
+#include "main/header/orv_more_menu.h"
+#include "main/main_screen_view.h"
+#include "main/state/main_screen_state.h"
+#include "model/orv_model.h"
 #include "platform/native_appearance.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -64,7 +84,64 @@ QString describe(const QColor &a, const QColor &b)
     return u"%1 on %2: %3"_s.arg(a.name(), b.name()).arg(NativeContrast::ratio(a, b), 0, 'f', 2);
 }
 
+// The marks of the app's screens the table checks.
+enum class Mark {
+    monthPickerFocus,
+    completionRing,
+    switchTrack,
+    switchFocusRing,
+    todayCircle,
+    calendarFocus,
+    searchResultFocus,
+    editorField,
+    summaryField,
+    signInTab
+};
+
+// The pixel of `area` in `image` that stands out most against `against`.
+QColor strongest(const QImage &image, const QRect &area, const QColor &against)
+{
+    QColor best = against;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (NativeContrast::ratio(pixel, against) > NativeContrast::ratio(best, against))
+                best = pixel;
+        }
+    }
+    return best;
+}
+
+// The app's palette and colour scheme set to `palette` while it lives.
+class AppPalette
+{
+public:
+    explicit AppPalette(const QPalette &palette) : m_saved(QApplication::palette())
+    {
+        QApplication::setPalette(palette);
+        NativeAppearance::setColorSchemeForTesting(NativeAppearance::colorSchemeOf(palette));
+    }
+    ~AppPalette()
+    {
+        NativeAppearance::setColorSchemeForTesting(std::nullopt);
+        QApplication::setPalette(m_saved);
+    }
+
+private:
+    QPalette m_saved;
+};
+
+// The outermost pixel of the ring round `widget` (drawn just outside it) and the background
+// beyond it, in `image` of `window`, at the middle of the widget's leading edge.
+std::pair<QColor, QColor> ringAndBeyond(const QImage &image, const QWidget *window, const QWidget *widget)
+{
+    const QPoint leading = widget->mapTo(window, QPoint(0, widget->height() / 2));
+    return {image.pixelColor(leading + QPoint(-1, 0)), image.pixelColor(leading + QPoint(-4, 0))};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Mark)
 
 class TestContrast : public QObject
 {
@@ -214,6 +291,260 @@ private Q_SLOTS:
             QVERIFY2(NativeContrast::ratio(edge, face) >= NativeContrast::markRatio,
                      qPrintable(button->text() + u' ' + describe(edge, face)));
         }
+    }
+
+    // Marks of the app's screens as they are drawn in each palette, against what lies beside them.
+    void screenMarks_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<Mark>("mark");
+        const QList<std::pair<const char *, QPalette>> palettes{
+            {"Fusion light", fusionLight()}, {"Fusion dark", fusionDark()}, {"qt6ct darker", qt6ctDarker()}};
+        const QList<std::pair<const char *, Mark>> marks{
+            {"month picker's focused month", Mark::monthPickerFocus},
+            {"completion ring of a category", Mark::completionRing},
+            {"switch track", Mark::switchTrack},
+            {"switch focus ring", Mark::switchFocusRing},
+            {"month calendar's today", Mark::todayCircle},
+            {"month calendar's focused day", Mark::calendarFocus},
+            {"search result with the keyboard", Mark::searchResultFocus},
+            {"focused field in an editor", Mark::editorField},
+            {"focused daily summary", Mark::summaryField},
+            {"selected sign-in tab", Mark::signInTab}};
+        for (const auto &[paletteName, palette] : palettes) {
+            for (const auto &[markName, mark] : marks)
+                QTest::addRow("%s, %s", paletteName, markName) << palette << mark;
+        }
+    }
+    void screenMarks()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(Mark, mark);
+        AppPalette app(palette);
+        switch (mark) {
+        case Mark::monthPickerFocus:
+            monthPickerFocus();
+            break;
+        case Mark::completionRing:
+            completionRing();
+            break;
+        case Mark::switchTrack:
+        case Mark::switchFocusRing:
+            moreSwitch(mark == Mark::switchFocusRing);
+            break;
+        case Mark::todayCircle: {
+            // Dark: the black circle's outline; light: the black circle itself.
+            const QColor background = MainScreenView::screenBackground();
+            const QColor shown = NativeAppearance::isDark() ? OrvMonthCalendarView::todayOutline() : QColor(Qt::black);
+            QVERIFY2(NativeContrast::ratio(shown, background) >= NativeContrast::markRatio,
+                     qPrintable(describe(shown, background)));
+            break;
+        }
+        case Mark::calendarFocus:
+        case Mark::searchResultFocus: {
+            // Surfaces that paint their own background and the ring of the part with the keyboard.
+            const QColor background = mark == Mark::calendarFocus ? MainScreenView::screenBackground()
+                                                                  : NativeScheduleSearch::materialFill();
+            const QColor ring = NativePointerFeedback::focusRingColorOn(QApplication::palette(), background);
+            QVERIFY2(NativeContrast::ratio(ring, background) >= NativeContrast::markRatio,
+                     qPrintable(describe(ring, background)));
+            break;
+        }
+        case Mark::editorField:
+            editorField();
+            break;
+        case Mark::summaryField:
+            summaryField();
+            break;
+        case Mark::signInTab:
+            signInTab();
+            break;
+        }
+    }
+
+private:
+    // A window in front, with the app's text focus rules, holding `content`.
+    struct Shown
+    {
+        explicit Shown(QWidget *content)
+        {
+            window.setAutoFillBackground(true);
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(12, 12, 12, 12);
+            layout->addWidget(content);
+            filter.install();
+            window.show();
+            window.activateWindow();
+        }
+        bool active() { return QTest::qWaitForWindowActive(&window, orvtest::patienceMs); }
+        QImage image() { return window.grab().toImage(); }
+
+        NativeTextFocusFilter filter;
+        QWidget window;
+    };
+
+    static void monthPickerFocus()
+    {
+        OrvModel model;
+        MainScreenState state(&model);
+        QWidget anchor;
+        anchor.setFocusPolicy(Qt::TabFocus);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor, orvtest::patienceMs));
+        anchor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&anchor, orvtest::patienceMs));
+        anchor.setFocus(Qt::TabFocusReason);
+        auto *picker = new OrvMonthPicker(state.context(), 2026, 5, &anchor);
+        picker->popUp();
+        QVERIFY(QTest::qWaitForWindowExposed(picker, orvtest::patienceMs));
+        QTRY_VERIFY_WITH_TIMEOUT(picker->monthCell(5)->hasFocus(), orvtest::patienceMs);
+        // The month shown (filled) and another.
+        for (QWidget *month : {picker->monthCell(5), picker->monthCell(4)}) {
+            if (!month->hasFocus()) {
+                QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+                QApplication::sendEvent(QApplication::focusWidget(), &left);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(NativePointerFeedback::of(month)->isFocusRingShown(), orvtest::patienceMs);
+            const auto [ring, beyond] = ringAndBeyond(picker->grab().toImage(), picker, month);
+            QVERIFY2(NativeContrast::ratio(ring, beyond) >= NativeContrast::markRatio, qPrintable(describe(ring, beyond)));
+        }
+        picker->close();
+    }
+
+    // The mark of an item filed under the category 工作 (#0071e3) on its card.
+    static void completionRing()
+    {
+        auto *card = new QWidget;
+        card->setFixedSize(300, 40);
+        QPalette cardPalette = card->palette();
+        cardPalette.setColor(QPalette::Window, cardPalette.color(QPalette::Base));
+        card->setPalette(cardPalette);
+        card->setAutoFillBackground(true);
+        auto *row = new OrvTaskRow(card);
+        row->setGeometry(0, 0, 300, 40);
+        OrvTaskRow::Look look;
+        look.tint = QColor(u"#0071e3"_s);
+        look.dark = NativeAppearance::isDark();
+        OrvTask task;
+        task.id = u"t"_s;
+        task.title = u"写周报"_s;
+        row->setTask(task, 1, look);
+        Shown shown(card);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window, orvtest::patienceMs));
+        const QImage image = shown.image();
+        const QColor background = card->palette().color(QPalette::Base);
+        const QRectF mark = row->markFrame().translated(row->mapTo(&shown.window, QPoint()));
+        const QRect ring(int(mark.center().x()) - 9, int(mark.center().y()) - 1, 4, 3);
+        const QColor drawn = strongest(image, ring, background);
+        QVERIFY2(NativeContrast::ratio(drawn, background) >= NativeContrast::markRatio, qPrintable(describe(drawn, background)));
+    }
+
+    // "显示桌面挂件": the track, on and off, on the popover's background; and the focus ring, kept
+    // apart from the track by the background (in the light palette its accent is the track's).
+    static void moreSwitch(bool ring)
+    {
+        auto *holder = new QWidget;
+        auto *row = new QHBoxLayout(holder);
+        row->setContentsMargins(8, 8, 8, 8);
+        auto *toggle = new OrvMoreSwitch(holder);
+        nativePointerFeedback(toggle, toggle->sizeHint().height() / 2.0);
+        row->addWidget(toggle);
+        row->addStretch(1);
+        Shown shown(holder);
+        QVERIFY(shown.active());
+        const QColor background = shown.window.palette().color(QPalette::Window);
+        const QPoint origin = toggle->mapTo(&shown.window, QPoint());
+        const int middle = origin.y() + toggle->height() / 2;
+        if (!ring) {
+            for (bool on : {true, false}) {
+                toggle->setChecked(on);
+                const QImage image = shown.image();
+                // The part of the track the knob leaves free.
+                const int x = on ? origin.x() + OrvMoreSwitch::ringGap + 4
+                                 : origin.x() + toggle->width() - OrvMoreSwitch::ringGap - 4;
+                const QColor track = image.pixelColor(x, middle);
+                QVERIFY2(NativeContrast::ratio(track, background) >= NativeContrast::markRatio,
+                         qPrintable((on ? u"on: "_s : u"off: "_s) + describe(track, background)));
+            }
+            return;
+        }
+        toggle->setChecked(true);
+        // The window's activation gave it the focus, which shows no ring; Tab does.
+        toggle->clearFocus();
+        toggle->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(NativePointerFeedback::of(toggle)->isFocusRingShown(), orvtest::patienceMs);
+        const QImage image = shown.image();
+        const QColor gap = image.pixelColor(origin.x() + 1, middle);
+        const QColor drawnRing = strongest(image, QRect(origin.x() - 2, middle - 1, 2, 3), gap);
+        const QColor track = image.pixelColor(origin.x() + OrvMoreSwitch::ringGap + 4, middle);
+        QVERIFY2(NativeContrast::ratio(drawnRing, gap) >= NativeContrast::markRatio, qPrintable(describe(drawnRing, gap)));
+        QVERIFY2(NativeContrast::ratio(track, gap) >= NativeContrast::markRatio, qPrintable(describe(track, gap)));
+    }
+
+    // A text field of an editor with the keyboard: its frame, or the ring round it, on the editor.
+    static void editorField()
+    {
+        auto *form = new QWidget;
+        auto *column = new QVBoxLayout(form);
+        auto *field = new QLineEdit(u"纪念日"_s, form);
+        column->addWidget(field);
+        column->addWidget(new QPushButton(u"保存"_s, form));
+        Shown shown(form);
+        QVERIFY(shown.active());
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
+        frameStandsOut(shown, field);
+    }
+
+    // The daily summary's field with the keyboard, on its card.
+    static void summaryField()
+    {
+        OrvModel model;
+        MainScreenState state(&model);
+        auto *card = new QWidget;
+        QPalette cardPalette = card->palette();
+        cardPalette.setColor(QPalette::Window, cardPalette.color(QPalette::Base));
+        card->setPalette(cardPalette);
+        card->setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(card);
+        auto *section = new OrvSummarySection(state.context(), card);
+        column->addWidget(section);
+        card->setFixedSize(400, 160);
+        Shown shown(card);
+        QVERIFY(shown.active());
+        QWidget *field = section->findChild<QWidget *>(u"summaryField"_s);
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), orvtest::patienceMs);
+        frameStandsOut(shown, field);
+    }
+
+    // Round a focused field, the strongest of its frame and the ring just outside it stands out
+    // against what lies beyond them.
+    static void frameStandsOut(Shown &shown, QWidget *field)
+    {
+        const QImage image = shown.image();
+        const QPoint leading = field->mapTo(&shown.window, QPoint(0, field->height() / 2));
+        const QColor beyond = image.pixelColor(leading + QPoint(-5, 0));
+        const QColor drawn = strongest(image, QRect(leading + QPoint(-2, -1), QSize(4, 3)), beyond);
+        QVERIFY2(NativeContrast::ratio(drawn, beyond) >= NativeContrast::markRatio, qPrintable(describe(drawn, beyond)));
+    }
+
+    // The sign-in mode tab that is selected, on the tabs' track.
+    static void signInTab()
+    {
+        OrvModel model;
+        SignInFlow flow(&model);
+        auto *view = new OrvSignInView(&flow);
+        view->setFixedSize(800, 900);
+        Shown shown(view);
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window, orvtest::patienceMs));
+        auto *tab = view->findChild<NativeInteractivePlainButtonStyle *>(u"authModeTabPassword"_s);
+        QVERIFY(tab && tab->isChecked());
+        const QImage image = shown.image();
+        const QPoint leading = tab->mapTo(&shown.window, QPoint(0, tab->height() / 2));
+        const QColor track = image.pixelColor(leading + QPoint(-2, 0));
+        const QColor edge = strongest(image, QRect(leading + QPoint(0, -1), QSize(2, 3)), track);
+        QVERIFY2(NativeContrast::ratio(edge, track) >= NativeContrast::markRatio, qPrintable(describe(edge, track)));
     }
 };
 

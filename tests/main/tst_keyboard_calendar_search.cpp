@@ -17,6 +17,7 @@
 #include "main/state/screen_navigation.h"
 #include "main/state/search_state.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -260,6 +261,17 @@ private Q_SLOTS:
         QCOMPARE(field->text(), u"book"_s);
         QCOMPARE(panel->resultTitle(1), u"book club"_s);
         QVERIFY(panel->list()->selectionModel()->isRowSelected(1));
+        // Assistive technology hears each result's title, and its kind and period as the eye
+        // reads them in its caption.
+        QAccessibleInterface *results = QAccessible::queryAccessibleInterface(panel->list());
+        QStringList heard;
+        for (int i = 0; i < results->childCount(); ++i) {
+            if (results->child(i)->role() == QAccessible::ListItem)
+                heard.append(results->child(i)->text(QAccessible::Name) + u" / "_s
+                             + results->child(i)->text(QAccessible::Description));
+        }
+        QCOMPARE(heard, (QStringList{u"books to read / 月计划，2026年5月"_s, u"book club / 日程，2026年5月6日"_s,
+                                     u"read two books / 总结，2026年5月4日"_s}));
 
         // Typing takes the keyboard back to the field.
         QTest::keyClicks(field, u"s"_s);

@@ -8,6 +8,8 @@
 #include "notifications/local_notification_timer_units.h"
 #include "test_support.h"
 
+#include <QDBusServer>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -50,7 +53,7 @@ public:
         : LocalNotificationSender(QDBusConnection(QStringLiteral("orv-test-no-bus")))
     {
     }
-    QCoro::Task<bool> send(LocalNotificationRequest request) override
+    orv::GuardedTask<bool> send(LocalNotificationRequest request) override
     {
         if (!working)
             co_return false;
@@ -70,7 +73,7 @@ public:
         : LocalNotificationSender(QDBusConnection(QStringLiteral("orv-test-no-bus")))
     {
     }
-    QCoro::Task<bool> send(LocalNotificationRequest request) override
+    orv::GuardedTask<bool> send(LocalNotificationRequest request) override
     {
         ++waiting;
         const bool answer = co_await qCoro(this, &GatedSender::opened);
@@ -82,6 +85,127 @@ public:
 
 Q_SIGNALS:
     void opened(bool answer);
+};
+
+// Opened by the test: what a wait below waits for.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+// A probe that answers "allowed" once the gate opens.
+QCoro::Task<bool> answerWhenOpened(Gate *gate)
+{
+    co_await qCoro(gate, &Gate::opened);
+    co_return true;
+}
+
+// An empty executable file, standing for the delivery program.
+bool makeProgram(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Whether the task ended with ObjectGone.
+template <typename Task>
+QCoro::Task<bool> endsGone(Task task)
+{
+    try {
+        co_await task;
+    } catch (const orv::ObjectGone &) {
+        co_return true;
+    }
+    co_return false;
+}
+
+// The notification service as a D-Bus peer in this process: it records every call and answers it
+// at once, except calls of the held method, which it answers when the test releases them.
+class HeldPeer : public QDBusVirtualObject
+{
+public:
+    explicit HeldPeer(QString held)
+        : m_held(std::move(held))
+        , m_name(QStringLiteral("orv-test-peer-%1").arg(++s_peers))
+    {
+        connect(&m_server, &QDBusServer::newConnection, this, [this](const QDBusConnection &connection) {
+            QDBusConnection(connection).registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath);
+            m_registered = true;
+        });
+    }
+
+    ~HeldPeer() override { QDBusConnection::disconnectFromPeer(m_name); }
+
+    // The connection the code under test calls the peer on.
+    QDBusConnection connection()
+    {
+        QDBusConnection client = QDBusConnection::connectToPeer(m_server.address(), m_name);
+        if (!orvtest::waitUntil([this] { return m_registered.load(); }))
+            qWarning("the peer took no connection");
+        return client;
+    }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        QMutexLocker locker(&m_mutex);
+        m_calls.append(message.member());
+        if (message.member() == m_held)
+            m_waiting.append({message, connection});
+        else
+            answer(message, connection);
+        return true;
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+
+    bool waitForHeld()
+    {
+        return orvtest::waitUntil([this] {
+            QMutexLocker locker(&m_mutex);
+            return !m_waiting.isEmpty();
+        });
+    }
+
+    void release()
+    {
+        QMutexLocker locker(&m_mutex);
+        for (const auto &[message, connection] : std::as_const(m_waiting))
+            answer(message, connection);
+        m_waiting.clear();
+    }
+
+    QStringList calls()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_calls;
+    }
+
+private:
+    static void answer(const QDBusMessage &call, const QDBusConnection &connection)
+    {
+        QDBusMessage reply = call.createReply();
+        if (call.member() == QLatin1String("GetCapabilities"))
+            reply << QStringList{QStringLiteral("body"), QStringLiteral("body-markup")};
+        else if (call.member() == QLatin1String("Notify"))
+            reply << uint(1);
+        connection.send(reply);
+    }
+
+    static inline int s_peers = 0;
+    QDBusServer m_server;
+    const QString m_held;
+    const QString m_name;
+    std::atomic<bool> m_registered = false;
+    QMutex m_mutex;
+    QStringList m_calls;
+    QList<std::pair<QDBusMessage, QDBusConnection>> m_waiting;
 };
 
 // A store, its centre and a delivery with a recording sender and a clock the test sets.
@@ -362,6 +486,132 @@ private slots:
         QCOMPARE(delivered.size(), 0);
     }
 
+    // The centre goes while its call waits for the store's worker (held up by the store's lock)
+    // or for the probe: the call ends there, and work already queued runs to its end.
+    void centreDestroyedDuringAWait_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("reading the pending list") << QStringLiteral("read") << QStringList{QStringLiteral("kept")};
+        QTest::newRow("changing the pending list")
+            << QStringLiteral("add") << QStringList{QStringLiteral("kept"), QStringLiteral("added")};
+        QTest::newRow("asking whether notifications are allowed")
+            << QStringLiteral("probe") << QStringList{QStringLiteral("kept")};
+    }
+
+    void centreDestroyedDuringAWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(QStringList, stored);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pending.json"));
+        auto store = std::make_shared<LocalNotificationStore>(path);
+        Gate gate;
+        auto centre = std::make_unique<LocalNotificationCenter>(store, [&gate] { return answerWhenOpened(&gate); });
+        QVERIFY(orvtest::await(centre->add(request(QStringLiteral("kept"), {2026, 3, 10, 9, 0}))));
+        QSignalSpy changed(centre.get(), &LocalNotificationCenter::pendingChanged);
+
+        QLockFile held(path + QStringLiteral(".lock"));
+        QVERIFY(held.lock());
+        std::optional<QCoro::Task<bool>> gone;
+        if (wait == QLatin1String("read")) {
+            // Queued behind a change that waits for the lock.
+            centre->removePendingRequests({QStringLiteral("unknown")});
+            gone.emplace(endsGone(centre->pendingRequests()));
+        } else if (wait == QLatin1String("add")) {
+            gone.emplace(endsGone(centre->add(request(QStringLiteral("added"), {2026, 3, 11, 9, 0}))));
+        } else {
+            gone.emplace(endsGone(centre->authorizationStatus()));
+        }
+        held.unlock();
+        centre.reset(); // waits for the queued work
+        gate.open();
+        QVERIFY(orvtest::waitUntil([&] { return gone->isReady(); }));
+        QVERIFY(orvtest::await(std::move(*gone)));
+        QCOMPARE(changed.size(), 0);
+        QStringList identifiers;
+        for (const LocalNotificationRequest &r : store->read())
+            identifiers.append(r.identifier);
+        QCOMPARE(identifiers, stored);
+    }
+
+    // The delivery outlives a sender that goes while the service has not answered: the request
+    // counts as not shown and goes back to the store for the retry.
+    void senderGoneMeansNotShown()
+    {
+        QTemporaryDir folder;
+        DeliveryFixture f(folder.filePath(QStringLiteral("pending.json")),
+                          QDateTime(QDate(2026, 3, 10), QTime(9, 0), kShanghai));
+        f.seed({request(QStringLiteral("due"), {2026, 3, 10, 9, 0})});
+        HeldPeer peer(QStringLiteral("Notify"));
+        auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
+        LocalNotificationDelivery::Options options;
+        options.now = [&f] { return f.now; };
+        options.zone = [] { return kShanghai; };
+        LocalNotificationDelivery delivery(f.centre.get(), sender.get(), options);
+        QSignalSpy delivered(&delivery, &LocalNotificationDelivery::delivered);
+
+        orv::GuardedTask<int> run = delivery.deliverDue();
+        QVERIFY(peer.waitForHeld());
+        sender.reset();
+        peer.release();
+        QCOMPARE(orvtest::await(std::move(run)), 0);
+        QCOMPARE(delivered.size(), 0);
+        QCOMPARE(f.pendingIdentifiers(), QStringList{QStringLiteral("due")});
+    }
+
+    // The delivery outlives a centre that goes while it takes the due requests: nothing is shown,
+    // and the run ends.
+    void centreGoneMeansNothingDue()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pending.json"));
+        DeliveryFixture f(path, QDateTime(QDate(2026, 3, 10), QTime(9, 0), kShanghai));
+        f.seed({request(QStringLiteral("due"), {2026, 3, 10, 9, 0})});
+        QSignalSpy delivered(f.delivery.get(), &LocalNotificationDelivery::delivered);
+
+        QLockFile held(path + QStringLiteral(".lock"));
+        QVERIFY(held.lock());
+        orv::GuardedTask<int> run = f.delivery->deliverDue();
+        held.unlock();
+        f.centre.reset();
+        QCOMPARE(orvtest::await(std::move(run)), 0);
+        QCOMPARE(delivered.size(), 0);
+        QVERIFY(f.sender.sent.isEmpty());
+    }
+
+    // The sender goes while the notification service has not answered one of its calls: the call
+    // ends there, and nothing more reaches the service. (The timer units' waits are held by the
+    // dunst suite's stand-in user manager.)
+    void senderDestroyedDuringADBusCall_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QStringList>("calls");
+        const QString capabilities = QStringLiteral("GetCapabilities");
+        QTest::newRow("asking whether a service answers")
+            << QStringLiteral("GetServerInformation") << QStringList{QStringLiteral("GetServerInformation")};
+        QTest::newRow("reading the service's capabilities") << capabilities << QStringList{capabilities};
+        QTest::newRow("showing a request")
+            << QStringLiteral("Notify") << QStringList{capabilities, QStringLiteral("Notify")};
+    }
+
+    void senderDestroyedDuringADBusCall()
+    {
+        QFETCH(QString, held);
+        QFETCH(QStringList, calls);
+        HeldPeer peer(held);
+        auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
+        orv::GuardedTask<bool> call = held == QLatin1String("GetServerInformation")
+            ? sender->serviceAnswers()
+            : sender->send(request(QStringLiteral("due"), {2026, 3, 10, 9, 0}));
+        QVERIFY(peer.waitForHeld());
+        sender.reset();
+        peer.release();
+        QVERIFY(orvtest::waitUntil([&] { return call.isReady(); }));
+        QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(call)));
+        QCOMPARE(peer.calls(), calls);
+    }
+
     void refusedRequestIsKeptAndRetried()
     {
         QTemporaryDir folder;
@@ -441,10 +691,7 @@ private slots:
                                             QDBusConnection(QStringLiteral("orv-test-no-bus")));
         QVERIFY(!missing.writeUnits()); // no program there yet
 
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(makeProgram(program));
         LocalNotificationTimerUnits units(folder.filePath(QStringLiteral("units")), program,
                                           QDBusConnection(QStringLiteral("orv-test-no-bus")));
         QVERIFY(!orvtest::await(units.install()));
@@ -465,10 +712,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString program = folder.filePath(QStringLiteral("orv-reminders"));
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(makeProgram(program));
         const QString unitFolder = folder.filePath(QStringLiteral("units"));
         const QString timer = QDir(unitFolder).filePath(LocalNotificationTimerUnits::kTimerUnit);
         const QString service = QDir(unitFolder).filePath(LocalNotificationTimerUnits::kServiceUnit);

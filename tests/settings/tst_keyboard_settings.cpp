@@ -13,6 +13,7 @@
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
 #include "settings/native_schedule_panel_sheet.h"
+#include "support/accessibility.h"
 #include "support/keyboard.h"
 
 #include <QAccessible>
@@ -26,6 +27,8 @@
 
 using namespace Qt::StringLiterals;
 namespace keyboard = orvtest::keyboard;
+using orvtest::accessible::descendants;
+using orvtest::accessible::names;
 
 namespace {
 
@@ -338,6 +341,137 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel->findChild<QWidget *>(row), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), f.panel->findChild<QWidget *>(u"addButton"_s),
                                   orvtest::patienceMs);
+    }
+
+    // Read through QAccessible: the panel's title and section captions are headings; in the
+    // anniversary editor the title is a heading, 公历 / 农历 are radio buttons (the one chosen
+    // checked), and each drop-down, read by its value, is labelled by 月, 日, 提醒一 or 提醒二; the
+    // category editor's preset colours are radio buttons.
+    void panelsAndEditorsForAssistiveTechnology()
+    {
+        Panel f;
+        f.alice().anniversaries.append(anniversaryA1());
+        f.open(NativeSchedulePanel::anniversaries);
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(f.panel.get());
+        const QStringList headings = names(descendants(panel, QAccessible::Heading));
+        QVERIFY2(headings.contains(u"纪念日"_s), qPrintable(headings.join(u", "_s)));
+        QVERIFY2(headings.contains(u"纪念日列表"_s), qPrintable(headings.join(u", "_s)));
+
+        QVERIFY(f.pressAdd());
+        NativeSettingsSheet *sheet = f.sheet();
+        QVERIFY(sheet);
+        QAccessibleInterface *editor = QAccessible::queryAccessibleInterface(sheet);
+        QCOMPARE(names(descendants(editor, QAccessible::Heading)), QStringList{u"添加纪念日"_s});
+        const QList<QAccessibleInterface *> radios = descendants(editor, QAccessible::RadioButton);
+        QCOMPARE(names(radios), (QStringList{u"公历"_s, u"农历"_s}));
+        QVERIFY(radios.first()->state().checked);
+        QVERIFY(!radios.last()->state().checked);
+        QVERIFY(descendants(editor, QAccessible::CheckBox).size() <= 1); // only "截图中显示"
+        for (const auto &[name, label] : {std::pair{u"monthPicker"_s, u"月"_s}, std::pair{u"dayPicker"_s, u"日"_s},
+                                          std::pair{u"firstReminderPicker"_s, u"提醒一"_s},
+                                          std::pair{u"secondReminderPicker"_s, u"提醒二"_s}}) {
+            QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(sheet->findChild<QComboBox *>(name));
+            QStringList labels;
+            for (const auto &relation : picker->relations(QAccessible::Label))
+                labels.append(relation.first->text(QAccessible::Name));
+            QVERIFY2(labels.contains(label), qPrintable(name + u": "_s + labels.join(u", "_s)));
+        }
+
+        f.panel.reset();
+        Panel categories;
+        categories.open(NativeSchedulePanel::calendars);
+        QVERIFY(categories.pressAdd());
+        NativeSettingsSheet *categorySheet = categories.sheet();
+        QVERIFY(categorySheet);
+        const QList<QAccessibleInterface *> swatches =
+            descendants(QAccessible::queryAccessibleInterface(categorySheet), QAccessible::RadioButton);
+        QCOMPARE(swatches.size(), 10);
+        QCOMPARE(std::count_if(swatches.cbegin(), swatches.cend(), [](QAccessibleInterface *swatch) {
+                     return swatch->state().checked;
+                 }),
+                 1);
+    }
+
+    // Escape in an editor's field leaves the editor open with the keyboard resting beside the
+    // field, which shows the ring; Tab goes on to the control after the field, not to the top.
+    void escapeInAFieldKeepsTheKeyboardThere_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("anniversary name") << int(NativeSchedulePanel::anniversaries) << u"anniversaryNameField"_s;
+        QTest::newRow("anniversary year") << int(NativeSchedulePanel::anniversaries) << u"yearField"_s;
+        QTest::newRow("category name") << int(NativeSchedulePanel::calendars) << u"calendarNameField"_s;
+    }
+    void escapeInAFieldKeepsTheKeyboardThere()
+    {
+        QFETCH(int, panel);
+        QFETCH(QString, field);
+        Panel f;
+        f.open(NativeSchedulePanel(panel));
+        QVERIFY(f.pressAdd());
+        NativeSettingsSheet *sheet = f.sheet();
+        QVERIFY(sheet);
+        QVERIFY(f.tabTo(field));
+        keyboard::press(Qt::Key_Tab);
+        QWidget *after = QApplication::focusWidget();
+        QVERIFY(f.tabTo(field));
+        QWidget *edit = QApplication::focusWidget();
+        keyboard::press(Qt::Key_Escape);
+        QVERIFY(f.panel->sheet());
+        QVERIFY(!edit->hasFocus());
+        QCOMPARE(QApplication::focusWidget()->window(), sheet);
+        QVERIFY(NativePointerFeedback::of(edit) && NativePointerFeedback::of(edit)->isFocusRingShown());
+        keyboard::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QVERIFY(showsFocus(after));
+        QVERIFY(!NativePointerFeedback::of(edit)->isFocusRingShown());
+        // The next Escape is the editor's: it closes.
+        keyboard::press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
+    }
+
+    // An anniversary row takes a plan row's keys: the Menu key and Shift+F10 open its menu under
+    // it, Delete asks to delete it (the alert, whose "删除" deletes at the service).
+    void anniversaryRowKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << false;
+    }
+    void anniversaryRowKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, menu);
+        Panel f;
+        f.alice().anniversaries.append(anniversaryA1());
+        f.open(NativeSchedulePanel::anniversaries);
+        const QString row = u"anniversaryRow:a1"_s;
+        QVERIFY(f.tabTo(row));
+        if (key == Qt::Key_Menu)
+            keyboard::menuKey();
+        else
+            keyboard::press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (menu) {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
+            auto *opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QWidget *rowWidget = f.panel->findChild<QWidget *>(row);
+            QVERIFY(opened->geometry().top() >= rowWidget->mapToGlobal(QPoint(0, rowWidget->height())).y() - 1);
+            keyboard::press(Qt::Key_Down);
+            keyboard::press(Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->deletionAlert() && f.panel->deletionAlert()->isActiveWindow(), orvtest::patienceMs);
+        keyboard::press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.panel->deletionAlert()->confirmButton());
+        keyboard::press(Qt::Key_Return);
+        QVERIFY(orvtest::waitForRequests(f.service, "DELETE", anniversaryPath));
+        QCOMPARE(orvtest::requestsTo(f.service, anniversaryPath).last().json().value(u"id"_s).toString(), u"a1"_s);
+        // The deletion ends (the row goes) before the model does.
+        QVERIFY(orvtest::waitUntil([&] { return !f.panel->findChild<QWidget *>(row); }));
+        QVERIFY(orvtest::waitUntilSettled(*f.model));
     }
 
     // Round each panel and editor with Tab: every stop shows the focus; the form is no stop.

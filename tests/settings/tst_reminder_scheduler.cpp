@@ -121,7 +121,11 @@ struct Fixture
         store = std::make_shared<HeldStore>(folder.filePath(QStringLiteral("pending.json")));
         centre = std::make_unique<LocalNotificationCenter>(store, [this]() { return probe(); });
         NativeReminderScheduler::Clock clock;
-        clock.now = [now] { return now; };
+        clock.now = [this, now] {
+            if (beforePlanning)
+                beforePlanning();
+            return now;
+        };
         clock.zone = [] { return kShanghai; };
         scheduler = std::make_unique<NativeReminderScheduler>(centre.get(), clock);
     }
@@ -159,6 +163,8 @@ struct Fixture
     Gate gate;
     bool allowed = true;
     int probes = 0;
+    // Runs when a refresh reads the clock, just before it plans the days.
+    std::function<void()> beforePlanning;
 };
 
 // One anniversary on each of 70 days from 2 March on, reminded on the day.
@@ -364,7 +370,7 @@ private slots:
         f.gate.held = true;
         std::optional<bool> first;
         std::optional<bool> second;
-        auto run = [](QCoro::Task<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
+        auto run = [](orv::GuardedTask<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
             *result = co_await task;
         };
         auto a = run(f.scheduler->refresh(manyAnniversaries(), true), &first);
@@ -469,7 +475,7 @@ private slots:
     {
         SessionFixture f;
         std::optional<bool> result;
-        auto run = [](QCoro::Task<bool> task, std::optional<bool> *done) -> QCoro::Task<> {
+        auto run = [](orv::GuardedTask<bool> task, std::optional<bool> *done) -> QCoro::Task<> {
             *done = co_await task;
         };
         // The sign-in's own clean-up of the file goes first (the worker keeps the order of calls).
@@ -493,7 +499,7 @@ private slots:
         Fixture f(at(2026, 3, 1, 10));
         std::optional<bool> first;
         std::optional<bool> second;
-        auto run = [](QCoro::Task<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
+        auto run = [](orv::GuardedTask<bool> task, std::optional<bool> *result) -> QCoro::Task<> {
             *result = co_await task;
         };
         f.store->held = true;
@@ -512,6 +518,73 @@ private slots:
         QCOMPARE(describeOwn(f.pending()),
                  (QStringList{QStringLiteral("orv-anniversary-B-2026-03-10-a0|乙|2026-03-10 09:00"),
                               QStringLiteral("orv-anniversary-B-2027-03-10-a0|乙|2027-03-10 09:00")}));
+    }
+
+    // The scheduler or the centre goes during each wait of a refresh: the probe, the pending list
+    // (queued behind a change the store holds), the planning on the scheduler's worker, and an
+    // addition (held by the store). The scheduler's going ends the call there (ObjectGone); the
+    // centre's going ends it as finding the centre gone does. Either way the store receives no
+    // change after the one that was waiting.
+    void objectGoesDuringAWait_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<bool>("schedulerGoes");
+        QTest::addColumn<QString>("ends");
+        QTest::addColumn<int>("updates");
+        QTest::addColumn<int>("own");
+        const QString gone = QStringLiteral("ObjectGone");
+        const QString no = QStringLiteral("false");
+        const QString yes = QStringLiteral("true");
+        QTest::newRow("scheduler, asking the probe") << QStringLiteral("probe") << true << gone << 0 << 0;
+        QTest::newRow("scheduler, reading the pending list") << QStringLiteral("read") << true << gone << 1 << 0;
+        QTest::newRow("scheduler, planning the days") << QStringLiteral("plan") << true << gone << 0 << 0;
+        QTest::newRow("scheduler, adding a request") << QStringLiteral("add") << true << gone << 1 << 1;
+        QTest::newRow("centre, asking the probe") << QStringLiteral("probe") << false << no << 0 << 0;
+        QTest::newRow("centre, reading the pending list") << QStringLiteral("read") << false << no << 1 << 0;
+        QTest::newRow("centre, adding a request") << QStringLiteral("add") << false << yes << 1 << 1;
+    }
+
+    void objectGoesDuringAWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(bool, schedulerGoes);
+        QFETCH(QString, ends);
+        QFETCH(int, updates);
+        QFETCH(int, own);
+        Fixture f(at(2026, 3, 1, 10));
+        f.seed({foreignRequest(1)});
+        const int seeded = f.store->updates;
+        const auto destroy = [&f, schedulerGoes] {
+            if (schedulerGoes)
+                f.scheduler.reset();
+            else
+                f.centre.reset(); // waits for the work queued on it
+        };
+
+        if (wait == QLatin1String("probe")) {
+            f.gate.held = true;
+        } else if (wait == QLatin1String("read")) {
+            f.store->held = true;
+            f.centre->removePendingRequests({QStringLiteral("unknown")});
+        } else if (wait == QLatin1String("add")) {
+            f.store->held = true;
+        } else {
+            // Queued now, it runs before the planning's end is seen.
+            f.beforePlanning = [destroy] { QMetaObject::invokeMethod(QCoreApplication::instance(), destroy, Qt::QueuedConnection); };
+        }
+        QCoro::Task<std::optional<bool>> refresh = orv::unlessGone(f.scheduler->refresh(manyAnniversaries(), true));
+        if (f.store->held)
+            QVERIFY(orvtest::waitUntil([&] { return f.store->entered.available() > 0; }));
+        f.store->held = false;
+        f.store->resume.release();
+        if (wait != QLatin1String("plan"))
+            destroy();
+        f.gate.open();
+        QVERIFY(orvtest::waitUntil([&] { return refresh.isReady(); }));
+        const std::optional<bool> result = orvtest::await(std::move(refresh));
+        QCOMPARE(result ? QVariant(*result).toString() : QStringLiteral("ObjectGone"), ends);
+        QCOMPARE(f.store->updates - seeded, updates);
+        QCOMPARE(describeOwn(f.store->read()).size(), own);
     }
 };
 

@@ -159,6 +159,9 @@ private Q_SLOTS:
     void anniversariesCreateEditAndDelete();
     void anniversaryListByNextDateFollowsTheDay();
     void bellReportsWhetherNotificationsAreAllowed();
+    void destroyedWhileTheBellWaits();
+    void destroyedWhileAnEditorSaves_data();
+    void destroyedWhileAnEditorSaves();
 };
 
 void TestSchedulePanel::headerFollowsThePanel()
@@ -512,6 +515,84 @@ void TestSchedulePanel::bellReportsWhetherNotificationsAreAllowed()
     NativeSchedulePanelSheet bare(NativeSchedulePanel::anniversaries, f.model.get());
     orvtest::await(bare.notifyReminders());
     QCOMPARE(*bare.permissionMessage(), NativeSchedulePanelSheet::deniedText);
+}
+
+// The panel goes while the bell waits for the reminder scheduler (a sleep here): the bell's run
+// ends there without touching it.
+void TestSchedulePanel::destroyedWhileTheBellWaits()
+{
+    PanelFixture f;
+    NativeSchedulePanelSheet *panel = f.open(NativeSchedulePanel::anniversaries);
+    orv::GuardedTask<> bell = panel->notifyReminders();
+    QCOMPARE(f.reminderCalls.size(), 1);
+    f.panel.reset();
+    QVERIFY(orvtest::waitUntil([&] { return bell.isReady(); }));
+    QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(bell)));
+}
+
+// The panel, and with it the open editor, goes while the editor's save waits for the model to be
+// idle or for the service: the save's request still goes out once and lands, and the editor's
+// save step ends without touching it.
+void TestSchedulePanel::destroyedWhileAnEditorSaves_data()
+{
+    QTest::addColumn<NativeSchedulePanel>("which");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("modelBusy");
+    const auto calendars = NativeSchedulePanel::calendars;
+    QTest::newRow("a category, waiting for the service") << calendars << u"addCalendarButton"_s << calendarPath << false;
+    QTest::newRow("an anniversary, waiting for the service")
+        << NativeSchedulePanel::anniversaries << u"addButton"_s << anniversaryPath << false;
+    QTest::newRow("a display colour, waiting for the service")
+        << calendars << u"colorRow:anniversaryColor"_s << preferencesPath << false;
+    QTest::newRow("a display colour, waiting for the model to be idle")
+        << calendars << u"colorRow:anniversaryColor"_s << preferencesPath << true;
+}
+
+void TestSchedulePanel::destroyedWhileAnEditorSaves()
+{
+    QFETCH(NativeSchedulePanel, which);
+    QFETCH(QString, opener);
+    QFETCH(QString, path);
+    QFETCH(bool, modelBusy);
+    PanelFixture f;
+    NativeSchedulePanelSheet *panel = f.open(which);
+    QVERIFY(f.click(opener));
+    QVERIFY(orvtest::waitUntil([&] { return panel->sheet() && panel->sheet()->editor(); }));
+    QWidget *editor = panel->sheet()->editor();
+    for (const QString &field : {u"calendarNameField"_s, u"anniversaryNameField"_s}) {
+        if (auto *name = editor->findChild<QLineEdit *>(field))
+            name->setText(u"工作"_s);
+    }
+
+    std::optional<QCoro::Task<bool>> busy;
+    if (modelBusy) {
+        f.service.scriptNext("GET", u"v1/tasks"_s, orvtest::heldReply());
+        busy.emplace(f.model->refresh());
+        QVERIFY(orvtest::waitUntil([&] { return f.service.heldCount() == 1; }));
+    } else {
+        f.service.scriptNext("POST", path, orvtest::heldReply());
+    }
+    std::optional<orv::GuardedTask<>> save;
+    if (auto *calendar = qobject_cast<NativeCalendarEditor *>(editor))
+        save.emplace(calendar->submit());
+    else if (auto *anniversary = qobject_cast<NativeAnniversaryEditor *>(editor))
+        save.emplace(anniversary->submit());
+    else
+        save.emplace(qobject_cast<NativeDisplayColorEditor *>(editor)->submit());
+    QVERIFY(orvtest::waitUntil([&] { return f.service.heldCount() == 1; }));
+    QVERIFY(!save->isReady());
+
+    f.panel.reset();
+    f.service.releaseHeld();
+    QVERIFY(orvtest::waitUntil([&] { return save->isReady(); }));
+    QVERIFY_THROWS_EXCEPTION(orv::ObjectGone, orvtest::await(std::move(*save)));
+    if (busy)
+        QVERIFY(orvtest::await(std::move(*busy)));
+    QVERIFY(orvtest::waitForRequests(f.service, "POST", path));
+    QVERIFY(orvtest::waitUntilSettled(*f.model));
+    QCOMPARE(orvtest::countRequests(f.service, "POST", path), 1);
+    QCOMPARE(f.model->message(), std::nullopt);
 }
 
 QTEST_MAIN(TestSchedulePanel)

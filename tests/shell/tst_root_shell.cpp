@@ -170,6 +170,32 @@ private Q_SLOTS:
             QCOMPARE(shell.find<QLabel>(QStringLiteral("restorationLabel"))->text(), QStringLiteral("正在加载日程…"));
     }
 
+    // The main window is named as its title bar reads on every screen: the screen's title, else
+    // the product's name (the signed-in screen has no title of its own).
+    void mainWindowNamedOnEveryScreen_data()
+    {
+        QTest::addColumn<Start>("start");
+        QTest::newRow("signed out") << Start::signedOut;
+        QTest::newRow("signed in") << Start::signedIn;
+    }
+    void mainWindowNamedOnEveryScreen()
+    {
+        QFETCH(Start, start);
+        Shell shell;
+        QMainWindow window;
+        window.setCentralWidget(shell.root.release());
+        shell.root.reset(); // the window owns the root now
+        if (start == Start::signedIn)
+            shell.saveSession();
+        shell.scene.setPhase(ScenePhase::Phase::active);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window, orvtest::patienceMs));
+        auto *root = static_cast<OrvRoot *>(window.centralWidget());
+        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), start == Start::signedIn ? OrvRoot::Screen::schedule : OrvRoot::Screen::signIn, orvtest::patienceMs);
+        QAccessibleInterface *main = QAccessible::queryAccessibleInterface(&window);
+        QCOMPARE(main->text(QAccessible::Name), QStringLiteral("岚序手账"));
+    }
+
     void routeTable()
     {
         QCOMPARE(OrvRoot::route(true, true), OrvRoot::Screen::schedule);

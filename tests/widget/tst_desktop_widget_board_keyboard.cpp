@@ -218,6 +218,31 @@ private Q_SLOTS:
         QCOMPARE(countRequests(k.f.fixture.service, "DELETE", u"v1/tasks/d3"_s), 0);
     }
 
+    // F2 on an anniversary's row opens the anniversary editor with the keyboard; Escape leaves its
+    // field and Escape closes it: the keyboard is back on the row, in the widget's window.
+    void anniversaryEditorGivesTheKeyboardBackToItsRow()
+    {
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
+        const OrvTask anniversary = k.board->rows(Section::today).constLast();
+        QVERIFY(anniversary.isGeneratedAnniversary());
+        QVERIFY(k.tabTo(k.row(Section::today, "d1")));
+        k.press(Qt::Key_End);
+        QWidget *row = k.row(Section::today, anniversary.id);
+        QCOMPARE(k.focus(), row);
+        k.press(Qt::Key_F2);
+        QTRY_VERIFY_WITH_TIMEOUT(k.view->anniversaryEditor() && k.view->anniversaryEditor()->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus()->objectName(), u"anniversaryNameField"_s, orvtest::patienceMs);
+        k.press(Qt::Key_Escape);
+        QVERIFY(k.view->anniversaryEditor());
+        k.press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!k.view->anniversaryEditor(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(k.view->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), row, orvtest::patienceMs);
+        QVERIFY(k.ringOn(row));
+        QCOMPARE(countRequests(k.f.fixture.service, "POST", u"v1/schedule/anniversary"_s), 0);
+    }
+
     void addThroughPlusThenMenuAndEscape()
     {
         KeyboardBoard k;

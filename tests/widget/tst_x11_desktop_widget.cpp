@@ -1,8 +1,12 @@
 // The desktop widget's window under a real window manager (openbox on a private Xvfb display):
 // the states the manager applied, read back with xprop, and the position with xwininfo; shown and
-// released with the switch and with signing in and out.
+// released with the switch and with signing in and out; F6 pressed through the X server takes the
+// keyboard into it and back to the main window.
 
+#include "controls/native_keyboard_focus.h"
+#include "shell/native_mac_text_focus_delegate.h"
 #include "support/test_support.h"
+#include "support/x11_keyboard.h"
 #include "widget/desktop_widget_board_view.h"
 #include "widget/desktop_widget_window.h"
 #include "widget/native_desktop_widget.h"
@@ -13,6 +17,8 @@
 #include <QDialog>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -287,6 +293,51 @@ private Q_SLOTS:
                                   qPrintable(stackingOrder().join(u' ')), orvtest::patienceMs);
         dialog->reject();
         QTRY_VERIFY_WITH_TIMEOUT(!board->deleting(), orvtest::patienceMs);
+    }
+
+    // F6 from the main window makes the widget the active window with the keyboard on its first
+    // control, although the widget stays below other windows and out of the taskbar; Tab keeps it
+    // there; F6 and Escape give it back to the main window's control that had it.
+    void f6BetweenTheMainWindowAndTheWidget()
+    {
+        orvtest::ServiceFixture fixture;
+        fixture.signIn();
+        NativeMacTextFocusDelegate delegate;
+        delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        delegate.install();
+        delegate.desktopWidget()->connect(fixture.model.get());
+        QWidget *widget = delegate.desktopWidget()->window();
+        QVERIFY(widget);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(widget)).viewable, orvtest::patienceMs);
+
+        QWidget main;
+        main.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
+        main.setGeometry(500, 100, 400, 300);
+        auto *column = new QVBoxLayout(&main);
+        auto *first = new QPushButton(u"first"_s, &main);
+        auto *second = new QPushButton(u"second"_s, &main);
+        column->addWidget(first);
+        column->addWidget(second);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main, orvtest::patienceMs));
+        main.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), orvtest::patienceMs);
+        second->setFocus(Qt::TabFocusReason);
+
+        orvtest::x11::RealKeyboard keys;
+        for (const xcb_keysym_t back : {orvtest::x11::f6Key, orvtest::x11::escapeKey}) {
+            QVERIFY(keys.press(orvtest::x11::f6Key));
+            QTRY_VERIFY_WITH_TIMEOUT(widget->isActiveWindow(), orvtest::patienceMs);
+            QWidget *stop = NativeKeyboardFocus::firstStop(widget);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), stop, orvtest::patienceMs);
+            QVERIFY(keys.press(orvtest::x11::tabKey));
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != stop, orvtest::patienceMs);
+            QCOMPARE(QApplication::focusWidget()->window(), widget);
+            QVERIFY(keys.press(back));
+            QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), orvtest::patienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), second, orvtest::patienceMs);
+        }
+        delegate.remove();
     }
 
     // A top panel and a dock on the left, as real clients with struts: the window starts right of

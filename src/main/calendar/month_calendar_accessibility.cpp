@@ -34,8 +34,12 @@ public:
             return OrvMonthCalendarView::accessibleLabel(m_date);
         case QAccessible::Value:
             return m_view->accessibleValue(m_date);
-        case QAccessible::Description:
-            return m_view->lunarCaption(m_date);
+        case QAccessible::Description: {
+            // Assistive technology reads a button's name and description, not its value.
+            const QString lunar = m_view->lunarCaption(m_date);
+            const QString count = m_view->accessibleValue(m_date);
+            return lunar.isEmpty() ? count : count + QStringLiteral("，") + lunar;
+        }
         default:
             return {};
         }

@@ -2,9 +2,9 @@
 
 // Accessibility of the month calendar's painted cells: the list's viewport reports the visible
 // cells as its children, each a button named by its date (year, month, day and weekday in
-// Chinese) whose value is "N 项" with all of the day's items and whose description is the lunar
-// caption, selected when it is the selected day, focused when the keyboard is on it. Item lines
-// are not reported.
+// Chinese) whose value is "N 项" with all of the day's items and whose description tells the same
+// count and the lunar caption ("9 项，十九"), selected when it is the selected day, focused when
+// the keyboard is on it. Item lines are not reported.
 
 class OrvMonthCalendarView;
 

@@ -116,6 +116,9 @@ public:
     QString lunarCaption(QDate day);
     // Accessibility of a cell: the date in Chinese with its weekday, and "N 项" counting every item.
     static QString accessibleLabel(QDate day);
+    // The outline of today's black circle in the dark appearance, where the circle alone hardly
+    // shows on the screen's background: white, made to stand out at 3:1 there.
+    static QColor todayOutline();
     QString accessibleValue(QDate day);
 
     // MARK: Geometry (visible-area coordinates: origin at the top left of the list's visible part)

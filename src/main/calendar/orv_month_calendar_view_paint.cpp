@@ -5,6 +5,7 @@
 #include "main/calendar/orv_month_calendar_view.h"
 
 #include "controls/native_account_style.h"
+#include "controls/native_contrast.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/struck_text.h"
 #include "main/calendar/month_calendar_days.h"
@@ -230,8 +231,9 @@ void OrvMonthCalendarView::paintFocusedDay(QPainter &painter)
     const QRectF cell = cellRect(row, column);
     painter.save();
     painter.setClipRect(QRectF(0, cell.top(), viewport()->width(), cell.height()));
-    NativePointerFeedback::paintFocusRing(painter, cell.adjusted(inset, inset, -inset, -inset),
-                                          NativePointerFeedback::defaultRadius, palette().color(QPalette::Highlight));
+    NativePointerFeedback::paintFocusRing(
+        painter, cell.adjusted(inset, inset, -inset, -inset), NativePointerFeedback::defaultRadius,
+        NativePointerFeedback::focusRingColorOn(palette(), MainScreenView::screenBackground()));
     painter.restore();
 }
 
@@ -255,6 +257,12 @@ void OrvMonthCalendarView::paintRow(QPainter &painter, int row, const QRectF &ex
         paintCell(painter, rect, days[column], column > 4);
     }
     painter.restore();
+}
+
+QColor OrvMonthCalendarView::todayOutline()
+{
+    const QColor background = MainScreenView::screenBackground();
+    return NativeContrast::readable(QColor::fromRgbF(1, 1, 1, 0.35), background, NativeContrast::markRatio);
 }
 
 void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDate date, bool weekend)
@@ -310,7 +318,7 @@ void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDat
         painter.setBrush(Qt::black);
         painter.drawEllipse(circle);
         if (NativeAppearance::isDark()) {
-            painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.35), 1));
+            painter.setPen(QPen(todayOutline(), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         }

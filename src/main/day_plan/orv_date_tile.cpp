@@ -1,5 +1,6 @@
 #include "main/day_plan/orv_date_tile.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_contrast.h"
 #include "controls/native_date_tile_hover_surface.h"
 #include "controls/native_pointer_feedback.h"
@@ -7,74 +8,20 @@
 #include "main/day_plan/orv_task_row_style.h"
 #include "platform/native_appearance.h"
 
-#include <QAccessibleWidget>
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The tile as assistive technology sees it: a button named by its day, whose value tells the
-// day's count ("无事项", "3 项，全部完成", "1 项未完成"), selected while its day is, and pressed to
-// select its day as a click does.
-class DateTileAccessible final : public QAccessibleWidget
-{
-public:
-    explicit DateTileAccessible(OrvDateTile *tile) : QAccessibleWidget(tile, QAccessible::Button) {}
-
-    QStringList actionNames() const override
-    {
-        QStringList names = QAccessibleWidget::actionNames();
-        if (widget()->isEnabled())
-            names.prepend(pressAction());
-        return names;
-    }
-
-    void doAction(const QString &name) override
-    {
-        if (name == pressAction()) {
-            if (widget()->isEnabled())
-                static_cast<OrvDateTile *>(widget())->click();
-            return;
-        }
-        QAccessibleWidget::doAction(name);
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return static_cast<OrvDateTile *>(widget())->day().accessibleValue();
-        return QAccessibleWidget::text(kind);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        const auto *tile = static_cast<OrvDateTile *>(widget());
-        state.selectable = true;
-        state.selected = tile->day().selected;
-        state.focused = tile->isFocusRingShown();
-        return state;
-    }
-};
-
-QAccessibleInterface *dateTileAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("OrvDateTile"))
-        return new DateTileAccessible(static_cast<OrvDateTile *>(object));
-    return nullptr;
-}
-
-} // namespace
-
 OrvDateTile::OrvDateTile(QWidget *parent) : NativeInteractivePlainButtonStyle(Form::dateTile, parent)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(dateTileAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     setCheckable(true);
+    // Assistive technology reads a button named by its day that tells the day's count ("无事项",
+    // "3 项，全部完成", "1 项未完成"), selected while its day is, and pressed to select its day as a
+    // click does; the keyboard is on it while the strip draws its ring.
+    NativeAccessibleRoles::ButtonRole role;
+    role.checkMeansSelected = true;
+    role.focused = [this] { return m_focusRing; };
+    NativeAccessibleRoles::markButton(this, std::move(role));
     setFocusPolicy(Qt::NoFocus);
     // The hover highlight is part of the tile's own painting.
     connect(pointerFeedback(), &NativePointerFeedback::changed, this, qOverload<>(&QWidget::update));
@@ -103,6 +50,7 @@ void OrvDateTile::setDay(const DateStripDay &day)
     m_day = day;
     setObjectName(u"dateTile-"_s + day.date.toString(Qt::ISODate));
     setAccessibleName(QString::number(day.dayNumber()) + u"日 "_s + day.weekdayName());
+    setAccessibleDescription(day.accessibleValue());
     update();
 }
 

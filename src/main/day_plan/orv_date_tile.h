@@ -4,7 +4,7 @@
 // hover) 42 by 48 under a top padding of 6, drawn in one widget: the filled or ringed frame with
 // the hover highlight and the day number and weekday name over it, and the count badge at its top
 // trailing corner, which reaches 2 beyond the frame (the strip leaves room for it). Assistive
-// technology reads the day's count as the tile's value and the selected day as selected. The
+// technology hears the day's count as the tile's description and the selected day as selected. The
 // tile takes no focus of its own: the strip is the Tab stop and marks its selected tile.
 
 #include "main/day_plan/date_strip_days.h"

@@ -22,6 +22,8 @@ OrvQueuedTaskRow::OrvQueuedTaskRow(QWidget *parent) : OrvPlanRow(parent)
 
 OrvQueuedTaskRow::~OrvQueuedTaskRow() = default;
 
+const QString OrvQueuedTaskRow::failedDescription = u"未保存，请重试"_s;
+
 void OrvQueuedTaskRow::setEntry(const QString &text, bool failed, int number)
 {
     if (!m_field && text == m_text && failed == m_failed && number == m_number)
@@ -32,6 +34,8 @@ void OrvQueuedTaskRow::setEntry(const QString &text, bool failed, int number)
     m_wrapped.set(text, Style::taskTextFont());
     if (failed != m_failed || (failed && !m_retry)) {
         m_failed = failed;
+        // What "重试" tells the eye, assistive technology hears with the row.
+        setAccessibleDescription(failed ? failedDescription : QString());
         if (failed) {
             m_retry = new NativeInteractivePlainButtonStyle(u"重试"_s, this);
             m_retry->setObjectName(u"queuedRetryButton"_s);
@@ -39,8 +43,12 @@ void OrvQueuedTaskRow::setEntry(const QString &text, bool failed, int number)
             connect(m_retry, &QAbstractButton::clicked, this, &OrvQueuedTaskRow::retryRequested);
             m_retry->show();
         } else {
+            // "重试" goes while the entry is sent again: the keyboard it had stays on its row.
+            const bool keyboard = m_retry && m_retry->hasFocus();
             delete m_retry;
             m_retry = nullptr;
+            if (keyboard)
+                takeKeyboard();
         }
     }
     updateGeometry();
@@ -55,6 +63,7 @@ void OrvQueuedTaskRow::setField(QWidget *field, int number)
     delete m_retry;
     m_retry = nullptr;
     m_failed = false;
+    setAccessibleDescription(QString());
     m_text.clear();
     m_wrapped.set(QString(), Style::taskTextFont());
     m_field = field;

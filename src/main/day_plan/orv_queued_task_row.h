@@ -4,8 +4,8 @@
 // and, once its upload failed, a "重试" button) and the row of the inline add field (the field
 // itself is supplied by the inline entry). Both draw an empty mark and their number in the
 // secondary colour. A queued entry's row is one of its card's rows for the keyboard (OrvPlanRow);
-// assistive technology hears its number ("第 4 项") and its text, and the field row's number
-// before its field.
+// assistive technology hears its number ("第 4 项") and its text, a failed entry's description
+// "未保存，请重试", and the field row's number before its field.
 
 #include "main/day_plan/orv_plan_row.h"
 #include "main/day_plan/orv_task_row_style.h"
@@ -16,6 +16,8 @@ class OrvQueuedTaskRow final : public OrvPlanRow
 {
     Q_OBJECT
 public:
+    static const QString failedDescription; // "未保存，请重试"
+
     explicit OrvQueuedTaskRow(QWidget *parent = nullptr);
     ~OrvQueuedTaskRow() override;
 

@@ -329,7 +329,7 @@ void OrvTaskRow::paintEvent(QPaintEvent *)
     const qreal lineCentre = Style::firstLineCentre(Style::verticalPadding);
     const QRectF mark = markFrame();
     highlight(Part::mark, mark, true);
-    Style::paintCompletionMark(&painter, mark, m_look.tint, m_task.done, m_look.dark);
+    Style::paintCompletionMark(&painter, mark, Style::markColor(m_look.tint, this), m_task.done, m_look.dark);
 
     const QRectF numberColumn(Style::markColumnWidth + Style::spacing, 0, Style::numberColumnWidth(m_number),
                               height());

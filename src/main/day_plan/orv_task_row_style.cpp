@@ -4,8 +4,8 @@
 #include "controls/schedule_metrics.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QHash>
+#include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
 #include <QWidget>
@@ -122,6 +122,21 @@ QColor secondaryColor(const QWidget *widget)
         lastAnswer = NativeContrast::readable(color, base, NativeContrast::textRatio);
     }
     return lastAnswer;
+}
+
+QColor markColor(const QColor &tint, const QWidget *widget)
+{
+    // Rows paint often and share a few tints: the answers are kept.
+    static QHash<std::pair<QRgb, QRgb>, QColor> answers;
+    const QColor base = widget->palette().color(QPalette::Base);
+    const std::pair<QRgb, QRgb> key{tint.rgba(), base.rgba()};
+    if (const auto found = answers.constFind(key); found != answers.cend())
+        return *found;
+    if (answers.size() > 64)
+        answers.clear();
+    const QColor answer = NativeContrast::readable(tint, base, NativeContrast::markRatio);
+    answers.insert(key, answer);
+    return answer;
 }
 
 QColor dividerColor(const QWidget *widget)

@@ -75,6 +75,10 @@ QString numberAccessibleText(int number, bool recurring);
 QColor numberColor(const std::optional<QColor> &tint, bool recurring, const QColor &repeatTint,
                    const QColor &secondary);
 
+// An item's tint as its mark shows it on the card of `widget`: lightened or darkened until it
+// stands out at 3:1 (a category's blue on a dark card), its hue kept.
+QColor markColor(const QColor &tint, const QWidget *widget);
+
 // The 17-pixel mark centred in `frame`: a ring of `color`, filled with a contrasting check when
 // done.
 void paintCompletionMark(QPainter *painter, const QRectF &frame, const QColor &color, bool done, bool dark);

@@ -107,6 +107,9 @@ public:
             return title;
         case CaptionRole:
             return ScheduleSearch::kindCaption(scope) + u'\n' + ScheduleSearch::periodLabel(day, scope);
+        case Qt::AccessibleDescriptionRole:
+            // The caption the eye reads beside the title: the kind and the period.
+            return ScheduleSearch::kindCaption(scope) + QStringLiteral("，") + ScheduleSearch::periodLabel(day, scope);
         case DayRole:
             return day;
         case TaskRole:
@@ -152,9 +155,9 @@ public:
         }
         // The row the search field's Down and Up reached.
         if (option.state & QStyle::State_Selected)
-            NativePointerFeedback::paintFocusRing(*painter, cell.adjusted(4, 2, -4, -2),
-                                                  NativePointerFeedback::defaultRadius,
-                                                  option.palette.color(QPalette::Highlight));
+            NativePointerFeedback::paintFocusRing(
+                *painter, cell.adjusted(4, 2, -4, -2), NativePointerFeedback::defaultRadius,
+                NativePointerFeedback::focusRingColorOn(option.palette, NativeScheduleSearch::materialFill()));
         // The row's own width: a scroll bar, when the list has one, takes its share.
         const ScheduleSearch::RowColumns columns = ScheduleSearch::rowColumns(cell.width());
         const qreal left = cell.left() + 12;
@@ -350,16 +353,20 @@ void NativeScheduleSearch::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
+QColor NativeScheduleSearch::materialFill()
+{
+    return NativeAppearance::isDark() ? QColor(38, 38, 40) : QColor(252, 252, 252);
+}
+
 void NativeScheduleSearch::paintEvent(QPaintEvent *)
 {
     // The material: a near-opaque fill in a rounded rectangle, with a hairline inside its edge.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = NativeAppearance::isDark();
     QPainterPath shape;
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     shape.addRoundedRect(r, cornerRadius, cornerRadius);
-    QColor fill = dark ? QColor(38, 38, 40) : QColor(252, 252, 252);
+    QColor fill = materialFill();
     fill.setAlphaF(0.97);
     painter.fillPath(shape, fill);
     painter.setPen(QPen(primary(0.1), 1));

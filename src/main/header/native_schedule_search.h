@@ -37,6 +37,9 @@ public:
     // New candidates, width or query: the matching runs afresh.
     void setContent(QList<OrvTask> tasks, QList<NativeSummary> summaries, qreal width, QString externalQuery);
 
+    // The panel's fill, on which its rows and the ring of the row with the keyboard are drawn.
+    static QColor materialFill();
+
     // The period caption of a result (ScheduleSearch::periodLabel).
     static QString periodLabel(const QString &key, std::optional<PlanScope> scope)
     {

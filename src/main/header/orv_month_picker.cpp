@@ -1,5 +1,6 @@
 #include "main/header/orv_month_picker.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/header/schedule_header_actions.h"
@@ -7,20 +8,32 @@
 #include "main/state/header_state.h"
 #include "platform/native_appearance.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
+constexpr int cellRadius = 8;
+constexpr int columns = 3;
+
 QColor grey(qreal white)
 {
     return QColor::fromRgbF(white, white, white);
+}
+
+QColor background()
+{
+    return NativeAppearance::isDark() ? QColor(36, 36, 38) : QColor(252, 252, 252);
 }
 
 NativeInteractivePlainButtonStyle *yearArrow(ScheduleHeaderSymbols::Symbol symbol, const QString &name,
@@ -45,6 +58,11 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
     setObjectName(QStringLiteral("monthPicker"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(fixedWidth);
+    // The focus rings are drawn on the picker's own background, and stand out against it.
+    QPalette own = palette();
+    own.setColor(QPalette::Window, background());
+    own.setColor(QPalette::Base, background());
+    setPalette(own);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
@@ -64,7 +82,8 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
     m_yearMenu->setFont(small);
     for (int year = ScheduleHeaderActions::firstYear; year <= ScheduleHeaderActions::lastYear; ++year)
         m_yearMenu->addItem(QStringLiteral("%1年").arg(year), year);
-    new NativePointerFeedback(m_yearMenu);
+    nativePointerFeedback(m_yearMenu);
+    m_yearMenu->view()->installEventFilter(this);
     yearRow->addWidget(m_previousYear);
     yearRow->addStretch();
     yearRow->addWidget(m_yearMenu);
@@ -89,7 +108,10 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
         cell->setFocusPolicy(Qt::TabFocus);
         cell->setMinimumSize(10, 31);
         cell->setCursor(Qt::PointingHandCursor);
-        new NativePointerFeedback(cell);
+        nativePointerFeedback(cell, cellRadius);
+        // One month among twelve: read as radio buttons, the month shown checked.
+        NativeAccessibleRoles::markRadioButton(cell);
+        cell->installEventFilter(this);
         connect(cell, &QPushButton::clicked, this, [this, month] {
             // The header closes the picker as the month picker flag goes false.
             ScheduleHeaderActions::of(m_context)->chooseMonth(m_context.header->desktopPickerYear(), month);
@@ -140,7 +162,9 @@ void OrvMonthPicker::refresh()
         cell->setFont(font);
         const QColor text = selected == dark ? Qt::black : Qt::white;
         const QColor background = selected ? (dark ? Qt::white : Qt::black) : grey(dark ? 0.075 : 0.96);
-        cell->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; }")
+        // The style's own focus look (a faint tint and outline) gives way to the shared ring.
+        cell->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
+                                           " outline: none; }")
                                 .arg(text.name(), background.name()));
     }
 }
@@ -155,7 +179,81 @@ void OrvMonthPicker::popUp()
         origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - width())));
     }
     move(origin);
+    // Opened from the keyboard (the title had it), the month shown takes it with its ring; after a
+    // click it takes it quietly, and the ring shows from the first key on.
+    m_keyboard = m_anchor->hasFocus();
     show();
+    if (QPushButton *shown = monthCell(std::clamp(m_currentMonth, 1, 12)))
+        shown->setFocus(m_keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason);
+}
+
+bool OrvMonthPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_yearMenu->view() && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel) && m_yearMenu->view()->isVisible()) {
+        // The year list closes on this Escape, whose key press then reaches the picker: that press
+        // is the list's, and must not close the picker too. It follows at once, in this turn.
+        m_escapeClosedList = true;
+        QTimer::singleShot(0, this, [this] { m_escapeClosedList = false; });
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const qsizetype at = m_cells.indexOf(watched);
+        if (at >= 0 && moveBetweenMonths(int(at) + 1, static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+bool OrvMonthPicker::moveBetweenMonths(int month, const QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    // Four rows of three: the arrows move within the grid and stop at its edges.
+    int target = month;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        target = std::max(1, month - 1);
+        break;
+    case Qt::Key_Right:
+        target = std::min(12, month + 1);
+        break;
+    case Qt::Key_Up:
+        target = month - columns >= 1 ? month - columns : month;
+        break;
+    case Qt::Key_Down:
+        target = month + columns <= 12 ? month + columns : month;
+        break;
+    case Qt::Key_Home:
+        target = 1;
+        break;
+    case Qt::Key_End:
+        target = 12;
+        break;
+    default:
+        return false;
+    }
+    m_keyboard = true;
+    monthCell(target)->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void OrvMonthPicker::keyPressEvent(QKeyEvent *event)
+{
+    if (m_escapeClosedList && event->matches(QKeySequence::Cancel)) {
+        m_escapeClosedList = false;
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void OrvMonthPicker::closeEvent(QCloseEvent *event)
+{
+    // Closed after keys were used in it, the keyboard goes back to the title with its ring: moved
+    // there before the popup goes, as the popup's closing only hands back the focus the title had.
+    if (m_keyboard && m_anchor->isVisible() && isAncestorOf(QApplication::focusWidget()))
+        m_anchor->setFocus(Qt::OtherFocusReason);
+    QFrame::closeEvent(event);
 }
 
 void OrvMonthPicker::mousePressEvent(QMouseEvent *event)
@@ -173,7 +271,7 @@ void OrvMonthPicker::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool dark = NativeAppearance::isDark();
-    painter.fillRect(rect(), dark ? QColor(36, 36, 38) : QColor(252, 252, 252));
+    painter.fillRect(rect(), background());
     QColor stroke = dark ? Qt::white : Qt::black;
     stroke.setAlphaF(0.12);
     painter.setPen(stroke);

@@ -9,6 +9,12 @@
 //
 // A Qt::Popup window: a click outside closes it (anchorPressed() when the click lands on the
 // title it hangs from, so that the click does not open it again).
+//
+// Keyboard: opening puts the keyboard on the month shown; the arrows walk the grid of months
+// (Home and End to its first and last), Return and Space choose the month, Tab goes round the
+// year controls and the months; Escape closes the year list when it is open, else the picker.
+// Every stop shows the shared focus ring, in a colour that stands out on the picker's own
+// background.
 
 #include "main/state/main_screen_context.h"
 
@@ -16,6 +22,7 @@
 #include <QList>
 
 class QComboBox;
+class QKeyEvent;
 class NativeInteractivePlainButtonStyle;
 class QPushButton;
 
@@ -42,11 +49,15 @@ Q_SIGNALS:
     void anchorPressed();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
+    bool moveBetweenMonths(int month, const QKeyEvent *event);
 
     const MainScreenContext m_context;
     QWidget *const m_anchor;
@@ -56,4 +67,6 @@ private:
     NativeInteractivePlainButtonStyle *m_nextYear = nullptr;
     QComboBox *m_yearMenu = nullptr;
     QList<QPushButton *> m_cells;
+    bool m_keyboard = false; // opened from the keyboard, or walked with it since
+    bool m_escapeClosedList = false; // the Escape being handled closed the year list
 };

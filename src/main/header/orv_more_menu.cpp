@@ -1,7 +1,9 @@
 #include "main/header/orv_more_menu.h"
 
 #include "account/native_account_settings.h"
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_style.h"
+#include "controls/native_contrast.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
@@ -17,7 +19,6 @@
 #include "settings/native_schedule_panel_sheet.h"
 #include "widget/native_desktop_widget_controller.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -45,65 +46,6 @@ enum Route { menuRoute = 0, calendarsRoute = 1, anniversariesRoute = 2, accountR
 const QString menuName = u"更多"_s;
 const QString itemPrefix = u"moreItem:"_s;
 
-// The menu as assistive technology reads it: a popup menu named "更多".
-class MoreMenuAccessible final : public QAccessibleWidget
-{
-public:
-    explicit MoreMenuAccessible(QWidget *menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Name ? menuName : QAccessibleWidget::text(t);
-    }
-};
-
-// A row of the menu, and the switch: a menu item named by its title that a press activates; the
-// switch is checkable and tells whether it is on.
-class MoreItemAccessible final : public QAccessibleWidget
-{
-public:
-    explicit MoreItemAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::MenuItem)
-    {
-        addControllingSignal(QStringLiteral("toggled(bool)"));
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        if (button()->isCheckable()) {
-            state.checkable = true;
-            state.checked = button()->isChecked();
-        }
-        return state;
-    }
-    QStringList actionNames() const override
-    {
-        return QStringList{button()->isCheckable() ? toggleAction() : pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &name) override
-    {
-        if (name == pressAction() || name == toggleAction())
-            button()->click();
-        else
-            QAccessibleWidget::doAction(name);
-    }
-
-private:
-    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-};
-
-QAccessibleInterface *moreMenuAccessible(const QString &, QObject *object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    const QString name = object->objectName();
-    if (name == u"moreMenu"_s)
-        return new MoreMenuAccessible(static_cast<QWidget *>(object));
-    if (name.startsWith(itemPrefix) || name == u"desktopWidgetSwitch"_s) {
-        if (auto *button = qobject_cast<QAbstractButton *>(object))
-            return new MoreItemAccessible(button);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // MARK: Switch
@@ -117,24 +59,37 @@ OrvMoreSwitch::OrvMoreSwitch(QWidget *parent) : QAbstractButton(parent)
 
 QSize OrvMoreSwitch::sizeHint() const
 {
-    return {26, 15}; // the mini switch
+    // The mini switch's track, with room round it that keeps the focus ring apart from it.
+    return trackSize + QSize(2 * ringGap, 2 * ringGap);
+}
+
+QColor OrvMoreSwitch::trackColor(bool on, const QPalette &palette)
+{
+    // On the popover's background, the track stands out at 3:1 whether on (the accent) or off.
+    const QColor background = palette.color(QPalette::Window);
+    if (on)
+        return NativeContrast::readable(palette.color(QPalette::Highlight), background, NativeContrast::markRatio);
+    const QColor off = NativeAppearance::colorSchemeOf(palette) == NativeAppearance::ColorScheme::Dark
+                           ? QColor(255, 255, 255, 60)
+                           : QColor(0, 0, 0, 40);
+    return NativeContrast::readable(off, background, NativeContrast::markRatio);
 }
 
 void OrvMoreSwitch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF track = QRectF(rect()).adjusted(ringGap + 0.5, ringGap + 0.5, -ringGap - 0.5, -ringGap - 0.5);
     const qreal radius = track.height() / 2;
-    const QColor off = NativeAppearance::isDark() ? QColor(255, 255, 255, 60) : QColor(0, 0, 0, 40);
+    const QColor fill = trackColor(isChecked(), palette());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isChecked() ? palette().color(QPalette::Highlight) : off);
+    painter.setBrush(fill);
     if (!isEnabled())
         painter.setOpacity(0.5);
     painter.drawRoundedRect(track, radius, radius);
     const qreal knob = track.height() - 2;
     const qreal x = isChecked() ? track.right() - 1 - knob : track.left() + 1;
-    painter.setBrush(Qt::white);
+    painter.setBrush(NativeContrast::inkOn(fill, Qt::white));
     painter.drawEllipse(QRectF(x, track.top() + 1, knob, knob));
 }
 
@@ -148,11 +103,6 @@ OrvMorePopover::OrvMorePopover(const MainScreenContext &context, QWidget *anchor
 {
     setObjectName(u"morePopover"_s);
     setAccessibleName(menuName);
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(moreMenuAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
     // Ending editing in the account settings parks the focus on the popover itself.
     setFocusPolicy(Qt::ClickFocus);
     auto *layout = new QVBoxLayout(this);
@@ -273,13 +223,6 @@ bool OrvMorePopover::menuKey(QKeyEvent *event)
     case Qt::Key_End:
         next = stops.size() - 1;
         break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *button = qobject_cast<QAbstractButton *>(focused); button && at >= 0) {
-            button->click();
-            return true;
-        }
-        return false;
     default:
         return false;
     }
@@ -371,6 +314,11 @@ bool OrvMorePopover::rebuildContent()
         break;
     }
     m_content = content;
+    // The menu reads as a popup menu; a panel or the account settings in its place as a window.
+    if (route == menuRoute)
+        NativeAccessibleRoles::markPopupMenu(this);
+    else
+        NativeAccessibleRoles::markWindow(this);
     content->setFixedSize(size);
     layout()->addWidget(content);
     setFixedSize(size);
@@ -383,6 +331,7 @@ NativeInteractivePlainButtonStyle *OrvMorePopover::menuItem(const QString &title
     auto *item = new NativeInteractivePlainButtonStyle(parent);
     item->setObjectName(itemPrefix + title);
     item->setAccessibleName(title);
+    NativeAccessibleRoles::markMenuItem(item);
     QLabel *label =
         NativeAccountStyle::plainLabel(title, NativeAccountStyle::sizedFont(font(), rowFontSize), item);
     label->setContentsMargins(rowSidePadding, 0, rowSidePadding, 0);
@@ -439,9 +388,10 @@ QWidget *OrvMorePopover::buildMenu()
     row->addStretch(1);
     auto *toggle = new OrvMoreSwitch(switchRow);
     toggle->setObjectName(u"desktopWidgetSwitch"_s);
-    // The capsule's own shape takes the highlight and the focus ring.
+    // The capsule's own shape takes the highlight and the focus ring, which keeps a gap from it.
     nativePointerFeedback(toggle, toggle->sizeHint().height() / 2.0);
     toggle->setAccessibleName(u"显示桌面挂件"_s);
+    NativeAccessibleRoles::markMenuItem(toggle);
     toggle->setChecked(m_context.desktopWidget && m_context.desktopWidget->isEnabled());
     connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
         if (m_context.desktopWidget && m_context.desktopWidget->isEnabled() != on)

@@ -105,13 +105,20 @@ private:
     bool m_importShown = false;
 };
 
-// The "显示桌面挂件" switch: a small capsule with a knob, on when checked.
+// The "显示桌面挂件" switch: a small capsule with a knob, on when checked. The capsule lies a few
+// pixels inside the widget, so that the focus ring round the widget never touches the track.
 class OrvMoreSwitch final : public QAbstractButton
 {
     Q_OBJECT
 public:
+    static constexpr QSize trackSize{26, 15};
+    static constexpr int ringGap = 2;
+
     explicit OrvMoreSwitch(QWidget *parent = nullptr);
     QSize sizeHint() const override;
+
+    // The track's colour, on or off, on the palette's window colour.
+    static QColor trackColor(bool on, const QPalette &palette);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

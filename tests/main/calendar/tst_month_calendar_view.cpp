@@ -193,11 +193,12 @@ void TestMonthCalendarView::accessibility()
     QCOMPARE(cell->role(), QAccessible::Button);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("2024年1月29日 星期一"));
     QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("9 项"));
-    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("十九")); // 腊月十九
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("9 项，十九")); // 腊月十九
     QVERIFY(cell->state().selected);
     QCOMPARE(list->indexOfChild(cell), index);
     QAccessibleInterface *next = list->child(index + 1);
     QCOMPARE(next->text(QAccessible::Value), QStringLiteral("0 项"));
+    QCOMPARE(next->text(QAccessible::Description), QStringLiteral("0 项，二十"));
     QVERIFY(!next->state().selected);
 
     // Pressing a cell selects its day, as a click does.

@@ -157,7 +157,7 @@ void TestDateStrip::badges()
     OrvDateTile tile;
     tile.setDay(day);
     QCOMPARE(!tile.badgeRect().isEmpty(), badge);
-    QCOMPARE(QAccessible::queryAccessibleInterface(&tile)->text(QAccessible::Value), value);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&tile)->text(QAccessible::Description), value);
     if (!badge)
         return;
     QCOMPARE(tile.badgeRect().width(), diameter);
@@ -193,10 +193,10 @@ void TestDateStrip::stripOnTheService()
     QCOMPARE(strip.tiles().size(), 30);
     QCOMPARE(strip.tileFor(QDate(2026, 4, 5))->day().remaining, 1);
     auto accessible = [&](int day) { return QAccessible::queryAccessibleInterface(strip.tileFor(QDate(2026, 4, day))); };
-    QCOMPARE(accessible(5)->text(QAccessible::Value), u"1 项未完成"_s);
-    QCOMPARE(accessible(6)->text(QAccessible::Value), u"1 项，全部完成"_s);
+    QCOMPARE(accessible(5)->text(QAccessible::Description), u"1 项未完成"_s);
+    QCOMPARE(accessible(6)->text(QAccessible::Description), u"1 项，全部完成"_s);
     // Month items are not counted.
-    QCOMPARE(accessible(1)->text(QAccessible::Value), u"无事项"_s);
+    QCOMPARE(accessible(1)->text(QAccessible::Description), u"无事项"_s);
     QVERIFY(accessible(5)->state().selected);
     QVERIFY(!accessible(6)->state().selected);
     QVERIFY(strip.tileFor(QDate(2026, 4, 5))->isChecked());

@@ -421,6 +421,8 @@ private Q_SLOTS:
         QCOMPARE(queued->role(), QAccessible::ListItem);
         QCOMPARE(queued->child(0)->text(QAccessible::Name), u"第 2 项"_s);
         QCOMPARE(queued->child(1)->text(QAccessible::Name), u"买牛奶"_s);
+        // Its failure is heard with it, as "重试" shows it.
+        QCOMPARE(queued->text(QAccessible::Description), u"未保存，请重试"_s);
         QAccessibleInterface *retry = childNamed(queued, u"重试"_s);
         QVERIFY(retry);
         QCOMPARE(retry->role(), QAccessible::Button);
@@ -473,6 +475,28 @@ private Q_SLOTS:
         QCOMPARE(countRequests(service, "POST", u"v1/tasks"_s), 2);
         // The keyboard moves on to the saved item's row.
         QTRY_VERIFY_WITH_TIMEOUT(week->currentRow() && week->currentRow()->hasFocus(), orvtest::patienceMs);
+    }
+
+    // "重试" pressed from the keyboard: its row goes once the entry is saved, and the keyboard goes
+    // to the saved item's row in its place, so that Tab goes on from there.
+    void retryButtonLeavesTheKeyboardInItsPlace()
+    {
+        App app;
+        OrvPlanCard *week = app.card(u"week"_s);
+        QVERIFY(app.failedEntry(PlanScope::week, u"订会议室"_s, false));
+        QWidget *retry = week->queuedRows().first()->retryButton();
+        QVERIFY(retry);
+        retry->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(retry->hasFocus(), orvtest::patienceMs);
+        App::key(Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return week->queuedRows().isEmpty(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(week->currentRow() && week->currentRow()->hasFocus(), orvtest::patienceMs);
+        QVERIFY(week->currentRow()->showsFocusRing());
+        auto *saved = qobject_cast<OrvTaskRow *>(week->currentRow());
+        QVERIFY(saved);
+        QCOMPARE(saved->task().title, u"订会议室"_s);
+        App::key(Qt::Key_Tab);
+        QCOMPARE(stopName(QApplication::focusWidget()), u"daily/dateStrip"_s);
     }
 
     // Escape in a card's add line ends it (what was typed is queued and saved) and the keyboard

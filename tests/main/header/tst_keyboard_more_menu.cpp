@@ -12,6 +12,7 @@
 #include "main/state/header_state.h"
 #include "main/state/plan_picture_state.h"
 #include "settings/native_schedule_panel_sheet.h"
+#include "support/accessibility.h"
 #include "support/keyboard.h"
 #include "widget/native_desktop_widget_controller.h"
 
@@ -21,6 +22,7 @@
 
 using namespace Qt::StringLiterals;
 namespace keyboard = orvtest::keyboard;
+using orvtest::accessible::descendants;
 
 namespace {
 
@@ -125,19 +127,6 @@ struct App
     orvtest::RootShell shell;
     MainScreenContext context;
 };
-
-// The interfaces under `parent`, depth first, whose role is `role`.
-QList<QAccessibleInterface *> descendants(QAccessibleInterface *parent, QAccessible::Role role)
-{
-    QList<QAccessibleInterface *> found;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QAccessibleInterface *child = parent->child(i);
-        if (child->role() == role)
-            found.append(child);
-        found.append(descendants(child, role));
-    }
-    return found;
-}
 
 } // namespace
 
@@ -345,22 +334,23 @@ private Q_SLOTS:
         QVERIFY(app.context.header->desktopMoreOpen());
     }
 
-    // Assistive technology reads a popup menu named "更多" whose entries are menu items named by
-    // their titles; the switch is a checkable item that tells its state; an item can be pressed.
+    // Assistive technology reads the popover as a popup menu named "更多" (not a filler) whose
+    // entries are menu items named by their titles; the switch is a checkable item that tells its
+    // state; an item can be pressed. A panel in its place reads as a window.
     void accessibilityTree()
     {
         App app;
         app.shell.delegate.desktopWidget()->setEnabled(true);
         QVERIFY(app.openMore());
-        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(app.popover());
-        QCOMPARE(window->text(QAccessible::Name), u"更多"_s);
-        const QList<QAccessibleInterface *> menus = descendants(window, QAccessible::PopupMenu);
-        QCOMPARE(menus.size(), 1);
-        QCOMPARE(menus.first()->text(QAccessible::Name), u"更多"_s);
+        QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(app.popover());
+        QCOMPARE(menu->role(), QAccessible::PopupMenu);
+        QCOMPARE(menu->text(QAccessible::Name), u"更多"_s);
+        QVERIFY(descendants(menu, QAccessible::PopupMenu).isEmpty());
         QStringList names;
         QAccessibleInterface *toggle = nullptr;
-        for (QAccessibleInterface *item : descendants(menus.first(), QAccessible::MenuItem)) {
+        for (QAccessibleInterface *item : descendants(menu, QAccessible::MenuItem)) {
             names.append(item->text(QAccessible::Name));
+            QCOMPARE(item->childCount(), 0);
             if (item->state().checkable)
                 toggle = item;
         }
@@ -369,15 +359,18 @@ private Q_SLOTS:
         QVERIFY(toggle);
         QCOMPARE(toggle->text(QAccessible::Name), u"显示桌面挂件"_s);
         QVERIFY(toggle->state().checked);
-        QVERIFY(descendants(menus.first(), QAccessible::MenuItem).first()->state().focused);
+        QVERIFY(descendants(menu, QAccessible::MenuItem).first()->state().focused);
         toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(!app.shell.delegate.desktopWidget()->isEnabled());
         QVERIFY(!toggle->state().checked);
-        // Pressing "纪念日" opens its panel.
-        QAccessibleInterface *anniversaries = descendants(menus.first(), QAccessible::MenuItem).at(1);
+        // Pressing "纪念日" opens its panel; the popover is a window then.
+        QAccessibleInterface *anniversaries = descendants(menu, QAccessible::MenuItem).at(1);
         anniversaries->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NativeSchedulePanelSheet *>(app.popover()->content()),
                                  orvtest::patienceMs);
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(app.popover());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), u"更多"_s);
     }
 };
 

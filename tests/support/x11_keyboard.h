@@ -1,0 +1,62 @@
+#pragma once
+
+// The keyboard of the X server for the X11 suites (they link xcb and xcb-xtest): keys pressed
+// through XTest, as a keyboard's are. They reach the window that has the keyboard there and carry
+// the server's time, which the window manager weighs before it hands the keyboard to a window
+// that asks for it.
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+namespace orvtest::x11 {
+
+constexpr xcb_keysym_t spaceKey = 0x0020;
+constexpr xcb_keysym_t tabKey = 0xff09;
+constexpr xcb_keysym_t escapeKey = 0xff1b;
+constexpr xcb_keysym_t f6Key = 0xffc3;
+
+class RealKeyboard
+{
+public:
+    RealKeyboard() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~RealKeyboard() { xcb_disconnect(m_connection); }
+    RealKeyboard(const RealKeyboard &) = delete;
+    RealKeyboard &operator=(const RealKeyboard &) = delete;
+
+    // Presses and releases the key that types `keysym` in the server's keymap.
+    bool press(xcb_keysym_t keysym)
+    {
+        const xcb_keycode_t code = keycode(keysym);
+        if (code == 0)
+            return false;
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+        return true;
+    }
+
+private:
+    xcb_keycode_t keycode(xcb_keysym_t keysym)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
+            m_connection, xcb_get_keyboard_mapping(m_connection, setup->min_keycode, count), nullptr);
+        if (!mapping)
+            return 0;
+        const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        xcb_keycode_t found = 0;
+        for (int i = 0; i < count * mapping->keysyms_per_keycode && found == 0; ++i) {
+            if (keysyms[i] == keysym)
+                found = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        }
+        free(mapping);
+        return found;
+    }
+
+    xcb_connection_t *m_connection;
+};
+
+} // namespace orvtest::x11
