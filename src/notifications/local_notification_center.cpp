@@ -56,10 +56,12 @@ orv::GuardedTask<bool> LocalNotificationCenter::requestAuthorization()
 orv::GuardedTask<NotificationAuthorization> LocalNotificationCenter::authorizationStatus()
 {
     bool answers = false;
-    if (m_probe)
-        answers = co_await m_probe();
-    else
+    if (m_probe) {
+        const ServiceProbe probe = m_probe; // lives as long as the wait, whatever becomes of this centre
+        answers = co_await probe();
+    } else {
         answers = co_await m_sender->serviceAnswers(); // the sender is our child: it goes with us
+    }
     co_return answers ? NotificationAuthorization::Authorized : NotificationAuthorization::Denied;
 }
 

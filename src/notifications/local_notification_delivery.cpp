@@ -71,43 +71,62 @@ void LocalNotificationDelivery::schedule()
 
 orv::GuardedTask<> LocalNotificationDelivery::run()
 {
-    m_running = true;
     int waitMs = -1;
-    bool failed = false;
-    do {
-        m_again = false;
-        if (!m_centre)
-            break;
-        co_await deliverDue();
-        // A request still due is one the service did not take: it waits for the retry. Changes
-        // made meanwhile are read now, so a failing service does not start another round.
-        failed = m_unsent > 0;
-        const QDateTime now = m_options.now();
-        const QTimeZone zone = m_options.zone();
-        if (!m_centre)
-            break;
-        const std::optional<QList<LocalNotificationRequest>> pending =
-            co_await orv::unlessGone(m_centre->pendingRequests());
-        if (!pending)
-            break;
-        qint64 nearestMs = std::numeric_limits<qint64>::max();
-        for (const LocalNotificationRequest &request : *pending) {
-            const QDateTime moment = request.trigger.moment(zone);
-            const qint64 untilMs = moment.isValid() ? now.msecsTo(moment) : 0;
-            nearestMs = std::min<qint64>(nearestMs, untilMs > 0 ? untilMs : m_options.retryMs);
-        }
-        waitMs = nearestMs == std::numeric_limits<qint64>::max()
-            ? -1
-            : static_cast<int>(std::min<qint64>(nearestMs, kLongestWaitMs));
-        if (m_units)
-            m_units->setNeeded(!pending->isEmpty());
-    } while (m_again && !failed);
-    m_running = false;
+    {
+        m_running = true;
+        // However the run ends, the next change starts a new one; a run that failed is tried again
+        // after the retry wait.
+        const orv::UndoOnExit notRunning(this, [this] {
+            m_running = false;
+            if (!m_timer.isActive() || m_timer.remainingTime() > m_options.retryMs)
+                m_timer.start(m_options.retryMs);
+        });
+        bool failed = false;
+        do {
+            m_again = false;
+            if (!m_centre)
+                break;
+            co_await deliverDue();
+            // A request still due is one the service did not take: it waits for the retry. Changes
+            // made meanwhile are read now, so a failing service does not start another round.
+            failed = m_unsent > 0;
+            const QDateTime now = m_options.now();
+            const QTimeZone zone = m_options.zone();
+            if (!m_centre)
+                break;
+            const std::optional<QList<LocalNotificationRequest>> pending =
+                co_await orv::unlessGone(m_centre->pendingRequests());
+            if (!pending)
+                break;
+            qint64 nearestMs = std::numeric_limits<qint64>::max();
+            for (const LocalNotificationRequest &request : *pending) {
+                const QDateTime moment = request.trigger.moment(zone);
+                const qint64 untilMs = moment.isValid() ? now.msecsTo(moment) : 0;
+                nearestMs = std::min<qint64>(nearestMs, untilMs > 0 ? untilMs : m_options.retryMs);
+            }
+            waitMs = nearestMs == std::numeric_limits<qint64>::max()
+                ? -1
+                : static_cast<int>(std::min<qint64>(nearestMs, kLongestWaitMs));
+            if (m_units)
+                m_units->setNeeded(!pending->isEmpty());
+        } while (m_again && !failed);
+    }
     if (waitMs >= 0)
         m_timer.start(waitMs);
     else
         m_timer.stop();
     Q_EMIT armed();
+}
+
+QCoro::Task<int> LocalNotificationDelivery::deliverDueForExit()
+{
+    const int before = orv::reportedTaskFailures();
+    try {
+        co_await deliverDue();
+    } catch (...) {
+        orv::reportTaskFailure("LocalNotificationDelivery::deliverDue", std::current_exception());
+    }
+    co_return orv::reportedTaskFailures() > before ? 1 : 0;
 }
 
 orv::GuardedTask<int> LocalNotificationDelivery::deliverDue()

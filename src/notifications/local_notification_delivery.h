@@ -63,6 +63,11 @@ public:
     // Shows what is due now; the number shown.
     orv::GuardedTask<int> deliverDue();
 
+    // For a program that shows what is due and then ends: its exit status, 0, or 1 when a failure
+    // (reported, see orv::reportTaskFailure) kept something from being done. The delivery must
+    // outlive the wait.
+    QCoro::Task<int> deliverDueForExit();
+
     // Delivers what is due, then keeps the timer set to the next due request, following the
     // centre's changes.
     void start();

@@ -213,15 +213,18 @@ void LocalNotificationTimerUnits::setNeeded(bool needed)
 
 orv::GuardedTask<> LocalNotificationTimerUnits::converge()
 {
-    m_converging = true;
-    while (m_installed != m_needed) {
-        const bool needed = m_needed;
-        if (needed)
-            co_await install();
-        else
-            co_await uninstall();
-        m_installed = needed;
+    {
+        m_converging = true;
+        // A change that failed leaves the wish standing: the next setNeeded() tries again.
+        const orv::UndoOnExit notConverging(this, [this] { m_converging = false; });
+        while (m_installed != m_needed) {
+            const bool needed = m_needed;
+            if (needed)
+                co_await install();
+            else
+                co_await uninstall();
+            m_installed = needed;
+        }
     }
-    m_converging = false;
     Q_EMIT settledChanged();
 }

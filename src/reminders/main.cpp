@@ -13,11 +13,11 @@
 namespace {
 
 // Stays a QCoro::Task: the delivery lives on main's stack for the whole event loop, so it outlives
-// this wait.
+// this wait. A failure ends the program too, with a status the timer's unit shows.
 QCoro::Task<> deliverAndQuit(LocalNotificationDelivery *delivery)
 {
-    co_await delivery->deliverDue();
-    QCoreApplication::quit();
+    const int status = co_await delivery->deliverDueForExit();
+    QCoreApplication::exit(status);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,20 @@ public:
     QStringList sent;
 };
 
+// Fails every change while `failing` is set, as a store whose disk or memory gives out.
+class FailingStore : public LocalNotificationStore
+{
+public:
+    using LocalNotificationStore::LocalNotificationStore;
+    bool update(const std::function<bool(QList<LocalNotificationRequest> &)> &change) override
+    {
+        if (failing.load())
+            throw std::runtime_error("the disk gave out");
+        return LocalNotificationStore::update(change);
+    }
+    std::atomic<bool> failing = false;
+};
+
 // Answers each request only when the test opens the gate.
 class GatedSender : public LocalNotificationSender
 {
@@ -97,12 +112,6 @@ Q_SIGNALS:
     void opened();
 };
 
-// A probe that answers "allowed" once the gate opens.
-QCoro::Task<bool> answerWhenOpened(Gate *gate)
-{
-    co_await qCoro(gate, &Gate::opened);
-    co_return true;
-}
 
 // An empty executable file, standing for the delivery program.
 bool makeProgram(const QString &path)
@@ -507,7 +516,13 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("pending.json"));
         auto store = std::make_shared<LocalNotificationStore>(path);
         Gate gate;
-        auto centre = std::make_unique<LocalNotificationCenter>(store, [&gate] { return answerWhenOpened(&gate); });
+        // A probe that answers "allowed" once the gate opens, from its closure, which it reads after
+        // the wait (when the centre that held the probe may be gone).
+        auto centre = std::make_unique<LocalNotificationCenter>(
+            store, [&gate, answer = QStringLiteral("allowed")]() -> QCoro::Task<bool> {
+                co_await qCoro(&gate, &Gate::opened);
+                co_return answer == QLatin1String("allowed");
+            });
         QVERIFY(orvtest::await(centre->add(request(QStringLiteral("kept"), {2026, 3, 10, 9, 0}))));
         QSignalSpy changed(centre.get(), &LocalNotificationCenter::pendingChanged);
 
@@ -630,6 +645,39 @@ private slots:
         QVERIFY(orvtest::waitUntil([&] { return !f.sender.sent.isEmpty(); }));
         QCOMPARE(f.sender.sent, QStringList{QStringLiteral("due")});
         QVERIFY(orvtest::waitUntil([&] { return f.pendingIdentifiers().isEmpty(); }));
+    }
+
+    // The store fails while the delivery runs: the failure is reported once, with the run's name;
+    // the run is not left marked running, so once the store works again the next change is shown.
+    // A program that delivers and ends says so in its status.
+    void failingStoreIsReportedAndDeliveryGoesOn()
+    {
+        QTemporaryDir folder;
+        auto store = std::make_shared<FailingStore>(folder.filePath(QStringLiteral("pending.json")));
+        LocalNotificationCenter centre(store, [] { return DeliveryFixture::answer(); });
+        RecordingSender sender;
+        LocalNotificationDelivery::Options options;
+        options.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(9, 0), kShanghai); };
+        options.zone = [] { return kShanghai; };
+        options.retryMs = 3'600'000; // only a change runs the delivery again here
+        LocalNotificationDelivery delivery(&centre, &sender, options);
+        store->failing = true;
+        const int reported = orv::reportedTaskFailures();
+
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral("^LocalNotificationDelivery::deliverDue ended with an exception")));
+        QCOMPARE(orvtest::await(delivery.deliverDueForExit()), 1);
+
+        QTest::ignoreMessage(QtCriticalMsg,
+                             QRegularExpression(QStringLiteral(R"(LocalNotificationDelivery::run\(\) ended with an exception)")));
+        delivery.start();
+        QTRY_COMPARE_WITH_TIMEOUT(orv::reportedTaskFailures(), reported + 2, orvtest::patienceMs);
+
+        store->failing = false;
+        QVERIFY(orvtest::await(centre.add(request(QStringLiteral("due"), {2026, 3, 10, 9, 0}))));
+        QTRY_COMPARE_WITH_TIMEOUT(sender.sent, QStringList{QStringLiteral("due")}, orvtest::patienceMs);
+        QCOMPARE(orvtest::await(delivery.deliverDueForExit()), 0);
+        QCOMPARE(orv::reportedTaskFailures(), reported + 2);
     }
 
     void timerFollowsTheNextRequestAndClockChanges()
