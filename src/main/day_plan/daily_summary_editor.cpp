@@ -134,7 +134,8 @@ orv::GuardedTask<> DailySummaryEditor::saveLoop(QString dayKey, std::stop_source
         const QString text = draft->text;
         const qint64 version = draft->version;
 
-        const bool slept = co_await m_sleep(m_delay, stop);
+        const Sleep sleep = m_sleep; // lives as long as the wait, whatever becomes of this editor
+        const bool slept = co_await sleep(m_delay, stop);
         if (!model)
             co_return;
         if (!slept)

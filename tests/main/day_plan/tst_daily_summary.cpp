@@ -185,7 +185,10 @@ void TestDailySummary::refusedSaves()
     QVERIFY(s.settled());
     s.summary->setSummaryConflictDay(std::nullopt);
     if (!useMine) {
-        QTest::qWait(int(delay.count() * 2));
+        // A save started would be past its pause by now and hold the model: the reload, the marker,
+        // would be refused or come after it.
+        orvtest::letTimersFire(delay);
+        QVERIFY(orvtest::await(s.model->refresh()));
         QCOMPARE(s.sent().size(), 1);
         QVERIFY(s.editor->offersRetry(day));
         QCOMPARE(s.draft()->version, 1);
@@ -219,7 +222,10 @@ void TestDailySummary::clearingTheDraftsCancelsTheSaves()
     s.state->clearHomeDrafts();
     QVERIFY(s.summary->summaryDrafts().isEmpty());
     QVERIFY(s.settled());
-    QTest::qWait(int(delay.count() * 2));
+    // A save still running would be past its pause by now and hold the model: the reload, the
+    // marker, would be refused or come after it.
+    orvtest::letTimersFire(delay);
+    QVERIFY(orvtest::await(s.model->refresh()));
     QCOMPARE(countRequests(s.service, "POST", summaryPath), 0);
 }
 
@@ -238,8 +244,14 @@ void TestDailySummary::stateGoesDuringAWait()
 {
     QFETCH(QString, wait);
     QFETCH(int, sent);
-    // A pause the test ends itself, or one over at once.
-    Summaries s({}, wait == u"pause"_s ? std::chrono::hours(1) : std::chrono::milliseconds(1));
+    // A pause the test ends itself, or one over at once. The pause's closure is read once its wait
+    // ends, after the editor that holds the sleep went.
+    const DailySummaryEditor::Sleep sleep = [name = u"pause"_s](std::chrono::milliseconds duration,
+                                                                std::stop_token stop) -> QCoro::Task<bool> {
+        const bool slept = co_await orv::sleepFor(duration, stop);
+        co_return slept && !name.isEmpty();
+    };
+    Summaries s({}, wait == u"pause"_s ? std::chrono::hours(1) : std::chrono::milliseconds(1), sleep);
     std::optional<QCoro::Task<bool>> other;
     if (wait == u"idle"_s) {
         // Another operation holds the model.
