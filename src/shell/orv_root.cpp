@@ -3,6 +3,7 @@
 #include "shell/orv_root.h"
 
 #include "controls/native_pointer_feedback.h"
+#include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 #include "shell/native_mac_text_focus_delegate.h"
@@ -33,6 +34,7 @@ OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
     , m_scene(options.scene)
     , m_followsWindow(options.scene == nullptr)
     , m_refreshInterval(options.refreshInterval)
+    , m_sleep(options.sleep ? std::move(options.sleep) : Sleep(orv::sleepFor))
 {
     if (!m_model || !m_desktopWidget || !m_desktopDelegate)
         qFatal("OrvRoot needs the model, the desktop widget controller and the application delegate");

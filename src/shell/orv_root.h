@@ -21,6 +21,7 @@
 #include "controls/schedule_metrics.h"
 #include "main/state/main_screen_context.h"
 #include "main/state/main_screen_state.h"
+#include "model/guarded_task.h"
 #include "model/orv_records.h"
 #include "platform/scene_phase.h"
 
@@ -41,6 +42,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -86,10 +88,15 @@ public:
 
     // MARK: Construction
 
+    // A wait of the refresh loop: true when the whole time passed, false when stopped.
+    using Sleep = std::function<QCoro::Task<bool>(std::chrono::milliseconds, std::stop_token)>;
+
     struct Options
     {
         // The period of the background reload; tests pass a shorter one.
         std::chrono::milliseconds refreshInterval{OrvRoot::refreshInterval.count()};
+        // The loop's wait, orv::sleepFor when unset; tests pass a clock they move.
+        Sleep sleep;
         // The scene phase to follow; by default one that follows this view's window.
         ScenePhase *scene = nullptr;
         // The main screen's delays and time zone; tests pass shorter ones.
@@ -193,7 +200,7 @@ private:
     // The loop runs while this is true; it restarts only when the value changes.
     bool refreshLoopKey() const;
     void updateRefreshLoop();
-    QCoro::Task<> refreshLoop(std::stop_token stop);
+    orv::GuardedTask<> refreshLoop(std::stop_token stop);
 
     OrvModel *const m_model;
     NativeDesktopWidgetController *const m_desktopWidget;
@@ -201,6 +208,7 @@ private:
     ScenePhase *m_scene;
     bool m_followsWindow;
     const std::chrono::milliseconds m_refreshInterval;
+    const Sleep m_sleep;
 
     MainScreenState *m_mainScreen = nullptr;
 

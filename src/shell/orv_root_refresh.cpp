@@ -3,7 +3,6 @@
 
 #include "shell/orv_root.h"
 
-#include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
 #include "shell/native_mac_text_focus_delegate.h"
 #include "widget/native_desktop_widget_controller.h"
@@ -92,27 +91,19 @@ void OrvRoot::updateRefreshLoop()
     }
 }
 
-QCoro::Task<> OrvRoot::refreshLoop(std::stop_token stop)
+orv::GuardedTask<> OrvRoot::refreshLoop(std::stop_token stop)
 {
-    // A QCoro::Task, not a GuardedTask: the root view lives as long as the app (closing the window
-    // hides it). A test may still end it, so every member read after a suspension waits behind a
-    // check of `stop`, which the view requests as it goes and which outlives it.
-    QPointer<OrvModel> model = m_model;
-    const std::chrono::milliseconds interval = m_refreshInterval;
+    // The view may go during any of the waits (the app's lives as long as the app, a test ends
+    // it): the loop then ends there. `stop` ends it when its key changes.
+    const auto sleep = m_sleep; // lives as long as the wait
     while (true) {
         // Stored first: GCC 12 miscompiles a co_await inside an if condition.
-        const bool slept = co_await orv::sleepFor(interval, stop);
+        const bool slept = co_await sleep(m_refreshInterval, stop);
         if (!slept)
             co_return;
-        if (!model)
-            co_return;
-        co_await model->refresh(true);
-        if (stop.stop_requested() || !model)
-            co_return;
-        // The month in view, as the schedule header shows it.
-        const QString month = key(monthStart(headerMonth()));
-        co_await model->prepareMonth(month, stop);
-        if (stop.stop_requested())
-            co_return;
+        co_await m_model->refresh(true);
+        // The month in view, as the schedule header shows it. After a stop nothing is fetched, and
+        // the next sleep ends the loop.
+        co_await m_model->prepareMonth(key(monthStart(headerMonth())), stop);
     }
 }

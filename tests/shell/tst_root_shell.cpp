@@ -7,10 +7,10 @@
 #include "platform/single_instance.h"
 #include "shell/native_mac_text_focus_delegate.h"
 #include "shell/orv_root.h"
+#include "support/manual_sleeps.h"
 #include "support/test_support.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
@@ -34,11 +34,17 @@ using orvtest::ServiceFixture;
 // phase the test sets.
 struct Shell
 {
-    explicit Shell(std::chrono::milliseconds refreshInterval = 12s)
+    // With `sleep`, the loop waits on a clock the test moves, and the loop's month fetch is the
+    // only one (the main screen's own month load waits an hour).
+    explicit Shell(std::chrono::milliseconds refreshInterval = 12s, OrvRoot::Sleep sleep = {})
     {
         OrvRoot::Options options;
         options.refreshInterval = refreshInterval;
         options.scene = &scene;
+        if (sleep) {
+            options.sleep = std::move(sleep);
+            options.mainScreen.monthLoadDelay = 1h;
+        }
         root = std::make_unique<OrvRoot>(fixture.model.get(), delegate.desktopWidget(), &delegate, options);
         root->resize(640, 600);
     }
@@ -227,7 +233,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral("<b>服务</b> & 维护");
         shell.model->setMessage(text);
         if (!shown) {
-            QTest::qWait(20); // the root follows the model a turn later; the banner stays hidden
+            QVERIFY(orvtest::letQueuedCallsRun()); // the root follows the model a turn later; the banner stays hidden
             QCOMPARE(shell.bannerShown(), false);
             return;
         }
@@ -280,7 +286,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shell.service.heldCount(), 1, orvtest::patienceMs);
         QVERIFY(shell.model->busy());
         shell.model->setMessage(QStringLiteral("仍在连接"));
-        QTest::qWait(20);
+        QVERIFY(orvtest::letQueuedCallsRun());
         QCOMPARE(shell.retryShown(), false);
         QCOMPARE(shell.root->screen(), OrvRoot::Screen::restoration);
 
@@ -297,7 +303,7 @@ private Q_SLOTS:
         shell.scene.setPhase(ScenePhase::Phase::inactive);
         shell.root->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.root.get(), orvtest::patienceMs));
-        QTest::qWait(20);
+        QVERIFY(orvtest::letQueuedCallsRun());
         QCOMPARE(shell.store->reads, 0);
         QCOMPARE(shell.root->screen(), OrvRoot::Screen::restoration);
 
@@ -308,7 +314,7 @@ private Q_SLOTS:
         // Between two phases other than active nothing runs; each return to active restores.
         shell.scene.setPhase(ScenePhase::Phase::inactive);
         shell.scene.setPhase(ScenePhase::Phase::background);
-        QTest::qWait(20);
+        QVERIFY(orvtest::letQueuedCallsRun());
         QCOMPARE(shell.store->reads, 1);
         shell.scene.setPhase(ScenePhase::Phase::active);
         QTRY_COMPARE_WITH_TIMEOUT(shell.store->reads, 2, orvtest::patienceMs);
@@ -317,7 +323,7 @@ private Q_SLOTS:
         shell.root->hide();
         shell.root->show();
         QTRY_COMPARE_WITH_TIMEOUT(shell.store->reads, 3, orvtest::patienceMs);
-        QTest::qWait(20);
+        QVERIFY(orvtest::letQueuedCallsRun());
         QCOMPARE(shell.store->reads, 3);
         // No restore ever showed the restoration screen again without a token.
         QCOMPARE(shell.root->screen(), OrvRoot::Screen::signIn);
@@ -351,34 +357,33 @@ private Q_SLOTS:
         const int reloads = shell.reloads();
         shell.scene.setPhase(ScenePhase::Phase::inactive);
         shell.scene.setPhase(ScenePhase::Phase::active);
-        QTest::qWait(50);
-        QCOMPARE(shell.reloads(), reloads);
+        // A reload through the model is the marker: one started by the restore would hold the
+        // model and refuse it, or reach the service first.
+        QVERIFY(orvtest::await(shell.model->refresh()));
+        QCOMPARE(shell.reloads(), reloads + 1);
     }
 
-    // Each "not before an interval" is read from the clock when the reload arrives: the clock
-    // starts before the loop does, so a reload seen sooner than an interval came too early,
-    // however slowly a loaded machine runs the test.
+    // The loop waits on a clock the test moves, so a reload that comes before a whole interval
+    // passed is seen however slowly a loaded machine runs the test.
     void refreshLoopReloadsQuietlyAndFetchesTheMonth()
     {
-        constexpr auto interval = 200ms;
-        constexpr qint64 timerSlackMs = 5;
-        Shell shell(interval);
-        QElapsedTimer sinceSignIn;
-        connect(shell.model.get(), &OrvModel::profileChanged, this, [&] {
-            if (!sinceSignIn.isValid())
-                sinceSignIn.start();
-        });
+        orvtest::ManualSleeps clock;
+        Shell shell(OrvRoot::refreshInterval, clock.sleep());
         reach(shell, Start::signedIn);
         QTRY_VERIFY_WITH_TIMEOUT(shell.root->isRefreshLoopRunning(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
+        QCOMPARE(clock.lastDuration(), 12s);
+        QVERIFY(orvtest::waitUntilSettled(*shell.model));
         QCOMPARE(shell.reloads(), 1);
         QCOMPARE(shell.monthFetches(), 0);
 
-        // A quiet reload, not before the first interval: its failure leaves the message alone;
-        // then the month in view.
+        // After the interval, a quiet reload: its failure leaves the message alone; then the month
+        // in view. The loop waits again once both are done.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(500, "内部错误"));
-        QTRY_VERIFY_WITH_TIMEOUT(shell.reloads() >= 2, orvtest::patienceMs);
-        QVERIFY2(sinceSignIn.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceSignIn.elapsed())));
-        QTRY_COMPARE_WITH_TIMEOUT(shell.monthFetches(), 1, orvtest::patienceMs);
+        clock.elapse();
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
+        QCOMPARE(shell.reloads(), 2);
+        QCOMPARE(shell.monthFetches(), 1);
         QCOMPARE(shell.model->message(), std::nullopt);
         const QList<LocalService::Request> requests = shell.service.requests();
         const auto fetch = std::find_if(requests.cbegin(), requests.cend(), [](const LocalService::Request &r) {
@@ -393,43 +398,85 @@ private Q_SLOTS:
                  2);
 
         // The month is fetched once; the reloads go on.
-        QTRY_VERIFY_WITH_TIMEOUT(shell.reloads() >= 3, orvtest::patienceMs);
-        QTest::qWait(50);
+        clock.elapse();
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
+        QCOMPARE(shell.reloads(), 3);
         QCOMPARE(shell.monthFetches(), 1);
 
-        // The scene leaves active: the loop stops (a reload on the wire still ends); back to
-        // active, it waits a full interval again.
+        // The scene leaves active: the loop ends at its wait. Back to active, a new loop waits a
+        // whole interval again.
         shell.scene.setPhase(ScenePhase::Phase::inactive);
         QVERIFY(!shell.root->isRefreshLoopRunning());
-        QVERIFY(orvtest::waitUntilSettled(*shell.model));
-        const int reloads = shell.reloads();
-        QTest::qWait(2 * interval.count());
-        QCOMPARE(shell.reloads(), reloads);
-        QElapsedTimer sinceActive;
-        sinceActive.start();
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 0, orvtest::patienceMs);
         shell.scene.setPhase(ScenePhase::Phase::active);
         QVERIFY(shell.root->isRefreshLoopRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(shell.reloads(), reloads + 1, orvtest::patienceMs);
-        QVERIFY2(sinceActive.elapsed() >= interval.count() - timerSlackMs, qPrintable(QString::number(sinceActive.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
+        QCOMPARE(clock.lastDuration(), 12s);
+        QCOMPARE(shell.reloads(), 3);
+        clock.elapse();
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
+        QCOMPARE(shell.reloads(), 4);
     }
 
     void refreshLoopEndsWithTheSession()
     {
-        constexpr auto interval = 100ms;
-        Shell shell(interval);
+        orvtest::ManualSleeps clock;
+        Shell shell(OrvRoot::refreshInterval, clock.sleep());
         reach(shell, Start::signedIn);
-        QTRY_VERIFY_WITH_TIMEOUT(shell.root->isRefreshLoopRunning(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
 
-        // A 401 on the quiet reload ends the session: sign-in, with the service's text.
+        // A 401 on the quiet reload ends the session: sign-in, with the service's text; the loop
+        // ends rather than wait again.
         shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::failureReply(401, "登录已过期"));
+        clock.elapse();
         QTRY_COMPARE_WITH_TIMEOUT(shell.root->screen(), OrvRoot::Screen::signIn, orvtest::patienceMs);
         QCOMPARE(shell.model->message(), std::optional<QString>(QStringLiteral("登录已过期")));
         QVERIFY(!shell.root->isRefreshLoopRunning());
         QCOMPARE(shell.bannerShown(), false);
-        const int reloads = shell.reloads();
-        QTest::qWait(3 * interval.count());
-        QCOMPARE(shell.reloads(), reloads);
+        QVERIFY(orvtest::waitUntilSettled(*shell.model));
+        QCOMPARE(clock.pending(), 0);
+        QCOMPARE(shell.reloads(), 2);
         QCOMPARE(shell.monthFetches(), 0);
+    }
+
+    // The root view goes during each wait of its loop: the loop ends at that wait without touching
+    // the view (the sanitizer build sees any touch), and the exchange on the wire still ends.
+    void refreshLoopEndsWhenTheViewGoesDuringAWait_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<int>("reloads");
+        QTest::addColumn<int>("monthFetches");
+        QTest::newRow("the interval") << QStringLiteral("interval") << 1 << 0;
+        QTest::newRow("the reload") << QStringLiteral("reload") << 2 << 0;
+        QTest::newRow("the month fetch") << QStringLiteral("month") << 2 << 1;
+    }
+
+    void refreshLoopEndsWhenTheViewGoesDuringAWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(int, reloads);
+        QFETCH(int, monthFetches);
+        orvtest::ManualSleeps clock;
+        Shell shell(OrvRoot::refreshInterval, clock.sleep());
+        reach(shell, Start::signedIn);
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
+        QVERIFY(orvtest::waitUntilSettled(*shell.model));
+        if (wait == QLatin1String("reload"))
+            shell.service.scriptNext("GET", QStringLiteral("v1/tasks"), orvtest::heldReply());
+        else if (wait == QLatin1String("month"))
+            shell.service.scriptNext("POST", QStringLiteral("v1/schedule/range"), orvtest::heldReply());
+        if (wait != QLatin1String("interval")) {
+            clock.elapse();
+            QTRY_COMPARE_WITH_TIMEOUT(shell.service.heldCount(), 1, orvtest::patienceMs);
+        }
+
+        shell.root.reset();
+        clock.elapse();
+        shell.service.releaseHeld();
+        QVERIFY(orvtest::waitUntilSettled(*shell.model));
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 0, orvtest::patienceMs);
+        QCOMPARE(shell.reloads(), reloads);
+        QCOMPARE(shell.monthFetches(), monthFetches);
     }
 
     void showingConnectsTheWidgetAndHandsOverTheReopenAction()
