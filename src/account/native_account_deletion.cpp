@@ -6,9 +6,9 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_warning_alert.h"
 #include "model/orv_model.h"
 
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,28 +180,12 @@ void NativeAccountDeletion::confirmDeletion()
 {
     if (!deletionAllowed() || m_alert)
         return;
-    auto *alert = new QMessageBox(this);
-    alert->setObjectName(u"deletionAlert"_s);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(u"永久删除此账号？"_s);
-    alert->setInformativeText(u"账号和服务器中的日程数据将立即删除。"_s);
-    QPushButton *cancel = alert->addButton(u"取消"_s, QMessageBox::RejectRole);
-    cancel->setObjectName(u"deletionAlertCancel"_s);
-    QPushButton *destroy = alert->addButton(u"永久删除"_s, QMessageBox::DestructiveRole);
-    destroy->setObjectName(u"deletionAlertConfirm"_s);
-    // "取消" is the default and has the focus when the alert opens: Return cancels until the user
-    // moves the keyboard to "永久删除", where Return presses it, as on any focused button.
-    makeDestructive(destroy);
-    for (QPushButton *button : {cancel, destroy}) {
-        button->setAutoDefault(true);
-        nativePointerFeedback(button);
-    }
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    if (auto *buttons = alert->findChild<QDialogButtonBox *>())
-        NativeKeyboardFocus::followLayoutOrder(buttons->layout());
+    const NativeWarningAlert::Alert made = NativeWarningAlert::make(
+        {u"永久删除此账号？"_s, u"账号和服务器中的日程数据将立即删除。"_s, u"永久删除"_s},
+        {u"deletionAlert"_s, u"deletionAlertCancel"_s, u"deletionAlertConfirm"_s},
+        NativeWarningAlert::Action::destructive, this);
+    QMessageBox *alert = made.alert;
+    QPushButton *destroy = made.action;
     connect(alert, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton *clicked) {
         if (clicked == destroy)
             deletePermanently();

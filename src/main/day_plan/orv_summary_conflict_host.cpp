@@ -1,12 +1,10 @@
 #include "main/day_plan/orv_summary_conflict_host.h"
 
-#include "controls/native_keyboard_focus.h"
-#include "controls/native_pointer_feedback.h"
+#include "controls/native_warning_alert.h"
 #include "main/day_plan/daily_summary_editor.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/state/summary_state.h"
 
-#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,24 +29,13 @@ void OrvSummaryConflictHost::sync()
     if (!day || m_alert)
         return;
     m_alertDay = *day;
-    auto *alert = new QMessageBox(m_screen ? m_screen->window() : nullptr);
-    alert->setObjectName(u"summaryConflictAlert"_s);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(u"覆盖另一台设备上的总结？"_s);
-    alert->setInformativeText(u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s);
-    QPushButton *cancel = alert->addButton(u"取消"_s, QMessageBox::RejectRole);
-    cancel->setObjectName(u"summaryConflictCancel"_s);
-    QPushButton *mine = alert->addButton(u"使用我的内容"_s, QMessageBox::AcceptRole);
-    mine->setObjectName(u"summaryConflictUseMine"_s);
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    // The focused button shows the app's focus ring, which stands out more than the style's frame.
-    nativePointerFeedback(cancel);
-    nativePointerFeedback(mine);
-    if (auto *buttons = alert->findChild<QDialogButtonBox *>())
-        NativeKeyboardFocus::followLayoutOrder(buttons->layout());
+    const NativeWarningAlert::Alert made = NativeWarningAlert::make(
+        {u"覆盖另一台设备上的总结？"_s, u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s,
+         u"使用我的内容"_s},
+        {u"summaryConflictAlert"_s, u"summaryConflictCancel"_s, u"summaryConflictUseMine"_s},
+        NativeWarningAlert::Action::plain, m_screen ? m_screen->window() : nullptr);
+    QMessageBox *alert = made.alert;
+    QPushButton *mine = made.action;
     const QString shownDay = m_alertDay;
     connect(alert, &QMessageBox::buttonClicked, this, [this, mine, shownDay](QAbstractButton *clicked) {
         if (clicked == mine && m_context.summary->summaryConflictDay() == shownDay) {
