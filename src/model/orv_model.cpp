@@ -60,8 +60,10 @@ OrvModel::OrvModel(std::unique_ptr<SavedSessionStore> store, OrvAPI api, Timing 
     , m_desktopSyncClock(new NativeDesktopSyncClock(this))
     , m_api(std::move(api))
     , m_store(std::move(store))
-    , m_timing(timing)
+    , m_timing(std::move(timing))
 {
+    if (!m_timing.sleep)
+        m_timing.sleep = orv::sleepFor;
 }
 
 OrvModel::~OrvModel() = default;
@@ -179,7 +181,7 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
     if (report) {
         setBusy(true);
         while (m_requestInFlight) {
-            const bool slept = co_await orv::sleepFor(m_timing.gatePoll, stop);
+            const bool slept = co_await m_timing.sleep(m_timing.gatePoll, stop);
             if (!slept) {
                 setBusy(false);
                 co_return;
@@ -223,7 +225,7 @@ QCoro::Task<bool> OrvModel::waitUntilIdle(std::stop_token stop)
     while (m_busy || m_requestInFlight) {
         if (stop.stop_requested())
             co_return false;
-        const bool slept = co_await orv::sleepFor(m_timing.idlePoll, stop);
+        const bool slept = co_await m_timing.sleep(m_timing.idlePoll, stop);
         if (!slept)
             co_return false;
     }
@@ -334,7 +336,7 @@ QCoro::Task<> OrvModel::prepareMonth(QString month, std::stop_token stop)
             co_return;
         if (!m_busy && !m_requestInFlight)
             break;
-        const bool slept = co_await orv::sleepFor(m_timing.monthPoll, stop);
+        const bool slept = co_await m_timing.sleep(m_timing.monthPoll, stop);
         if (!slept)
             co_return;
     }

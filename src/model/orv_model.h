@@ -47,6 +47,9 @@ public:
         std::chrono::milliseconds idlePoll{90};
         std::chrono::milliseconds monthPoll{200};
         int monthPasses = 20;
+        // The polls' sleep (orv::sleepFor when unset): true when the whole time passed, false
+        // when stopped; tests pass a clock they move.
+        std::function<QCoro::Task<bool>(std::chrono::milliseconds, std::stop_token)> sleep;
     };
 
     // The app's model: the keychain store and the service at the build's base URL.

@@ -1,3 +1,4 @@
+#include "manual_sleeps.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -232,20 +233,27 @@ private Q_SLOTS:
     void waitsForARunningOperation()
     {
         QFETCH(Op, op);
-        ServiceFixture f({std::chrono::milliseconds(5), std::chrono::milliseconds(5)});
+        orvtest::ManualSleeps clock;
+        OrvModel::Timing timing;
+        timing.sleep = clock.sleep();
+        ServiceFixture f(timing);
         f.signIn();
         f.service.scriptNext("GET", "v1/tasks", orvtest::heldReply());
         auto running = f.model->refresh();
         QVERIFY(waitForRequests(f.service, "GET", "v1/tasks"));
         QVERIFY(f.model->busy());
 
+        // It waits in its poll, and after each poll waits again: nothing goes out meanwhile.
         auto waiting = invoke(f.model.get(), op, {});
-        QTest::qWait(30);
+        QCOMPARE(clock.pending(), 1);
+        clock.elapse();
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
         QCOMPARE(countRequests(f.service, "POST", pathOf(op)), 0);
 
         f.service.scriptNext("POST", pathOf(op), orvtest::failureReply(400, "稍后"));
         f.service.releaseHeld();
         QVERIFY(await(std::move(running)));
+        clock.elapse();
         QVERIFY(!await(std::move(waiting)));
         QCOMPARE(countRequests(f.service, "POST", pathOf(op)), 1);
         QCOMPARE(f.service.requests().last().path, pathOf(op));
@@ -265,7 +273,6 @@ private Q_SLOTS:
 
         std::stop_source stop;
         auto waiting = invoke(f.model.get(), op, {}, stop.get_token());
-        QTest::qWait(20);
         stop.request_stop();
         QVERIFY(!await(std::move(waiting)));
         f.service.releaseHeld();

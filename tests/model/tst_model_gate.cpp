@@ -1,3 +1,4 @@
+#include "manual_sleeps.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -49,21 +50,29 @@ private Q_SLOTS:
     // a third one is refused meanwhile, and a quiet reload is skipped.
     void reportingOperationWaitsForAQuietFetch()
     {
-        ServiceFixture f;
+        orvtest::ManualSleeps clock;
+        OrvModel::Timing timing;
+        timing.sleep = clock.sleep();
+        ServiceFixture f(timing);
         f.signIn();
         f.service.scriptNext("POST", "v1/schedule/range", orvtest::heldReply());
         auto fetch = f.model->prepareMonth(QStringLiteral("2026-03-01"));
         QVERIFY(waitForRequests(f.service, "POST", "v1/schedule/range"));
 
+        // The reload waits in the gate's poll, and after each poll waits again: nothing goes out.
         auto reload = f.model->refresh();
         QVERIFY(f.model->busy());
+        QCOMPARE(clock.pending(), 1);
+        QCOMPARE(clock.lastDuration(), std::chrono::milliseconds(50));
         QCOMPARE(await(f.model->refresh()), false);
         QCOMPARE(await(f.model->refresh(true)), false);
-        QTest::qWait(120);
+        clock.elapse();
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
         QCOMPARE(countRequests(f.service, "GET", "v1/tasks"), 0);
 
         f.service.releaseHeld();
         await(std::move(fetch));
+        clock.elapse();
         QCOMPARE(await(std::move(reload)), true);
         QCOMPARE(countRequests(f.service, "GET", "v1/tasks"), 1);
         QVERIFY(!f.model->busy());

@@ -283,7 +283,6 @@ private Q_SLOTS:
         std::stop_source stop;
         QCoro::Task<bool> change = f.model->changeRecord(Kind::summary, fields, false, stop.get_token());
         QVERIFY(f.model->busy());
-        QTest::qWait(20);
         stop.request_stop();
         QCOMPARE(await(std::move(change)), false);
         QVERIFY(!f.model->busy());

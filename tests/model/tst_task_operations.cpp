@@ -1,6 +1,7 @@
 // The model's task operations against the local service: what each one sends, in which order,
 // what it changes locally, and how the gate refuses, delays or cancels it.
 
+#include "manual_sleeps.h"
 #include "test_support.h"
 
 #include <QJsonArray>
@@ -58,7 +59,8 @@ LocalService::Reply failing(const QString &text = QStringLiteral("暂不可用")
 // anniversary; signed in, request log empty.
 struct Signed : ServiceFixture
 {
-    explicit Signed(bool categories = true) : ServiceFixture(orvtest::quickTiming())
+    explicit Signed(bool categories = true, OrvModel::Timing timing = orvtest::quickTiming())
+        : ServiceFixture(std::move(timing))
     {
         LocalService::Account *alice = service.findAccount(account);
         alice->tasks = {taskJson(plainID, 1), taskJson(seriesID, 4, rule("weekly", 1))};
@@ -251,14 +253,22 @@ private Q_SLOTS:
     void waitingOperationsRunAfterTheHolder()
     {
         QFETCH(Op, op);
-        Signed f;
+        orvtest::ManualSleeps clock;
+        OrvModel::Timing timing = orvtest::quickTiming();
+        timing.sleep = clock.sleep();
+        Signed f(true, timing);
         QCoro::Task<bool> holder = f.holdReload(false);
 
+        // It waits in its poll, and after each poll waits again: nothing goes out meanwhile.
         QCoro::Task<bool> operation = start(f, op);
-        QTest::qWait(40);
+        QCOMPARE(clock.pending(), 1);
+        clock.elapse();
+        QTRY_COMPARE_WITH_TIMEOUT(clock.pending(), 1, orvtest::patienceMs);
         QCOMPARE(countChanges(f, op), 0);
 
         f.service.releaseHeld();
+        QVERIFY(orvtest::waitUntil([&] { return holder.isReady(); }));
+        clock.elapse();
         QCOMPARE(await(std::move(operation)), true);
         QCOMPARE(countChanges(f, op), 1);
         QCOMPARE(await(std::move(holder)), true);
@@ -289,7 +299,6 @@ private Q_SLOTS:
 
         std::stop_source stop;
         QCoro::Task<bool> operation = start(f, op, stop.get_token());
-        QTest::qWait(20);
         if (op == Op::update)
             QVERIFY(f.model->busy()); // the gate holds busy while it waits
         stop.request_stop();
@@ -298,7 +307,6 @@ private Q_SLOTS:
 
         f.service.releaseHeld();
         QCOMPARE(await(std::move(holder)), true);
-        QTest::qWait(20);
         QCOMPARE(countChanges(f, op), 0);
         QCOMPARE(f.model->message(), std::optional<QString>(oldMessage));
         QVERIFY(!f.model->busy());
