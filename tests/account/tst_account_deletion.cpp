@@ -117,8 +117,11 @@ void TestAccountDeletion::alertTextsAndKeys()
     QTest::keyClick(alert, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!alert, orvtest::patienceMs);
 
-    QTest::qWait(20);
-    QVERIFY(d.f.service.requests().isEmpty());
+    // A reload through the model is the marker: a deletion started would hold the model's gate and
+    // refuse it, or reach the service first.
+    QVERIFY(orvtest::await(d.f.model->refresh()));
+    QCOMPARE(d.f.service.requests().size(), 1);
+    QCOMPARE(d.f.service.requests().first().path, u"v1/tasks"_s);
     QCOMPARE(d.screen.edit(passwordField)->text(), u"typed"_s);
     QVERIFY(d.f.model->profile());
 }
@@ -258,7 +261,7 @@ void TestAccountDeletion::successThroughAccountSettingsClosesThem()
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, orvtest::patienceMs);
     QVERIFY(!f.model->profile());
-    QTest::qWait(20);
+    QVERIFY(orvtest::letQueuedCallsRun());
     QCOMPARE(dismissed.count(), 1);
 }
 

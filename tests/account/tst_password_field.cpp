@@ -5,9 +5,23 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
+
+namespace {
+
+// Returns once what the field put off to the next turn has run: the field puts a focus request
+// off with a zero-time single shot, and one of ours made the same way afterwards runs after it.
+void letPutOffWorkRun(QObject *context)
+{
+    bool ran = false;
+    QTimer::singleShot(0, context, [&ran] { ran = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(ran, orvtest::patienceMs);
+}
+
+} // namespace
 
 class TestPasswordField : public QObject
 {
@@ -79,7 +93,7 @@ void TestPasswordField::focusRequestActsOnItsRisingEdgeOnly()
     // A request that stays true is not carried out again.
     m_other->setFocus();
     m_field->setFocusRequested(true);
-    QTest::qWait(20);
+    letPutOffWorkRun(m_field);
     QVERIFY(m_other->hasFocus());
 
     // Re-armed: false, then true.
@@ -96,7 +110,7 @@ void TestPasswordField::withdrawnRequestDoesNothing()
     m_other->setFocus();
     m_field->setFocusRequested(true);
     m_field->setFocusRequested(false);
-    QTest::qWait(20);
+    letPutOffWorkRun(m_field);
     QVERIFY(m_other->hasFocus());
 }
 
@@ -107,9 +121,9 @@ void TestPasswordField::requestWhileHiddenIsDropped()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get(), orvtest::patienceMs));
     m_other->setFocus();
     m_field->setFocusRequested(true);
-    QTest::qWait(20);
+    letPutOffWorkRun(m_field);
     m_field->show();
-    QTest::qWait(20);
+    letPutOffWorkRun(m_field);
     QVERIFY(m_other->hasFocus());
     QVERIFY(!m_field->hasFocus());
 }

@@ -309,7 +309,7 @@ void TestPhoneChange::expiredProofReturnsToStepOne()
     s.type(u"newPhoneField"_s, newNumber);
 
     f.advance(LocalService::proofLifetimeSeconds - 1);
-    QTest::qWait(30);
+    orvtest::letTimersFire(std::chrono::milliseconds(5)); // the expiry's check came after the move
     QCOMPARE(s.view->step(), 2);
 
     f.advance(1);
@@ -333,7 +333,9 @@ void TestPhoneChange::expiryWaitsForARunningRequest()
     QVERIFY(s.view->sending());
 
     f.advance(LocalService::proofLifetimeSeconds);
-    QTest::qWait(50);
+    // The expiry's check, then a look for the request, came after the move.
+    orvtest::letTimersFire(std::chrono::milliseconds(5));
+    orvtest::letTimersFire(std::chrono::milliseconds(5));
     QCOMPARE(s.view->step(), 2);
 
     f.service.releaseHeld();
@@ -350,7 +352,7 @@ void TestPhoneChange::givenUpProofNeverExpires()
     s.click(u"resetVerificationButton"_s);
     QCOMPARE(s.view->step(), 1);
     f.advance(LocalService::proofLifetimeSeconds * 2);
-    QTest::qWait(50);
+    orvtest::letTimersFire(std::chrono::milliseconds(5)); // a check still running would have come
     QCOMPARE(f.model->message(), std::nullopt);
     QVERIFY(!s.shown(u"phoneMessageLabel"_s));
 }
@@ -390,7 +392,7 @@ void TestPhoneChange::proofLifetimeIsClamped()
         QTRY_COMPARE_WITH_TIMEOUT(s.view->step(), 1, orvtest::patienceMs);
         QCOMPARE(f.model->message(), std::optional<QString>(expiredText));
     } else {
-        QTest::qWait(50);
+        orvtest::letTimersFire(std::chrono::milliseconds(5)); // the expiry's check came after the move
         QCOMPARE(s.view->step(), 2);
     }
 }

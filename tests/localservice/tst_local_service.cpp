@@ -203,7 +203,8 @@ void TestLocalService::heldAndDelayedReplies()
     QNetworkReply *first = start("GET", QStringLiteral("v1/tasks"), {}, token);
     QNetworkReply *second = start("POST", QStringLiteral("v1/challenges"), R"({"phone":"13800001111","purpose":"login"})");
     QTRY_COMPARE_WITH_TIMEOUT(m_service->heldCount(), 2, orvtest::patienceMs);
-    QTest::qWait(50);
+    // A request sent after them and answered at once is the marker: the held ones stay unanswered.
+    QCOMPARE(collect(start("GET", QStringLiteral("v1/tasks"), {}, token)).status, 200);
     QVERIFY(!first->isFinished());
     QVERIFY(!second->isFinished());
 

@@ -163,7 +163,12 @@ private Q_SLOTS:
         limited->scriptNext("GET", QStringLiteral("v1/probe"), held);
         QNetworkReply *reply = start("GET", QStringLiteral("v1/probe"));
         QVERIFY(QTest::qWaitFor([&] { return limited->heldCount() == 1; }, patienceMs));
-        QTest::qWait(int(2 * testIdle.count())); // the idle time-out would have closed it by now
+        // A connection opened after it and left idle is closed by the idle time-out: the held
+        // one's, had it one running, fell due before.
+        QTcpSocket idle;
+        idle.connectToHost(QHostAddress::LocalHost, limited->port());
+        QVERIFY(idle.waitForConnected(patienceMs));
+        QVERIFY(QTest::qWaitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, patienceMs));
         limited->releaseHeld();
         QCOMPARE(collect(reply).status, 200);
     }

@@ -91,15 +91,6 @@ struct MainScreenFixture
     std::unique_ptr<QWidget> window;
 };
 
-// Returns once every timer of this thread that falls due within `period` from now has fired, and
-// whatever each woke has run: Qt fires the timers of a thread in the order they fall due, so a
-// timer of `period` started now fires after them. A coroutine that sleeps, or polls the model for
-// idleness, for no longer than `period` has gone on by then.
-inline void letTimersFire(std::chrono::milliseconds period)
-{
-    await(orv::sleepFor(period));
-}
-
 // Keeps the suite's settings in `dir`, away from the user's own.
 inline void useTestSettings(const QTemporaryDir &dir)
 {

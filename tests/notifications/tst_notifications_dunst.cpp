@@ -161,6 +161,7 @@ private slots:
 
         LocalNotificationSender sender;
         QVERIFY(orvtest::await(sender.serviceAnswers()));
+        const int takenBefore = takenCount();
         LocalNotificationCenter *centre = LocalNotificationCenter::shared();
         const QDateTime now = QDateTime::currentDateTime();
         QVERIFY(orvtest::await(centre->add(
@@ -177,6 +178,9 @@ private slots:
         QVERIFY(reminders.waitForFinished(orvtest::patienceMs));
         QCOMPARE(reminders.exitCode(), 0);
         QVERIFY(armed.count() > 0 || armed.wait(orvtest::patienceMs));
+        // Both are done: the program ended, and the app's run ended with its timer set. Every
+        // notification either showed was answered by dunst, so dunst has taken all there are.
+        QCOMPARE(takenCount(), takenBefore + 1);
 
         // dunst keeps only closed notifications in its history; one may reach it at any time.
         QJsonArray shown;
@@ -186,7 +190,6 @@ private slots:
             shown = history.object().value(QLatin1String("data")).toArray().first().toArray();
             return !shown.isEmpty();
         }));
-        QTest::qWait(500); // a second notification would have arrived by now
         dunstctl({QStringLiteral("close-all")});
         const QJsonDocument history = QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}));
         shown = history.object().value(QLatin1String("data")).toArray().first().toArray();

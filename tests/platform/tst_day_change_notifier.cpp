@@ -17,11 +17,18 @@ private Q_SLOTS:
 void TestDayChangeNotifier::announcesEachNewDayOnce()
 {
     QDateTime clock(QDate(2026, 3, 1), QTime(23, 59, 50));
-    NativeDayChangeNotifier notifier({[&] { return clock; }, std::chrono::milliseconds(10)});
+    // Each check reads the clock: a read after another tells that a check ran since.
+    int reads = 0;
+    NativeDayChangeNotifier notifier({[&] {
+                                          ++reads;
+                                          return clock;
+                                      },
+                                      std::chrono::milliseconds(10)});
     QSignalSpy changes(&notifier, &NativeDayChangeNotifier::dayChanged);
     QCOMPARE(notifier.day(), QDate(2026, 3, 1));
 
-    QTest::qWait(50);
+    int checked = reads;
+    QTRY_VERIFY_WITH_TIMEOUT(reads >= checked + 2, 20000);
     QCOMPARE(changes.size(), 0);
 
     // A suspend across midnight: the periodic check sees the new day.
@@ -29,7 +36,8 @@ void TestDayChangeNotifier::announcesEachNewDayOnce()
     QVERIFY(changes.wait(20000));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().first().toDate(), QDate(2026, 3, 2));
-    QTest::qWait(50);
+    checked = reads;
+    QTRY_VERIFY_WITH_TIMEOUT(reads >= checked + 2, 20000);
     QCOMPARE(changes.size(), 1);
 
     // The clock set back a day.

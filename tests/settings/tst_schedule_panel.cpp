@@ -312,7 +312,9 @@ void TestSchedulePanel::categoriesCreateEditDefaultAndDelete()
     QCOMPARE(panel->deletionAlert()->message(), u"删除类型不会删除已有事项。"_s);
     panel->deletionAlert()->cancelButton()->click();
     QVERIFY(!panel->deleting());
-    QTest::qWait(20);
+    // A reload through the model is the marker: a deletion started would hold the model's gate and
+    // refuse it, or reach the service first.
+    QVERIFY(orvtest::await(f.model->refresh()));
     QCOMPARE(orvtest::countRequests(f.service, "DELETE", calendarPath), 0);
 
     menu.reset(panel->makeCalendarMenu(f.model->calendars().first()));
@@ -340,7 +342,7 @@ void TestSchedulePanel::categoryThatBecameDefaultIsNotDeleted()
     QVERIFY(orvtest::await(f.model->changeRecord(OrvModel::RecordKind::preferences,
                                                  {{u"version"_s, 0}, {u"defaultCalendarID"_s, u"cal-b"_s}})));
     panel->deletionAlert()->confirmButton()->click();
-    QTest::qWait(50);
+    QVERIFY(orvtest::await(f.model->refresh())); // the marker, as above
     QCOMPARE(orvtest::countRequests(f.service, "DELETE", calendarPath), 0);
     QCOMPARE(f.model->calendars().size(), 2);
 }

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "model/cancellable_sleep.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -41,6 +43,19 @@ LocalService::Reply droppedReply()
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+void letTimersFire(std::chrono::milliseconds period)
+{
+    await(orv::sleepFor(period));
+}
+
+bool letQueuedCallsRun(int timeoutMs)
+{
+    QObject context;
+    bool ran = false;
+    QMetaObject::invokeMethod(&context, [&ran] { ran = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&ran] { return ran; }, timeoutMs);
 }
 
 bool waitUntilSettled(const OrvModel &model, int timeoutMs)

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <type_traits>
 
@@ -63,6 +64,17 @@ constexpr int patienceMs = 20000;
 
 // Waits (up to `timeoutMs`) until `condition` holds; false on time-out.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = patienceMs);
+
+// Returns once every timer of this thread that falls due within `period` from now has fired, and
+// whatever each woke has run: Qt fires the timers of a thread in the order they fall due, so a
+// timer of `period` started now fires after them. A coroutine that sleeps, or polls, for no
+// longer than `period` has gone on by then.
+void letTimersFire(std::chrono::milliseconds period);
+
+// Returns once every call queued to this thread's event loop before it has run (a view's coalesced
+// refresh, a queued signal): Qt runs queued calls in the order they were queued, and one of its own
+// queued now runs after them. False on time-out.
+bool letQueuedCallsRun(int timeoutMs = patienceMs);
 
 // Waits until the model has no operation running and no request in flight, and still has none once
 // the events that were due have run (an operation that ended may start the next one); false on

@@ -311,8 +311,10 @@ private Q_SLOTS:
         waiting.reset();
         f.fixture.service.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!f.model().busy(), orvtest::patienceMs);
-        QTest::qWait(50);
-        // The waiting change was dropped with its board.
+        // The waiting change was dropped with its board: its poll would have come by now, and then
+        // the reload through the model, the marker, would come after its request.
+        orvtest::letTimersFire(std::chrono::milliseconds(5));
+        QVERIFY(await(f.model().refresh()));
         QCOMPARE(countRequests(f.fixture.service, "PATCH", "v1/tasks/d3"), 0);
     }
 

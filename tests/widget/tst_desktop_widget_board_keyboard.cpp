@@ -66,7 +66,7 @@ struct KeyboardBoard : BoardOnScreen
     void afterPopup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), orvtest::patienceMs);
-        QTest::qWait(20); // the platform's deactivation arrives queued
+        QVERIFY(orvtest::letQueuedCallsRun()); // the platform's deactivation arrives queued
         if (!QApplication::activeWindow()) {
             view->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs));

@@ -57,9 +57,9 @@ private Q_SLOTS:
         options.interval = std::chrono::hours(1);
         auto board = f.makeBoard(options);
         QTRY_COMPARE_WITH_TIMEOUT(fetchedMonths(f.fixture.service), months, orvtest::patienceMs);
-        // No sync at start.
-        QTest::qWait(50);
-        QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), 0);
+        // No sync at start: a reload through the model, the marker, is the only one.
+        QVERIFY(await(f.model().refresh()));
+        QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), 1);
     }
 
     void loopSyncsUnlessTheMainWindowIsInUse()
@@ -94,8 +94,13 @@ private Q_SLOTS:
         board.reset();
         QVERIFY(waitUntilSettled(f.model()));
         const int sent = countRequests(f.fixture.service, "GET", "v1/tasks");
-        QTest::qWait(100); // five periods of the loop
-        QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), sent);
+        const int slept = ticks;
+        // A loop still running would have woken by now and slept again, or reloaded first: the
+        // reload through the model, the marker, would come after it.
+        orvtest::letTimersFire(options.interval);
+        QVERIFY(await(f.model().refresh()));
+        QCOMPARE(ticks, slept);
+        QCOMPARE(countRequests(f.fixture.service, "GET", "v1/tasks"), sent + 1);
     }
 
     void syncOutcomes()
@@ -161,7 +166,7 @@ private Q_SLOTS:
         // editor as it is (an input method's composition lives in it).
         await(board->sync(false));
         QVERIFY(await(f.model().refresh(true)));
-        QTest::qWait(20);
+        QVERIFY(orvtest::letQueuedCallsRun()); // the view follows the model a turn later
         QVERIFY(editor);
         QCOMPARE(editor->text(), u"输入中"_s);
         // A changed item shows at once, and still the very same editor stays, cursor and all.

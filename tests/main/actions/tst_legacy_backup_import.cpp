@@ -143,7 +143,7 @@ private Q_SLOTS:
         Import f;
         f.context.backupImport->setPickingLegacyBackup(true);
         QVERIFY(waitUntil([&] { return !f.context.backupImport->pickingLegacyBackup(); }));
-        QTest::qWait(20);
+        QVERIFY(orvtest::letQueuedCallsRun());
         QVERIFY(!f.host->sheet());
         QVERIFY(!f.model().message());
     }

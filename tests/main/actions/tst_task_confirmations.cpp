@@ -147,8 +147,11 @@ private Q_SLOTS:
         QVERIFY(!f.context.itemActions->deletingTask());
         QVERIFY(!f.context.itemActions->stoppingRecurrence());
         QVERIFY(waitUntil([&] { return !alert || !alert->isVisible(); }));
-        QTest::qWait(30);
-        QVERIFY(f.service().requests().isEmpty());
+        // A reload through the model is the marker: a change started would hold the model's gate
+        // and refuse it, or reach the service first.
+        QVERIFY(await(f.model().refresh()));
+        QCOMPARE(f.service().requests().size(), 1);
+        QCOMPARE(f.service().requests().first().path, u"v1/tasks"_s);
         QVERIFY(f.context.itemActions->pendingTaskDeletions().isEmpty());
     }
 
@@ -310,7 +313,11 @@ private Q_SLOTS:
         QVERIFY(!f.context.itemActions->deletingTask());
         QVERIFY(!f.context.itemActions->stoppingRecurrence());
         QVERIFY(waitUntil([&] { return (!deleteAlert || !deleteAlert->isVisible()) && (!stopAlert || !stopAlert->isVisible()); }));
-        QTest::qWait(30);
+        // Signed out, nothing can mark the wire after: a deletion started would hold the model's
+        // gate from the moment it began.
+        QVERIFY(orvtest::letQueuedCallsRun());
+        QVERIFY(!f.model().busy());
+        QVERIFY(!f.model().requestInFlight());
         QCOMPARE(countRequests(f.service(), "DELETE", u"v1/tasks/t1"_s), 0);
     }
 };

@@ -188,7 +188,9 @@ void TestMonthCalendarNavigation::monthJump()
     // it begins on, and later coalesced updates leave it there.
     QVERIFY(qAbs(c.frame(weekOf(month)).top() - 1) <= 1);
     QCOMPARE(c.state.headerMonth(), month);
-    QTest::qWait(int(CalendarNavigation::headerUpdateDelay.count()) * 2);
+    // An update put off meanwhile ran, and one that put off another.
+    orvtest::letTimersFire(CalendarNavigation::headerUpdateDelay);
+    orvtest::letTimersFire(CalendarNavigation::headerUpdateDelay);
     QCOMPARE(c.state.headerMonth(), month);
 }
 
@@ -326,7 +328,8 @@ void TestMonthCalendarNavigation::newerJumpDropsOlder()
     const QDate second(2040, 8, 1);
     c.navigation->goToCalendarMonth(second, false, false);
     QTRY_VERIFY_WITH_TIMEOUT(!c.jumping(), orvtest::patienceMs);
-    QTest::qWait(OrvMonthCalendarView::jumpScrollMs + 50);
+    // The first jump's scroll, had it gone on, would have moved the list by now.
+    orvtest::letTimersFire(std::chrono::milliseconds(OrvMonthCalendarView::jumpScrollMs));
     QVERIFY(qAbs(c.frame(weekOf(second)).top() - 1) <= 1);
     QCOMPARE(c.state.headerMonth(), second);
 }
@@ -340,7 +343,7 @@ void TestMonthCalendarNavigation::expansionKeepsPivot()
     for (int i = -30; i <= 30; i += 3)
         c.days.fill(kReference.addDays(i), 9 + (i & 3));
     c.view->scheduleRefresh();
-    QTest::qWait(10);
+    QVERIFY(orvtest::letQueuedCallsRun());
 
     QElapsedTimer timer;
     timer.start();
@@ -352,16 +355,21 @@ void TestMonthCalendarNavigation::expansionKeepsPivot()
 
     qreal worst = 0;
     qint64 reachedFull = -1;
-    while (c.navigation->isExpansionRunning() && timer.elapsed() < 20000) {
-        QTest::qWait(5);
-        if (c.viewport()->desktopPivot) {
-            const QRectF f = c.frame(pivot->week);
-            worst = std::max(worst, qAbs(f.top() + pivot->fraction * f.height() - 0.5 * c.height()));
-        }
-        if (reachedFull < 0 && c.calendar()->desktopExpansionClock()->progress() == 1)
-            reachedFull = timer.elapsed();
-    }
-    QVERIFY(!c.navigation->isExpansionRunning());
+    // Sampled after each frame of the expansion, queued behind the frame that moved the clock.
+    const QMetaObject::Connection sampling = QObject::connect(
+        c.calendar()->desktopExpansionClock(), &DesktopExpansionClock::progressChanged, c.view.get(),
+        [&] {
+            if (c.viewport()->desktopPivot) {
+                const QRectF f = c.frame(pivot->week);
+                worst = std::max(worst, qAbs(f.top() + pivot->fraction * f.height() - 0.5 * c.height()));
+            }
+            if (reachedFull < 0 && c.calendar()->desktopExpansionClock()->progress() == 1)
+                reachedFull = timer.elapsed();
+        },
+        Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.navigation->isExpansionRunning(), 20000);
+    QVERIFY(orvtest::letQueuedCallsRun()); // the last frame's sample
+    QObject::disconnect(sampling);
     QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     QVERIFY(reachedFull >= CalendarNavigation::expansionDuration.count() - 20);
     QCOMPARE(c.calendar()->desktopExpansionClock()->progress(), 1.0);
@@ -452,7 +460,7 @@ void TestMonthCalendarNavigation::visibleWeekFollowsScroll()
     for (int i = 0; i < 5; ++i)
         c.view->setScrollOffset(c.view->scrollOffset() + 10);
     QVERIFY(c.viewport()->headerUpdate.has_value());
-    QTest::qWait(int(CalendarNavigation::headerUpdateDelay.count()) + 30);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.viewport()->headerUpdate.has_value(), orvtest::patienceMs); // it ran
     QCOMPARE(changes, 0);
 
     // Bringing April's first week to the 38 % line moves the header to April, once.

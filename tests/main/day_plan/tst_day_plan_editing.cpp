@@ -359,7 +359,8 @@ void TestDayPlanEditing::unchangedOrEmptyTitleSendsNothing()
         QVERIFY(e.edit->failedTaskTitles().isEmpty());
         QVERIFY(e.edit->pendingTaskTitles().isEmpty());
     }
-    QTest::qWait(30);
+    // A reload through the model is the marker: a save started would hold it or reach the service first.
+    QVERIFY(orvtest::await(e.model->refresh()));
     QCOMPARE(countRequests(e.service, "PATCH", u"v1/tasks/d1"_s), 0);
     QCOMPARE(e.model->message(), std::nullopt);
 }

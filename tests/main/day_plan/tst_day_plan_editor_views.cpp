@@ -60,7 +60,6 @@ struct Screen : orvtest::ServiceFixture
         home->show();
         home->activateWindow();
         requireActive(QTest::qWaitForWindowActive(home.get(), orvtest::patienceMs));
-        QTest::qWait(10);
     }
 
     ~Screen()
@@ -80,8 +79,8 @@ struct Screen : orvtest::ServiceFixture
 
     OrvPlanCard *card(PlanScope scope) const { return home->card(scope); }
     OrvSummarySection *summary() const { return editors->summarySection(); }
-    // A short wait in which something must not happen.
-    void settle() { QTest::qWait(20); }
+    // Lets what the screen put off to the next turn run, before a check that something did not happen.
+    void settle() { QVERIFY(orvtest::letQueuedCallsRun()); }
 
     std::unique_ptr<MainScreenState> state;
     std::unique_ptr<OrvHomeSchedule> home;

@@ -114,9 +114,9 @@ struct Screen : orvtest::ServiceFixture
         return nullptr;
     }
 
-    // A short wait in which something must not happen (the cards follow the model and the
-    // screen state a turn later: what must happen is waited for with QTRY).
-    void settle() { QTest::qWait(20); }
+    // Lets what the cards put off to the next turn run (they follow the model and the screen state
+    // a turn later), before a check that something did not happen.
+    void settle() { QVERIFY(orvtest::letQueuedCallsRun()); }
 
     std::unique_ptr<MainScreenState> state;
     std::unique_ptr<OrvHomeSchedule> home;
@@ -667,8 +667,10 @@ void TestPlanCards::deleteAndStopOnlyOpenConfirmations()
     orvtest::menuAction(menu, {u"删除事项"_s})->trigger();
     menu->close();
     QCOMPARE(screen.state->itemActions()->deletingTask()->id, u"d1"_s);
-    screen.settle();
-    QVERIFY(screen.service.requests().isEmpty());
+    // A reload through the model is the marker: a deletion started would hold it or reach the
+    // service first.
+    QVERIFY(orvtest::await(screen.model->refresh()));
+    QCOMPARE(screen.service.requests().size(), 1);
 }
 
 void TestPlanCards::menuIsDisabledWhileBusy()

@@ -179,14 +179,16 @@ private Q_SLOTS:
         [](OrvModel *m) -> QCoro::Task<> { co_await m->refresh(false); }(model);
         QVERIFY(orvtest::waitForRequests(screen.fixture.service, "GET", tasksPath));
         screen.sync->start();
-        QTest::qWait(60);
         QCOMPARE(screen.phase(), HomeSyncPhase::syncing);
         screen.sync->cancelWaits();
         QTRY_VERIFY_WITH_TIMEOUT(screen.states.contains(QStringLiteral("failure")), orvtest::patienceMs);
         screen.fixture.service.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!model->busy(), orvtest::patienceMs);
-        QTest::qWait(50);
-        QCOMPARE(screen.reloads(), 1);
+        // A poll of a wait still running would have come by now, and then a reload through the
+        // model is the marker: the sync's reload would hold it or reach the service first.
+        orvtest::letTimersFire(OrvModel::Timing{}.idlePoll);
+        QVERIFY(orvtest::await(model->refresh()));
+        QCOMPARE(screen.reloads(), 2);
     }
 
     // The action goes during each of its waits. The sync ends at that wait without touching it:
@@ -261,8 +263,9 @@ private Q_SLOTS:
         screen.context.navigation->setShowCalendar(true);
         screen.sync->start();
         QCOMPARE(screen.phase(), std::nullopt);
-        QTest::qWait(50);
-        QCOMPARE(screen.reloads(), 0);
+        // A reload through the model is the marker: a sync started would reach the service first.
+        QVERIFY(orvtest::await(screen.fixture.model->refresh()));
+        QCOMPARE(screen.reloads(), 1);
     }
 
     void reduceMotionRetractsAtOnce()

@@ -203,10 +203,11 @@ private Q_SLOTS:
         QVERIFY(!f.context.header->desktopMoreOpen());
         QVERIFY(!f.popover->isVisible());
         if (outcome == u"busy"_s) {
-            QTest::qWait(30);
-            QCOMPARE(countRequests(f.service(), "POST", u"v1/logout"_s), 0);
             f.service().releaseHeld();
             QVERIFY(await(std::move(*holding)));
+            // A reload is the marker: a sign-out waiting for the gate would hold it and refuse it.
+            QVERIFY(await(f.model().refresh()));
+            QCOMPARE(countRequests(f.service(), "POST", u"v1/logout"_s), 0);
             QVERIFY(f.model().profile());
             QVERIFY(!f.model().message());
             QCOMPARE(f.context.summary->summaryDrafts().size(), 1);

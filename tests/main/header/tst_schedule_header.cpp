@@ -376,8 +376,9 @@ private Q_SLOTS:
         screen.openCalendar();
         QTest::keyClick(screen.view.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(screen.context.syncChip->homeSyncPhase(), std::nullopt);
-        QTest::qWait(50);
-        QCOMPARE(orvtest::countRequests(screen.fixture.service, "GET", QStringLiteral("v1/tasks")), 1);
+        // A reload through the model is the marker: a sync started would reach the service first.
+        QVERIFY(orvtest::await(screen.fixture.model->refresh()));
+        QCOMPARE(orvtest::countRequests(screen.fixture.service, "GET", QStringLiteral("v1/tasks")), 2);
     }
 
     void closingMoreResetsItsRoute()

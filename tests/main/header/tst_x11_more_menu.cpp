@@ -153,7 +153,7 @@ private Q_SLOTS:
         OtherApplication other;
         QVERIFY(other.takeFocus());
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::applicationState(), Qt::ApplicationInactive, orvtest::patienceMs);
-        QTest::qWait(50);
+        QVERIFY(orvtest::letQueuedCallsRun());
         QVERIFY(f.open());
         QVERIFY(f.context.header->managingInformation());
         dialog->close();

@@ -490,7 +490,10 @@ private Q_SLOTS:
         MainScreenState &state = *screen.state;
         ScreenNavigation &navigation = *state.navigation();
         navigation.setDay(QDate(2031, 1, 15).startOfDay());
-        QTest::qWait(120);
+        // A loader's wait would be over by now, and its fetch hold the model: the reload, the
+        // marker, would wait for it.
+        orvtest::letTimersFire(60ms);
+        QVERIFY(orvtest::await(screen.fixture.model->refresh()));
         QCOMPARE(screen.monthRequests().size(), 0); // not shown: no loader
 
         QSignalSpy months(&state, &MainScreenState::headerMonthChanged);
@@ -500,8 +503,9 @@ private Q_SLOTS:
         navigation.setDay(QDate(2031, 3, 20).startOfDay()); // same month: no restart
         navigation.setDay(QDate(2031, 4, 3).startOfDay());
         QCOMPARE(months.count(), 3);
+        // The loads of the months passed over would fall due first, and the model sends one request
+        // at a time: the first fetch to arrive is the only one.
         QVERIFY(orvtest::waitForRequests(screen.fixture.service, "POST", QStringLiteral("v1/schedule/range")));
-        QTest::qWait(150);
         QCOMPARE(screen.monthRequests().size(), 1);
         QCOMPARE(screen.monthRequests().first().value(QStringLiteral("month")).toString(), QStringLiteral("2031-04-01"));
 
@@ -510,7 +514,8 @@ private Q_SLOTS:
         state.setMonthLoaderActive(false);
         navigation.setDay(QDate(2031, 4, 9).startOfDay());
         state.setMonthLoaderActive(true);
-        QTest::qWait(150);
+        orvtest::letTimersFire(60ms);
+        QVERIFY(orvtest::await(screen.fixture.model->refresh()));
         QCOMPARE(screen.monthRequests().size(), 1);
     }
 
