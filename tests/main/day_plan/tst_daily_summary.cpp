@@ -249,7 +249,7 @@ void TestDailySummary::stateGoesDuringAWait()
     const DailySummaryEditor::Sleep sleep = [name = u"pause"_s](std::chrono::milliseconds duration,
                                                                 std::stop_token stop) -> QCoro::Task<bool> {
         const bool slept = co_await orv::sleepFor(duration, stop);
-        co_return slept && !name.isEmpty();
+        co_return !name.isEmpty() && slept;
     };
     Summaries s({}, wait == u"pause"_s ? std::chrono::hours(1) : std::chrono::milliseconds(1), sleep);
     std::optional<QCoro::Task<bool>> other;
