@@ -205,7 +205,9 @@ private Q_SLOTS:
         if (outcome == u"busy"_s) {
             f.service().releaseHeld();
             QVERIFY(await(std::move(*holding)));
-            // A reload is the marker: a sign-out waiting for the gate would hold it and refuse it.
+            // A sign-out still waiting for the model would have looked again by now and taken the
+            // gate: the reload, the marker, would be refused.
+            orvtest::letTimersFire(OrvModel::Timing{}.idlePoll);
             QVERIFY(await(f.model().refresh()));
             QCOMPARE(countRequests(f.service(), "POST", u"v1/logout"_s), 0);
             QVERIFY(f.model().profile());
