@@ -155,13 +155,28 @@ private:
     friend class OrvModelTestAccess; // benchmarks and tests drive apply() directly
 
     using Body = std::function<QCoro::Task<>()>;
+    // The exchange of an operation with a result: it sets the result once its reply is applied.
+    template <typename Result>
+    using Exchange = std::function<QCoro::Task<>(Result &)>;
+    // What an operation the user starts waits for before it goes to the gate: nothing, the model
+    // being idle, or the model being idle with the account signed in before the wait still
+    // signed in after it.
+    enum class Wait { none, idle, idleAsSameAccount };
 
     // The gate: one request of the model at a time; failures turned into the shared reactions.
     QCoro::Task<> perform(bool report, Body body, std::stop_token stop = {});
 
-    // A request through here may change data on the service: the next snapshot is then decoded
-    // whatever its bytes. (The acknowledged requests sent through m_api directly change no
-    // record, or end the session.)
+    // The frame of the operations the user starts that give a result: the wait (a stopped one,
+    // or one after which the account changed, sends nothing), then the exchange through the
+    // reporting gate, run only while a token is held and `allowed` (when given) holds, both
+    // before the gate and inside it. The result is returned after the gate has let go, so that
+    // `busy` is clear and `message` final when the caller resumes.
+    template <typename Result>
+    QCoro::Task<Result> reported(Wait wait, Exchange<Result> exchange, std::stop_token stop = {},
+                                 std::function<bool()> allowed = {});
+
+    // Every request of the model goes out through one of these two. A request through here may
+    // change data on the service: the next snapshot is then decoded whatever its bytes.
     template <typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QString> token,
                            std::optional<QJsonObject> data = std::nullopt,
@@ -170,6 +185,14 @@ private:
         m_appliedBytes.clear();
         co_return co_await m_api.send<T>(std::move(path), std::move(method), std::move(token), std::move(data),
                                          std::move(rawJSON));
+    }
+    // A request answered with an acknowledgement; it changes no record, or ends the session.
+    template <typename T>
+    QCoro::Task<T> acknowledged(QString path, std::optional<QString> token,
+                                std::optional<QJsonObject> data = std::nullopt)
+    {
+        co_return co_await m_api.send<T>(std::move(path), QStringLiteral("POST"), std::move(token),
+                                         std::move(data));
     }
     // Reads a full snapshot (GET "v1/tasks", or a month range) and applies it; a reply whose bytes
     // are those of the snapshot the model holds untouched is not decoded again.
@@ -230,3 +253,30 @@ private:
     std::unique_ptr<SavedSessionStore> m_store;
     Timing m_timing;
 };
+
+template <typename Result>
+QCoro::Task<Result> OrvModel::reported(Wait wait, Exchange<Result> exchange, std::stop_token stop,
+                                       std::function<bool()> allowed)
+{
+    Result result{};
+    if (wait == Wait::idle) {
+        const bool idle = co_await waitUntilIdle(stop);
+        if (!idle)
+            co_return result;
+    } else if (wait == Wait::idleAsSameAccount) {
+        const bool ready = co_await waitUntilIdleSignedInAs(stop);
+        if (!ready)
+            co_return result;
+    }
+    if (allowed && !allowed())
+        co_return result;
+    // Named before it is awaited: GCC 12 destroys a capturing lambda temporary of a co_await
+    // expression twice.
+    Body body = [this, &result, &exchange, &allowed]() -> QCoro::Task<> {
+        if (!m_token || (allowed && !allowed()))
+            co_return;
+        co_await exchange(result);
+    };
+    co_await perform(true, std::move(body), stop);
+    co_return result;
+}

@@ -88,7 +88,7 @@ QCoro::Task<bool> OrvModel::postAcknowledged(QString path, QJsonObject body, QSt
 {
     bool accepted = false;
     const auto send = [this, &accepted, path, body, acceptedText]() -> QCoro::Task<> {
-        const OrvOK reply = co_await m_api.send<OrvOK>(path, u"POST"_s, std::nullopt, body);
+        const OrvOK reply = co_await acknowledged<OrvOK>(path, std::nullopt, body);
         accepted = reply.ok;
         if (reply.ok)
             setMessage(acceptedText);
@@ -104,7 +104,7 @@ QCoro::Task<> OrvModel::logOut()
             co_return;
         // Any readable acknowledgement ends the session, whatever its `ok` says.
         try {
-            co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
+            co_await acknowledged<OrvOK>(u"v1/logout"_s, m_token);
         } catch (const OrvError &error) {
             // A refused token ends the session too, but still as the user's choice: nothing of
             // the account is kept for it. The gate then shows the service's text.
