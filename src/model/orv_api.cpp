@@ -221,9 +221,12 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
         }
         received->append(sent->read(available));
     };
-    // A request that carries a body (even an empty one) has its bound dropped by Qt 6.4 unless it
-    // is set again once the request runs: as soon as it connects, and again at each later step.
+    // Every request carries a body (an empty one at least), and Qt 6.4 drops the bound of such a
+    // request, set before the request has started, unless it is set again once the request runs:
+    // right after Qt has started it (a queued call, behind Qt's own), before any reply can
+    // arrive, however long the main thread is then kept busy; and again at each later step.
     const auto bound = [sent] { sent->setReadBufferSize(readChunkBytes); };
+    QMetaObject::invokeMethod(sent, bound, Qt::QueuedConnection);
     QObject::connect(sent, &QNetworkReply::socketStartedConnecting, sent, bound);
     QObject::connect(sent, &QNetworkReply::requestSent, sent, bound);
     QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [cutoff, sent, limit, bound, received] {
