@@ -84,8 +84,26 @@ public:
     // request: it expired or was ended elsewhere), or the account was deleted. Set before the
     // profile goes, so that whoever keeps per-account data can tell a refused session, whose data
     // waits for the same account, from a chosen end, which drops it.
+    //
+    // A sign-out or a deletion whose reply was lost may still have been carried out by the
+    // service. The session stays as it is, with the failure's message, but the ask is remembered:
+    // when the service then refuses the session (HTTP 401), it ends as asked (a deletion with
+    // "账号已删除。"), and a deletion asked again that meets the refusal counts as done. The
+    // service's next answer that accepts the token shows that the ask did not happen there, and
+    // it is forgotten.
     enum class SessionEnd { signedOut, refused, accountDeleted };
     SessionEnd lastSessionEnd() const { return m_lastSessionEnd; }
+    // The account of the session that ended last, as its profile named it then (set with
+    // lastSessionEnd; none when the session ended before its profile arrived).
+    const std::optional<OrvAccountIdentity> &lastSessionAccount() const { return m_lastSessionAccount; }
+
+    // How the session held now began: its saved token restored, a sign-in or a registration.
+    enum class SessionStart { restored, signedIn, registered };
+    SessionStart sessionStart() const { return m_sessionStart; }
+    // Whether work kept for the account `kept` (through a session the service refused) belongs to
+    // the account signed in now: never after a registration, whose account is new whatever its
+    // login name; otherwise when the profile still names the same login and masked phone number.
+    bool continuesAccount(const OrvAccountIdentity &kept) const;
 
     // The category new tasks go into: the preferred one, else "cal-work-default", else the first.
     std::optional<NativeCalendar> defaultCalendar() const;
@@ -183,6 +201,7 @@ private:
                            std::optional<QByteArray> rawJSON = std::nullopt)
     {
         m_appliedBytes.clear();
+        ++m_requestsSent;
         co_return co_await m_api.send<T>(std::move(path), std::move(method), std::move(token), std::move(data),
                                          std::move(rawJSON));
     }
@@ -191,6 +210,7 @@ private:
     QCoro::Task<T> acknowledged(QString path, std::optional<QString> token,
                                 std::optional<QJsonObject> data = std::nullopt)
     {
+        ++m_requestsSent;
         co_return co_await m_api.send<T>(std::move(path), QStringLiteral("POST"), std::move(token),
                                          std::move(data));
     }
@@ -209,6 +229,11 @@ private:
     // What applying a snapshot equal to the one held does: nothing but the sync time.
     void applyUnchanged();
     void clearSession(SessionEnd reason);
+    // The user asked to end the session held, and the service may have done it without the
+    // client learning of it. A deletion outweighs a sign-out.
+    void rememberAskedEnd(SessionEnd reason);
+    // How the service's refusal of the session held ends it: as the user asked, else refused.
+    SessionEnd endOnRefusal() const;
     QCoro::Task<> loadSavedSession();
     // A signed-out request answered with an acknowledgement; its text becomes the message when
     // the service accepted it.
@@ -243,6 +268,20 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_token;
     SessionEnd m_lastSessionEnd = SessionEnd::signedOut;
+    std::optional<OrvAccountIdentity> m_lastSessionAccount;
+    SessionStart m_sessionStart = SessionStart::restored;
+    // An end of the session asked for whose outcome is not known; `serial` tells a later ask
+    // from an earlier one.
+    struct AskedEnd
+    {
+        QString token;
+        SessionEnd reason = SessionEnd::signedOut;
+        quint64 serial = 0;
+    };
+    std::optional<AskedEnd> m_askedEnd;
+    quint64 m_askedSerial = 0;
+    // Requests sent so far, so that the gate can tell a body that reached the service.
+    quint64 m_requestsSent = 0;
     QSet<QString> m_materializedMonths;
     // The bytes of the last snapshot applied, while the published records are exactly what it
     // gave: emptied by every other change of them and by every request that may change data.

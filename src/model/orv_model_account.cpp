@@ -106,8 +106,20 @@ QCoro::Task<bool> OrvModel::deleteAccount(QString password, QString account, std
     QJsonObject body;
     body.insert(u"currentPassword"_s, password);
     Exchange<bool> exchange = [this, body](bool &deleted) -> QCoro::Task<> {
-        const OrvOK reply = co_await acknowledged<OrvOK>(u"v1/schedule/account/delete"_s, m_token, body);
-        if (!reply.ok)
+        // A deletion asked before may have been carried out with its reply lost: a refusal of
+        // the session now is its outcome, and this one is done.
+        const bool askedBefore = endOnRefusal() == SessionEnd::accountDeleted;
+        std::optional<OrvOK> reply;
+        try {
+            reply = co_await acknowledged<OrvOK>(u"v1/schedule/account/delete"_s, m_token, body);
+        } catch (const OrvError &error) {
+            if (error.status != 401 || !askedBefore)
+                throw;
+        } catch (...) {
+            rememberAskedEnd(SessionEnd::accountDeleted);
+            throw;
+        }
+        if (reply && !reply->ok)
             co_return;
         clearSession(SessionEnd::accountDeleted);
         setMessage(u"账号已删除。"_s);

@@ -1,6 +1,7 @@
 // Replies lost after the service carried the request out, played by a proxy of the test's own
 // between the model and the local service: each request goes out once and its loss is a failure
-// the user sees.
+// the user sees; a sign-out or an account deletion whose reply was lost ends the session as asked
+// once the service refuses it; and work kept for an account goes only to that account.
 
 #include "reply_dropping_proxy.h"
 #include "test_support.h"
@@ -14,6 +15,9 @@ using orvtest::await;
 namespace {
 
 const QString connectionFailed = u"暂时无法连接，请稍后重试。"_s;
+const QString accountDeleted = u"账号已删除。"_s;
+// The local service's answer to a token it does not know (any more).
+const QString expired = u"登录已过期，请重新登录。"_s;
 const QString taskID = u"t-1"_s;
 const QString challengePath = u"v1/challenges"_s;
 
@@ -84,6 +88,7 @@ QCoro::Task<bool> run(Proxied &f, Op op)
 } // namespace
 
 Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(OrvModel::SessionEnd)
 
 class TestLostReplies : public QObject
 {
@@ -124,6 +129,107 @@ private Q_SLOTS:
         QCOMPARE(orvtest::countRequests(f.service, method, path), 1);
         if (op == Op::add)
             QCOMPARE(f.service.findAccount(orvtest::ServiceFixture::account)->tasks.size(), 2);
+    }
+
+    // "退出账号" or "永久删除" whose reply is lost keeps the session with the failure's message.
+    // The service's refusal of the session then ends it as asked, whether it comes to a reload or
+    // to the deletion asked again (which then counts as done). When the request never reached the
+    // service, the service's next answer forgets the ask, and a later refusal is a refusal.
+    void anEndWhoseReplyIsLost_data()
+    {
+        QTest::addColumn<Op>("op");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::addColumn<OrvModel::SessionEnd>("end");
+        using End = OrvModel::SessionEnd;
+        QTest::newRow("signed out, then a reload") << Op::signOut << true << false << End::signedOut;
+        QTest::newRow("sign-out never arrived") << Op::signOut << false << false << End::refused;
+        QTest::newRow("deleted, then a reload") << Op::deleteAccount << true << false << End::accountDeleted;
+        QTest::newRow("deleted, then asked again") << Op::deleteAccount << true << true << End::accountDeleted;
+        QTest::newRow("deletion never arrived") << Op::deleteAccount << false << false << End::refused;
+    }
+
+    void anEndWhoseReplyIsLost()
+    {
+        QFETCH(Op, op);
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, askedAgain);
+        QFETCH(OrvModel::SessionEnd, end);
+        Proxied f;
+        const QString path = op == Op::signOut ? u"v1/logout"_s : u"v1/schedule/account/delete"_s;
+        if (carriedOut)
+            f.proxy.loseNextReply("POST", path);
+        else
+            f.service.scriptNext("POST", path, orvtest::droppedReply());
+        QVERIFY(!await(run(f, op)));
+        QVERIFY(f.model->profile());
+        QCOMPARE(f.model->message(), std::optional<QString>(connectionFailed));
+
+        if (askedAgain) {
+            QVERIFY(await(run(f, op)));
+        } else {
+            if (!carriedOut) {
+                QVERIFY(await(f.model->refresh(true)));
+                f.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, expired));
+            }
+            QVERIFY(!await(f.model->refresh(true)));
+        }
+        QVERIFY(!f.model->profile());
+        QCOMPARE(f.model->lastSessionEnd(), end);
+        const bool deleted = end == OrvModel::SessionEnd::accountDeleted;
+        QCOMPARE(f.model->message(), std::optional<QString>(deleted ? accountDeleted : expired));
+        QCOMPARE(f.model->lastSessionAccount()->account, orvtest::ServiceFixture::account);
+    }
+
+    // What was kept for a refused session belongs to the account as the service described it
+    // then: the same login and phone signing in again continue it; the login taken by an account
+    // with another phone, or registered anew, do not.
+    void keptWorkGoesOnlyToTheSameAccount_data()
+    {
+        QTest::addColumn<QString>("comeback");
+        QTest::addColumn<bool>("continues");
+        QTest::newRow("the same account signs in") << u"same"_s << true;
+        QTest::newRow("another phone under the login") << u"another phone"_s << false;
+        QTest::newRow("the login registered anew") << u"registered"_s << false;
+    }
+
+    void keptWorkGoesOnlyToTheSameAccount()
+    {
+        QFETCH(QString, comeback);
+        QFETCH(bool, continues);
+        orvtest::ServiceFixture f(orvtest::quickTiming());
+        f.signIn();
+        f.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, expired));
+        await(f.model->refresh(true));
+        QCOMPARE(f.model->lastSessionEnd(), OrvModel::SessionEnd::refused);
+        const OrvAccountIdentity kept = *f.model->lastSessionAccount();
+        QCOMPARE(kept.account, orvtest::ServiceFixture::account);
+        QVERIFY(kept.maskedPhone.has_value());
+
+        const QString phone = comeback == u"same"_s ? orvtest::ServiceFixture::phone : u"13700000007"_s;
+        if (comeback == u"registered"_s) {
+            // Deleted elsewhere, then registered here under the same login.
+            const QString token = f.service.issueToken(orvtest::ServiceFixture::account);
+            QVERIFY(await(OrvAPI(f.service.baseUrl())
+                              .send<OrvOK>(u"v1/schedule/account/delete"_s, u"POST"_s, token,
+                                           QJsonObject{{"currentPassword", orvtest::ServiceFixture::password}}))
+                        .ok);
+            QVERIFY(await(f.model->sendCode(phone, u"register"_s)));
+            await(f.model->authenticate(u"v1/register"_s,
+                                        QJsonObject{{"phone", phone},
+                                                    {"code", f.service.lastCode(phone, u"register"_s)},
+                                                    {"account", orvtest::ServiceFixture::account},
+                                                    {"password", orvtest::ServiceFixture::password}}));
+            QCOMPARE(f.model->sessionStart(), OrvModel::SessionStart::registered);
+        } else {
+            f.service.createAccount(orvtest::ServiceFixture::account, orvtest::ServiceFixture::password, phone);
+            await(f.model->authenticate(u"v1/login/password"_s,
+                                        QJsonObject{{"account", orvtest::ServiceFixture::account},
+                                                    {"password", orvtest::ServiceFixture::password}}));
+            QCOMPARE(f.model->sessionStart(), OrvModel::SessionStart::signedIn);
+        }
+        QCOMPARE(f.model->profile()->account, orvtest::ServiceFixture::account);
+        QCOMPARE(f.model->continuesAccount(kept), continues);
     }
 };
 
