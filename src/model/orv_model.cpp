@@ -348,7 +348,12 @@ OrvModel::SessionEnd OrvModel::endOnRefusal() const
 
 bool OrvModel::continuesAccount(const OrvAccountIdentity &kept) const
 {
-    return m_profile && m_sessionStart != SessionStart::registered && OrvAccountIdentity::of(*m_profile) == kept;
+    return m_profile && continuesAccount(kept, OrvAccountIdentity::of(*m_profile), m_sessionStart);
+}
+
+bool OrvModel::continuesAccount(const OrvAccountIdentity &kept, const OrvAccountIdentity &now, SessionStart start)
+{
+    return start != SessionStart::registered && kept == now;
 }
 
 QCoro::Task<bool> OrvModel::refresh(bool quiet)

@@ -104,6 +104,8 @@ public:
     // the account signed in now: never after a registration, whose account is new whatever its
     // login name; otherwise when the profile still names the same login and masked phone number.
     bool continuesAccount(const OrvAccountIdentity &kept) const;
+    // The same rule for a session that began as `start` with the account `now`.
+    static bool continuesAccount(const OrvAccountIdentity &kept, const OrvAccountIdentity &now, SessionStart start);
 
     // The category new tasks go into: the preferred one, else "cal-work-default", else the first.
     std::optional<NativeCalendar> defaultCalendar() const;

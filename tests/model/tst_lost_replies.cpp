@@ -208,18 +208,7 @@ private Q_SLOTS:
 
         const QString phone = comeback == u"same"_s ? orvtest::ServiceFixture::phone : u"13700000007"_s;
         if (comeback == u"registered"_s) {
-            // Deleted elsewhere, then registered here under the same login.
-            const QString token = f.service.issueToken(orvtest::ServiceFixture::account);
-            QVERIFY(await(OrvAPI(f.service.baseUrl())
-                              .send<OrvOK>(u"v1/schedule/account/delete"_s, u"POST"_s, token,
-                                           QJsonObject{{"currentPassword", orvtest::ServiceFixture::password}}))
-                        .ok);
-            QVERIFY(await(f.model->sendCode(phone, u"register"_s)));
-            await(f.model->authenticate(u"v1/register"_s,
-                                        QJsonObject{{"phone", phone},
-                                                    {"code", f.service.lastCode(phone, u"register"_s)},
-                                                    {"account", orvtest::ServiceFixture::account},
-                                                    {"password", orvtest::ServiceFixture::password}}));
+            f.registerAnew(phone);
             QCOMPARE(f.model->sessionStart(), OrvModel::SessionStart::registered);
         } else {
             f.service.createAccount(orvtest::ServiceFixture::account, orvtest::ServiceFixture::password, phone);
