@@ -97,18 +97,22 @@ class TestLostReplies : public QObject
 private Q_SLOTS:
     // The connection closes after the service took the request and before any reply byte: the
     // request was sent once, the service carried it out once, and the user is told it failed.
+    // A reply cut inside its status line is lost the same way.
     void eachRequestGoesOutOnce_data()
     {
         QTest::addColumn<Op>("op");
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
-        QTest::newRow("add") << Op::add << QByteArray("POST") << u"v1/tasks"_s;
-        QTest::newRow("rename") << Op::rename << QByteArray("PATCH") << u"v1/tasks/t-1"_s;
-        QTest::newRow("delete an item") << Op::deleteItem << QByteArray("DELETE") << u"v1/tasks/t-1"_s;
+        QTest::addColumn<int>("keptBytes");
+        QTest::newRow("add") << Op::add << QByteArray("POST") << u"v1/tasks"_s << 0;
+        QTest::newRow("rename") << Op::rename << QByteArray("PATCH") << u"v1/tasks/t-1"_s << 0;
+        QTest::newRow("delete an item") << Op::deleteItem << QByteArray("DELETE") << u"v1/tasks/t-1"_s << 0;
         QTest::newRow("delete the account") << Op::deleteAccount << QByteArray("POST")
-                                            << u"v1/schedule/account/delete"_s;
-        QTest::newRow("sign out") << Op::signOut << QByteArray("POST") << u"v1/logout"_s;
-        QTest::newRow("reload") << Op::reload << QByteArray("GET") << u"v1/tasks"_s;
+                                            << u"v1/schedule/account/delete"_s << 0;
+        QTest::newRow("sign out") << Op::signOut << QByteArray("POST") << u"v1/logout"_s << 0;
+        QTest::newRow("reload") << Op::reload << QByteArray("GET") << u"v1/tasks"_s << 0;
+        QTest::newRow("add, cut in the status line") << Op::add << QByteArray("POST") << u"v1/tasks"_s << 10;
+        QTest::newRow("reload, cut in the status line") << Op::reload << QByteArray("GET") << u"v1/tasks"_s << 10;
     }
 
     void eachRequestGoesOutOnce()
@@ -116,10 +120,11 @@ private Q_SLOTS:
         QFETCH(Op, op);
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
+        QFETCH(int, keptBytes);
         Proxied f;
         const int before = f.proxy.count(method, path);
         f.service.clearRequests();
-        f.proxy.loseNextReply(method, path);
+        f.proxy.loseNextReply(method, path, keptBytes);
 
         QVERIFY(!await(run(f, op)));
         QCOMPARE(f.model->message(), std::optional<QString>(connectionFailed));

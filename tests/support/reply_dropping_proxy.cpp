@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <optional>
 
 namespace orvtest {
@@ -46,9 +47,9 @@ QUrl ReplyDroppingProxy::baseUrl() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/public-beta/").arg(m_server.serverPort()));
 }
 
-void ReplyDroppingProxy::loseNextReply(const QByteArray &method, const QString &path)
+void ReplyDroppingProxy::loseNextReply(const QByteArray &method, const QString &path, qsizetype keptBytes)
 {
-    m_losses.append({method, path});
+    m_losses.append({method, path, keptBytes});
 }
 
 int ReplyDroppingProxy::count(const QByteArray &method, const QString &path) const
@@ -87,7 +88,7 @@ private:
             target.truncate(query);
         const QString path =
             QUrl::fromPercentEncoding(target.startsWith(basePath) ? target.mid(basePath.size()) : target);
-        const bool lose = m_proxy->arrived(method, path);
+        const std::optional<qsizetype> lose = m_proxy->arrived(method, path);
 
         m_forwarding = true;
         m_reply.clear();
@@ -108,6 +109,7 @@ private:
             service->deleteLater();
             m_forwarding = false;
             if (lose) {
+                m_client->write(m_reply.left(*lose));
                 m_client->disconnectFromHost();
                 return;
             }
@@ -130,10 +132,17 @@ void ReplyDroppingProxy::accept()
         new Connection(this, client);
 }
 
-bool ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path)
+std::optional<qsizetype> ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path)
 {
     ++m_counts[{method, path}];
-    return m_losses.removeOne(QPair<QByteArray, QString>(method, path));
+    const auto loss = std::find_if(m_losses.cbegin(), m_losses.cend(), [&](const Loss &candidate) {
+        return candidate.method == method && candidate.path == path;
+    });
+    if (loss == m_losses.cend())
+        return std::nullopt;
+    const qsizetype kept = loss->keptBytes;
+    m_losses.erase(loss);
+    return kept;
 }
 
 } // namespace orvtest

@@ -18,6 +18,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <optional>
+
 namespace orvtest {
 
 class ReplyDroppingProxy final : public QObject
@@ -32,8 +34,9 @@ public:
     QUrl baseUrl() const;
 
     // The reply to the next request with this method and path (relative to "/public-beta/",
-    // percent-decoded) is lost after the service answered it.
-    void loseNextReply(const QByteArray &method, const QString &path);
+    // percent-decoded) is lost after the service answered it: none of it reaches the client, or
+    // only its first `keptBytes`.
+    void loseNextReply(const QByteArray &method, const QString &path, qsizetype keptBytes = 0);
     // Requests that reached the proxy with this method and path.
     int count(const QByteArray &method, const QString &path) const;
 
@@ -41,13 +44,19 @@ private:
     class Connection;
 
     void accept();
-    // Counts a request; true when its reply is to be lost.
-    bool arrived(const QByteArray &method, const QString &path);
+    // Counts a request; how much of its reply gets through when it is to be lost.
+    std::optional<qsizetype> arrived(const QByteArray &method, const QString &path);
 
     const LocalService &m_service;
     QTcpServer m_server;
     QHash<QPair<QByteArray, QString>, int> m_counts;
-    QList<QPair<QByteArray, QString>> m_losses;
+    struct Loss
+    {
+        QByteArray method;
+        QString path;
+        qsizetype keptBytes = 0;
+    };
+    QList<Loss> m_losses;
 };
 
 } // namespace orvtest
