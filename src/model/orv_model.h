@@ -195,8 +195,9 @@ private:
     QCoro::Task<Result> reported(Wait wait, Exchange<Result> exchange, std::stop_token stop = {},
                                  std::function<bool()> allowed = {});
 
-    // Every request of the model goes out through one of these two. A request through here may
-    // change data on the service: the next snapshot is then decoded whatever its bytes.
+    // Every request of the model goes out through one of these two or fetchSnapshot(), which
+    // count it for the gate. A request through here may change data on the service: the next
+    // snapshot is then decoded whatever its bytes.
     template <typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QString> token,
                            std::optional<QJsonObject> data = std::nullopt,
