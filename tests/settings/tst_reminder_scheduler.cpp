@@ -501,6 +501,9 @@ private slots:
         const QString phone = *model->profile()->maskedPhone;
         f.service.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
         orvtest::await(model->refresh(true));
+        // The first sign-in's own clean-up of the file lands before the file of the earlier
+        // version is put in place (the worker keeps the order of calls).
+        QVERIFY(f.pending().isEmpty());
         LocalNotificationRequest earlier = ownRequest(QStringLiteral("A1-2026-03-10-a0"));
         earlier.account = u"alice"_s;
         f.seed({earlier});
