@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -118,7 +119,14 @@ void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusRe
     // for its own reason (taken with the activation, it would show no sign of the keyboard).
     NativeTextFocusFilter::focusSink(now)->setFocus(Qt::OtherFocusReason);
     new PendingFocus(window, target, reason);
-    window->activateWindow();
+    // Asked of the window system every time: QWidget::activateWindow() asks nothing while Qt
+    // counts the window active through a window of its own that still has the keyboard (the
+    // "更多" popover closing over the main window), and the window manager may then leave the
+    // keyboard on no window at all once that one goes.
+    if (QWindow *handle = window->windowHandle())
+        handle->requestActivate();
+    else
+        window->activateWindow();
 }
 
 void followLayoutOrder(QLayout *layout)
