@@ -192,10 +192,13 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
     m_requestInFlight = true;
     std::optional<OrvError> serviceError;
     bool otherError = false;
+    bool tooLarge = false;
     try {
         co_await body();
     } catch (const OrvError &error) {
         serviceError = error;
+    } catch (const RequestTooLargeError &) {
+        tooLarge = true;
     } catch (...) {
         otherError = true;
     }
@@ -210,6 +213,8 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
             clearSession(SessionEnd::refused);
         if (report || serviceError->status == 401)
             setMessage(serviceError->detail);
+    } else if (tooLarge && report) {
+        setMessage(RequestTooLargeError::userText());
     } else if (otherError && report) {
         setMessage(connectionFailedText);
     }
