@@ -36,9 +36,12 @@ public:
             return m_view->accessibleValue(m_date);
         case QAccessible::Description: {
             // Assistive technology reads a button's name and description, not its value.
+            // Then the items' titles, whole where the lines cut them.
             const QString lunar = m_view->lunarCaption(m_date);
             const QString count = m_view->accessibleValue(m_date);
-            return lunar.isEmpty() ? count : count + QStringLiteral("，") + lunar;
+            const QString items = m_view->accessibleItems(m_date);
+            const QString day = lunar.isEmpty() ? count : count + QStringLiteral("，") + lunar;
+            return items.isEmpty() ? day : day + QStringLiteral("：") + items;
         }
         default:
             return {};

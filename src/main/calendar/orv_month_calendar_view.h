@@ -120,6 +120,8 @@ public:
     // shows on the screen's background: white, made to stand out at 3:1 there.
     static QColor todayOutline();
     QString accessibleValue(QDate day);
+    // The whole titles of a day's items, which its lines may cut, for assistive technology.
+    QString accessibleItems(QDate day);
 
     // MARK: Geometry (visible-area coordinates: origin at the top left of the list's visible part)
 
@@ -134,6 +136,9 @@ public:
     QRectF cellRect(int row, int column) const;
     // The cell under a viewport point; none on a divider or outside the rows.
     std::optional<Cell> cellAt(QPointF point) const;
+    // The tooltip at a viewport point: the whole title of the item line there when the line cuts
+    // it; empty elsewhere.
+    QString itemToolTipAt(QPointF point);
 
     qreal scrollOffset() const;
     // Scrolls to an offset, clamped to the list.
@@ -196,6 +201,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Where the title of a cell's item line `index` is drawn.
+    static QRectF itemTextRect(const QRectF &cell, int index);
     void buildHeader();
     void applyHeaderColors();
     void placeLabels();
