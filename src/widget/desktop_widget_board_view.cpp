@@ -1,6 +1,7 @@
 #include "widget/desktop_widget_board_view.h"
 
 #include "controls/native_accessible_roles.h"
+#include "controls/native_fitted_label.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
@@ -200,7 +201,10 @@ QWidget *DesktopWidgetBoardView::buildHeader()
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    m_greeting = plainLabel(QString(), pixelFont(font(), 19, QFont::DemiBold), Qt::white, u"greeting"_s);
+    m_greeting = new NativeFittedLabel(QString(), NativeFittedLabel::Fit::elide);
+    m_greeting->setObjectName(u"greeting"_s);
+    m_greeting->setFont(pixelFont(font(), 19, QFont::DemiBold));
+    setTextColour(m_greeting, Qt::white);
     layout->addWidget(m_greeting);
 
     auto *line = new QHBoxLayout;

@@ -46,6 +46,7 @@ class DesktopWidgetStatusLine;
 class DesktopWidgetSyncLabel;
 class NativeInteractivePlainButtonStyle;
 class QHBoxLayout;
+class NativeFittedLabel;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -139,7 +140,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    QLabel *m_greeting = nullptr;
+    NativeFittedLabel *m_greeting = nullptr; // one line, cut at its end with a long name
     QLabel *m_dateLine = nullptr;
     DesktopWidgetStatusLine *m_statusLine = nullptr;
     DesktopWidgetSyncLabel *m_syncLabel = nullptr;
