@@ -241,13 +241,10 @@ void DesktopWidgetBoardView::updateHeader()
     const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
     m_dateLine->setText(chinese.toString(m_board->date().date(), u"yyyy年M月d日dddd"_s));
     // The status line stands in for the last-sync label while there is a status.
-    if (const std::optional<QString> &status = m_board->status()) {
-        m_statusLine->setStatus(*status);
-        m_syncLabel->hide();
-    } else {
-        m_statusLine->setStatus({});
-        m_syncLabel->refresh();
-    }
+    const std::optional<QString> &status = m_board->status();
+    const bool statusShown = status && !status->isEmpty();
+    m_statusLine->setStatus(statusShown ? *status : QString());
+    m_syncLabel->setStatusShown(statusShown); // and follows the day the board shows
     updateSyncButton();
 }
 

@@ -285,6 +285,9 @@ private Q_SLOTS:
         view.refreshNow();
         QCOMPARE(announcedTexts().constLast(), u"服务出错"_s);
         QCOMPARE(accessible->text(QAccessible::Name), u"服务出错"_s);
+        // Its description is the hover help's text, not the markup that wraps it.
+        QVERIFY(line->toolTip().contains(u"服务出错"_s));
+        QCOMPARE(accessible->text(QAccessible::Description), u"服务出错"_s);
         // Saved: the line goes; the next status shows and is announced again.
         orvtest::await(board->saveDraft(slot));
         view.refreshNow();
