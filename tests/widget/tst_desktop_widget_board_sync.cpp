@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -331,10 +332,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(line->isVisible() && label->isHidden(), patienceMs);
 
         // Two reloads in the background, each stamping the clock.
-        for (int reload = 0; reload < 2; ++reload) {
-            const std::optional<QDateTime> before = f.model().desktopSyncClock()->lastSuccess();
+        QSignalSpy stamped(f.model().desktopSyncClock(), &NativeDesktopSyncClock::lastSuccessChanged);
+        for (int reload = 1; reload <= 2; ++reload) {
             QVERIFY(await(f.model().refresh(true)));
-            QVERIFY(f.model().desktopSyncClock()->lastSuccess() != before);
+            QCOMPARE(stamped.size(), reload);
             view.refreshNow();
             QVERIFY(label->isHidden());
             QCOMPARE(line->text(), message);
