@@ -52,7 +52,8 @@ PlanScope DesktopWidgetBoard::scope(Section section)
 
 size_t DesktopWidgetBoard::SlotHash::operator()(const DraftSlot &slot) const
 {
-    return qHashMulti(0, int(slot.section), slot.day, slot.taskID.value_or(QString()), slot.taskID.has_value());
+    return qHashMulti(0, int(slot.section), slot.day, slot.taskID.value_or(QString()), slot.taskID.has_value(),
+                      slot.entry.value_or(-1));
 }
 
 DesktopWidgetBoard::DesktopWidgetBoard(OrvModel *model, OrvProfile profile, std::function<void()> activateEditor,
@@ -150,7 +151,7 @@ QString DesktopWidgetBoard::layoutKey() const
     QStringList drafts;
     for (const auto &[slot, draft] : m_drafts)
         drafts.append(QString::number(int(slot.section)) + u'|' + slot.day + u'|' + slot.taskID.value_or(u"-"_s)
-                      + u'|' + draft.id.toString());
+                      + u'|' + draft.id.toString() + (isPending(slot) ? u"|pending"_s : QString()));
     drafts.sort();
     QStringList modes;
     for (Section section : m_deleteSections)

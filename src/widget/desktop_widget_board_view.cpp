@@ -310,7 +310,8 @@ void DesktopWidgetBoardView::updateSection(Section which)
 {
     SectionWidgets &s = widgets(which);
     const QList<OrvTask> rows = m_board->rows(which);
-    const bool empty = rows.isEmpty() && !m_board->draft(m_board->newItemSlot(which));
+    const bool empty = rows.isEmpty() && !m_board->draft(m_board->newItemSlot(which))
+        && m_board->entries(which).isEmpty();
     const bool daily = DesktopWidgetBoard::scope(which).value() == PlanScope::daily;
     const bool saving = m_board->isSaving();
 

@@ -87,6 +87,7 @@ private:
         QVBoxLayout *listLayout = nullptr;
         QHash<QString, DesktopWidgetRow *> rows; // by item id
         QList<DesktopWidgetRow *> order;          // as shown
+        QList<QPointer<QWidget>> entryFields; // the section's entries, in order
         QPointer<QWidget> newItemField;
         QString currentID;
         int currentIndex = 0;
@@ -112,7 +113,9 @@ private:
     // A button of a row that acts on the row's item as it is when pressed.
     NativeInteractivePlainButtonStyle *rowButton(DesktopWidgetRow *row, const QString &name,
                                                  std::function<void(DesktopWidgetBoard &, const OrvTask &)> act);
+    // The section's entries and its add line.
     void updateNewItemField(DesktopWidgetBoard::Section section);
+    void updateEntryFields(DesktopWidgetBoard::Section section);
     QWidget *draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id);
     void updateDraftField(QWidget *field);
     void replaceDraftText(const QUuid &id, const QString &text);

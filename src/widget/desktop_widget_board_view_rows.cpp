@@ -112,6 +112,10 @@ void DesktopWidgetBoardView::updateRows(Section section, const QList<OrvTask> &t
         row->show();
     }
     updateNewItemField(section);
+    for (const QPointer<QWidget> &field : std::as_const(s.entryFields)) {
+        s.listLayout->addWidget(field);
+        field->show();
+    }
     if (s.newItemField) {
         s.listLayout->addWidget(s.newItemField);
         s.newItemField->show();
@@ -245,6 +249,7 @@ NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::rowButton(
 
 void DesktopWidgetBoardView::updateNewItemField(Section section)
 {
+    updateEntryFields(section);
     SectionWidgets &s = widgets(section);
     const DesktopWidgetBoard::DraftSlot slot = m_board->newItemSlot(section);
     const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
@@ -262,6 +267,36 @@ void DesktopWidgetBoardView::updateNewItemField(Section section)
         s.newItemField->setContentsMargins(29, 0, 0, 0);
     }
     updateDraftField(s.newItemField);
+}
+
+void DesktopWidgetBoardView::updateEntryFields(Section section)
+{
+    SectionWidgets &s = widgets(section);
+    QHash<QUuid, QWidget *> standing;
+    for (const QPointer<QWidget> &field : std::as_const(s.entryFields)) {
+        if (field)
+            standing.insert(field->property("draftID").toUuid(), field);
+    }
+    QList<QPointer<QWidget>> fields;
+    for (const auto &[slot, draft] : m_board->entries(section)) {
+        QWidget *field = standing.take(draft.id);
+        if (!field) {
+            field = draftField(slot, draft.id);
+            field->setContentsMargins(29, 0, 0, 0); // in line with the titles, as the add line
+        }
+        updateDraftField(field);
+        fields.append(field);
+    }
+    s.entryFields = fields;
+    // Saved or cancelled: the keyboard an entry had goes to the add line, or to the add button.
+    for (QWidget *gone : std::as_const(standing)) {
+        removeDraftField(gone, [this, section] {
+            if (QLineEdit *line = fieldEdit(widgets(section).newItemField))
+                line->setFocus(Qt::OtherFocusReason);
+            else
+                widgets(section).add->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id)
@@ -324,7 +359,10 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
         setWidgetButton(cancel, u"取消编辑"_s, u"xmark"_s);
         layout->addWidget(cancel);
     }
-    if (!m_appeared.contains(id)) {
+    if (slot.entry) {
+        // An entry comes from the add line, which keeps the keyboard.
+        m_appeared.insert(id);
+    } else if (!m_appeared.contains(id)) {
         // An editor takes the focus once, when it first shows.
         m_appeared.insert(id);
         QTimer::singleShot(0, this, [this, id] {
@@ -344,10 +382,21 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
 void DesktopWidgetBoardView::updateDraftField(QWidget *field)
 {
     // While a change runs the editor goes on taking text (the board keeps what is typed on), and
-    // only its buttons wait.
-    const bool saving = m_board->isSaving();
+    // only its buttons wait. An entry whose Return is still to be saved shows its text as it will
+    // be sent; one that was not saved is the user's to change, save again or cancel.
+    const QUuid id = field->property("draftID").toUuid();
+    const DesktopWidgetBoard::DraftSlot slot = m_editorSlots.value(id);
+    const bool pending = slot.entry && m_board->isPending(slot);
     for (auto *button : field->findChildren<NativeInteractivePlainButtonStyle *>())
-        button->setEnabled(!saving);
+        button->setEnabled(!m_board->isSaving() && !pending);
+    if (!slot.entry)
+        return;
+    QLineEdit *edit = fieldEdit(field);
+    edit->setReadOnly(pending);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, white(pending ? 0.58 : 0.91));
+    edit->setPalette(palette);
+    edit->setAccessibleDescription(pending ? QString() : DesktopWidgetBoard::unsavedStatus);
 }
 
 void DesktopWidgetBoardView::replaceDraftText(const QUuid &id, const QString &text)
@@ -406,8 +455,8 @@ void DesktopWidgetBoardView::rowAction(Section section, DesktopWidgetRow *row, D
     case Action::first:
     case Action::last: {
         if (action == Action::next && index == s.order.size() - 1) {
-            // Past the last row: the section's new-item editor, when one is open.
-            if (QLineEdit *edit = fieldEdit(s.newItemField)) {
+            // Past the last row: the section's first entry or its add line, when one is open.
+            if (QLineEdit *edit = fieldEdit(s.entryFields.isEmpty() ? s.newItemField.data() : s.entryFields.constFirst().data())) {
                 edit->setFocus(Qt::OtherFocusReason);
                 m_scroll->ensureWidgetVisible(edit);
             }

@@ -288,8 +288,9 @@ private Q_SLOTS:
         // Its description is the hover help's text, not the markup that wraps it.
         QVERIFY(line->toolTip().contains(u"服务出错"_s));
         QCOMPARE(accessible->text(QAccessible::Description), u"服务出错"_s);
-        // Saved: the line goes; the next status shows and is announced again.
-        orvtest::await(board->saveDraft(slot));
+        // Saved (the item's own line, again): the status goes; the next one shows and is announced
+        // again.
+        orvtest::await(board->saveDraft(board->entries(Section::month).constFirst().first));
         view.refreshNow();
         QVERIFY(line->isHidden());
         QVERIFY(accessible->state().invisible);
