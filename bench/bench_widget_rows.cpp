@@ -1,0 +1,210 @@
+// The desktop widget's rows at a large account: the model holds 100,000 tasks (those of
+// bench_startup, about 460 of this month, 110 of this week and 60 of each day), and the widget
+// column (350 by 1000, offscreen) shows its board. The figure is the longest time the UI thread
+// goes without returning to its event loop: what a user feels as the app not answering.
+//
+//     build/bench/bench_widget_rows [--tasks N] [--repeat N] [--window MS]
+//
+// Three moments, each repeated (5 times by default):
+// - shown: the widget is made and shown over a model that holds the tasks already (as when the
+//   first snapshot arrives, or the widget is switched on);
+// - one task changed: a new snapshot in which one of today's items has another title;
+// - scrolled through: the board is scrolled from top to bottom, a page a turn.
+// For each it prints the median and the worst of the longest block, when the last block of
+// more than 5 ms ended (ms after the moment began), and how many row widgets stand at the end.
+
+#include "bench_seed.h"
+#include "model/allocator_tuning.h"
+#include "model/orv_json.h"
+#include "model/orv_model.h"
+#include "model/saved_session_store.h"
+#include "widget/desktop_widget_board_view.h"
+#include "widget/desktop_widget_row.h"
+#include "widget/native_desktop_widget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class OrvModelTestAccess
+{
+public:
+    static void apply(OrvModel &model, const OrvTaskList &snapshot) { model.apply(snapshot); }
+};
+
+namespace {
+
+struct Options
+{
+    int tasks = 100000;
+    int repeat = 5;
+    int windowMs = 1500;
+};
+
+OrvTaskList snapshot(int tasks, int changed = -1)
+{
+    const QDate today = QDate::currentDate();
+    QJsonArray list;
+    for (int i = 0; i < tasks; ++i) {
+        QJsonObject task = benchseed::task(i, today);
+        if (i == changed)
+            task.insert("title", QStringLiteral("改过的标题 %1").arg(QDateTime::currentMSecsSinceEpoch()));
+        list.append(task);
+    }
+    const QJsonObject body{{"tasks", list},
+                           {"profile", QJsonObject{{"account", "bench"}, {"displayName", "测试用户"}}},
+                           {"calendars", benchseed::calendars()}};
+    return orv::decodeReply<OrvTaskList>(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+// The first of today's daily items.
+int todaysItem(int tasks)
+{
+    const QString key = QDate::currentDate().toString(Qt::ISODate);
+    for (int i = 0; i < tasks; ++i) {
+        const QJsonObject task = benchseed::task(i, QDate::currentDate());
+        if (task.value("scope").toString() == QLatin1String("daily") && task.value("day").toString() == key)
+            return i;
+    }
+    return -1;
+}
+
+struct Turns
+{
+    double longestMs = 0;
+    double busyUntilMs = 0; // when the last turn of more than 5 ms ended
+};
+
+// Runs the event loop for `windowMs`, starting `moment` in its first turn (and `each` in every
+// turn after it, until it answers false), and times every turn.
+Turns measure(const std::function<void()> &moment, int windowMs, const std::function<bool()> &each = {})
+{
+    Turns turns;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(0);
+    bool started = false;
+    bool stepping = bool(each);
+    qint64 last = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (!started) {
+            started = true;
+            clock.restart();
+            last = 0;
+            moment();
+            return;
+        }
+        const double gap = double(now - last) / 1e6;
+        turns.longestMs = std::max(turns.longestMs, gap);
+        if (gap > 5)
+            turns.busyUntilMs = double(now) / 1e6;
+        last = now;
+        if (stepping)
+            stepping = each();
+        if (now / 1000000 > windowMs && !stepping)
+            loop.quit();
+    });
+    clock.start();
+    tick.start();
+    loop.exec();
+    return turns;
+}
+
+int rowWidgets(const QWidget *widget)
+{
+    return int(widget->findChildren<DesktopWidgetRow *>().size());
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    orv::tuneAllocator();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options options;
+    const QStringList arguments = app.arguments().mid(1);
+    for (qsizetype i = 0; i + 1 < arguments.size(); i += 2) {
+        const int value = arguments.at(i + 1).toInt();
+        if (arguments.at(i) == QLatin1String("--tasks"))
+            options.tasks = value;
+        else if (arguments.at(i) == QLatin1String("--repeat"))
+            options.repeat = value;
+        else if (arguments.at(i) == QLatin1String("--window"))
+            options.windowMs = value;
+    }
+
+    OrvModel model(std::make_unique<MemorySessionStore>(),
+                   OrvAPI(QUrl(QStringLiteral("http://127.0.0.1:1/public-beta/"))));
+    OrvModelTestAccess::apply(model, snapshot(options.tasks));
+    const int changing = todaysItem(options.tasks);
+    DesktopWidgetBoard::Options boardOptions;
+    boardOptions.startLoop = false;
+
+    std::map<std::string, std::vector<Turns>> results;
+    std::map<std::string, std::vector<double>> rows;
+    for (int round = 0; round < options.repeat; ++round) {
+        std::unique_ptr<NativeDesktopWidget> widget;
+        Turns shown = measure(
+            [&] {
+                widget = std::make_unique<NativeDesktopWidget>(&model, nullptr, [] {}, boardOptions);
+                widget->resize(350, 1000);
+                widget->show();
+            },
+            options.windowMs);
+        results["shown"].push_back(shown);
+        rows["shown"].push_back(rowWidgets(widget.get()));
+
+        const OrvTaskList next = snapshot(options.tasks, changing);
+        results["one task changed"].push_back(
+            measure([&] { OrvModelTestAccess::apply(model, next); }, options.windowMs));
+        rows["one task changed"].push_back(rowWidgets(widget.get()));
+
+        QScrollBar *bar = widget->findChild<QScrollArea *>(QStringLiteral("boardScroll"))->verticalScrollBar();
+        results["scrolled through"].push_back(measure([&] { bar->setValue(0); }, options.windowMs, [&] {
+            if (bar->value() >= bar->maximum())
+                return false;
+            bar->setValue(bar->value() + bar->pageStep());
+            return true;
+        }));
+        rows["scrolled through"].push_back(rowWidgets(widget.get()));
+        widget.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::printf("%d tasks; the widget 350 x 1000; %d rounds\n", options.tasks, options.repeat);
+    for (const char *moment : {"shown", "one task changed", "scrolled through"}) {
+        std::vector<double> longest, busy;
+        for (const Turns &turns : results[moment]) {
+            longest.push_back(turns.longestMs);
+            busy.push_back(turns.busyUntilMs);
+        }
+        std::printf("  %-18s longest block median %7.1f ms  worst %7.1f ms   busy until median %7.1f ms   row "
+                    "widgets %4.0f\n",
+                    moment, median(longest), *std::max_element(longest.begin(), longest.end()), median(busy),
+                    median(rows[moment]));
+    }
+    return 0;
+}
