@@ -1,7 +1,9 @@
 // The desktop widget's rows at a large account: the model holds 100,000 tasks (those of
 // bench_startup, about 460 of this month, 110 of this week and 60 of each day), and the widget
 // column (350 by 1000, offscreen) shows its board. The figure is the longest time the UI thread
-// goes without returning to its event loop: what a user feels as the app not answering.
+// goes without returning to its event loop: what a user feels as the app not answering. As in
+// the app, where the widget comes after the main window's first paint, a window of Chinese text
+// has been painted first (the fonts are loaded).
 //
 //     build/bench/bench_widget_rows [--tasks N] [--repeat N] [--window MS]
 //
@@ -10,8 +12,10 @@
 //   first snapshot arrives, or the widget is switched on);
 // - one task changed: a new snapshot in which one of today's items has another title;
 // - scrolled through: the board is scrolled from top to bottom, a page a turn.
-// For each it prints the median and the worst of the longest block, when the last block of
-// more than 5 ms ended (ms after the moment began), and how many row widgets stand at the end.
+// For each it prints the median and the worst of the longest block, the median time of the
+// moment's own call (for "one task changed", the model taking in the snapshot, before the
+// widget's turn), when the last block of more than 5 ms ended (ms after the moment began), and
+// how many row widgets stand at the end.
 
 #include "bench_seed.h"
 #include "model/allocator_tuning.h"
@@ -26,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -84,6 +90,7 @@ int todaysItem(int tasks)
 struct Turns
 {
     double longestMs = 0;
+    double momentMs = 0;    // the moment's own call, within the first turn
     double busyUntilMs = 0; // when the last turn of more than 5 ms ended
 };
 
@@ -106,6 +113,7 @@ Turns measure(const std::function<void()> &moment, int windowMs, const std::func
             clock.restart();
             last = 0;
             moment();
+            turns.momentMs = double(clock.nsecsElapsed()) / 1e6;
             return;
         }
         const double gap = double(now - last) / 1e6;
@@ -156,6 +164,18 @@ int main(int argc, char **argv)
             options.windowMs = value;
     }
 
+    {
+        // The main window's first paint: fonts found and loaded, the style set up.
+        QWidget window;
+        auto *text = new QLabel(QStringLiteral("岚序手账 今日安排 整理第 1 次会议的记录和待办事项"), &window);
+        auto *field = new QLineEdit(QStringLiteral("输入事项"), &window);
+        field->move(0, 40);
+        text->adjustSize();
+        window.resize(400, 100);
+        window.show();
+        window.grab();
+    }
+
     OrvModel model(std::make_unique<MemorySessionStore>(),
                    OrvAPI(QUrl(QStringLiteral("http://127.0.0.1:1/public-beta/"))));
     OrvModelTestAccess::apply(model, snapshot(options.tasks));
@@ -196,15 +216,16 @@ int main(int argc, char **argv)
 
     std::printf("%d tasks; the widget 350 x 1000; %d rounds\n", options.tasks, options.repeat);
     for (const char *moment : {"shown", "one task changed", "scrolled through"}) {
-        std::vector<double> longest, busy;
+        std::vector<double> longest, own, busy;
         for (const Turns &turns : results[moment]) {
             longest.push_back(turns.longestMs);
+            own.push_back(turns.momentMs);
             busy.push_back(turns.busyUntilMs);
         }
-        std::printf("  %-18s longest block median %7.1f ms  worst %7.1f ms   busy until median %7.1f ms   row "
-                    "widgets %4.0f\n",
-                    moment, median(longest), *std::max_element(longest.begin(), longest.end()), median(busy),
-                    median(rows[moment]));
+        std::printf("  %-17s longest block median %6.1f ms, worst %6.1f ms; the moment's call %6.1f ms; busy until "
+                    "%6.1f ms; row widgets %4.0f\n",
+                    moment, median(longest), *std::max_element(longest.begin(), longest.end()), median(own),
+                    median(busy), median(rows[moment]));
     }
     return 0;
 }

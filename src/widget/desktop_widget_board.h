@@ -132,6 +132,8 @@ public:
     // Sections and rows.
     QDate dateFor(Section section) const;
     QList<OrvTask> rows(Section section) const;
+    // The rows of every section, in the order of allSections, from one pass over the tasks.
+    std::array<QList<OrvTask>, 4> allRows() const;
     DraftSlot newItemSlot(Section section) const;
     static DraftSlot rowSlot(Section section, const OrvTask &task);
     // The colour of a row's completion toggle; `secondary` for an open item without a category.

@@ -153,6 +153,9 @@ private Q_SLOTS:
         f.signIn();
         auto *board = f.makeBoard().release();
         DesktopWidgetBoardView view(board);
+        view.resize(350, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
         const QUuid id = board->addItem(Section::today);
         QTRY_VERIFY_WITH_TIMEOUT(view.editor(id), orvtest::patienceMs);
         QPointer<QLineEdit> editor = view.editor(id);
