@@ -11,7 +11,8 @@
 // - shown: the widget is made and shown over a model that holds the tasks already (as when the
 //   first snapshot arrives, or the widget is switched on);
 // - one task changed: a new snapshot in which one of today's items has another title;
-// - scrolled through: the board is scrolled from top to bottom, a page a turn.
+// - scrolled through: the board is scrolled from top to bottom, a page a turn;
+// - changed once scrolled: another new snapshot, now that every row has been made.
 // For each it prints the median and the worst of the longest block, the median time of the
 // moment's own call (for "one task changed", the model taking in the snapshot, before the
 // widget's turn), when the last block of more than 5 ms ended (ms after the moment began), and
@@ -210,19 +211,24 @@ int main(int argc, char **argv)
             return true;
         }));
         rows["scrolled through"].push_back(rowWidgets(widget.get()));
+
+        const OrvTaskList again = snapshot(options.tasks, changing);
+        results["changed once scrolled"].push_back(
+            measure([&] { OrvModelTestAccess::apply(model, again); }, options.windowMs));
+        rows["changed once scrolled"].push_back(rowWidgets(widget.get()));
         widget.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     std::printf("%d tasks; the widget 350 x 1000; %d rounds\n", options.tasks, options.repeat);
-    for (const char *moment : {"shown", "one task changed", "scrolled through"}) {
+    for (const char *moment : {"shown", "one task changed", "scrolled through", "changed once scrolled"}) {
         std::vector<double> longest, own, busy;
         for (const Turns &turns : results[moment]) {
             longest.push_back(turns.longestMs);
             own.push_back(turns.momentMs);
             busy.push_back(turns.busyUntilMs);
         }
-        std::printf("  %-17s longest block median %6.1f ms, worst %6.1f ms; the moment's call %6.1f ms; busy until "
+        std::printf("  %-21s longest block median %6.1f ms, worst %6.1f ms; the moment's call %6.1f ms; busy until "
                     "%6.1f ms; row widgets %4.0f\n",
                     moment, median(longest), *std::max_element(longest.begin(), longest.end()), median(own),
                     median(busy), median(rows[moment]));

@@ -18,7 +18,7 @@
 //
 // Keyboard: Tab goes through the controls in the order shown; each section's rows are one Tab
 // stop (see DesktopWidgetRow) that enters at the section's current row, and Down from its last
-// row reaches the section's new-item editor (Up goes back). Closing an editor that had the
+// row reaches the section's editor lines below it (Up goes back). Closing an editor that had the
 // keyboard gives it back to its row, or a new item's to the section's add button; the delete
 // confirmation and the anniversary editor asked for from a row give it back to the row. The scroll area keeps the focus in view and takes none.
 //

@@ -468,7 +468,8 @@ void DesktopWidgetBoardView::rowAction(Section section, DesktopWidgetRow *row, D
     case Action::last: {
         if (action == Action::next && index == count - 1) {
             // Past the last row: the section's first entry or its add line, when one is open.
-            if (QLineEdit *edit = fieldEdit(s.entryFields.isEmpty() ? s.newItemField.data() : s.entryFields.constFirst().data())) {
+            QWidget *below = s.entryFields.isEmpty() ? s.newItemField.data() : s.entryFields.constFirst().data();
+            if (QLineEdit *edit = fieldEdit(below)) {
                 edit->setFocus(Qt::OtherFocusReason);
                 m_scroll->ensureWidgetVisible(edit);
             }

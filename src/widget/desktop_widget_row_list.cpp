@@ -55,7 +55,6 @@ QList<DesktopWidgetRow *> DesktopWidgetRowList::setItems(const QList<OrvTask> &i
     }
     m_cachedWidth = -1;
     place();
-    applyVisibleArea();
     return gone;
 }
 
@@ -81,7 +80,6 @@ void DesktopWidgetRowList::remeasure()
         item.measures = {};
     m_cachedWidth = -1;
     place();
-    applyVisibleArea();
 }
 
 DesktopWidgetRow *DesktopWidgetRowList::row(const QString &id) const

@@ -37,7 +37,8 @@ public:
     explicit DesktopWidgetRowList(Delegate delegate, QWidget *parent = nullptr);
 
     // The items in the order shown. The rows of items that stay are kept and handed their item;
-    // those of items gone are taken out and returned, for the caller to let go of.
+    // those of items gone are taken out and returned, for the caller to let go of. No row is made
+    // here: updateVisibleRows() makes those that came near the area in view.
     QList<DesktopWidgetRow *> setItems(const QList<OrvTask> &items);
     // The editor lines below the items, in order.
     void setFields(const QList<QWidget *> &fields);
@@ -56,7 +57,7 @@ public:
 
     // Where the part of the board in view is, in the list's coordinates.
     void setVisibleAreaSource(std::function<QRect()> source);
-    // Makes the rows that came near the area in view (after a scroll).
+    // Makes the rows that came near the area in view (after new items, or a scroll).
     void updateVisibleRows();
 
     bool hasHeightForWidth() const override { return true; }
