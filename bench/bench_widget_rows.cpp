@@ -1,7 +1,9 @@
 // The desktop widget's rows at a large account: the model holds 100,000 tasks (those of
 // bench_startup, about 460 of this month, 110 of this week and 60 of each day), and the widget
 // column (350 by 1000, offscreen) shows its board. The figure is the longest time the UI thread
-// goes without returning to its event loop: what a user feels as the app not answering. As in
+// goes without returning to its event loop: what a user feels as the app not answering; and, as
+// that wall time grows with whatever else the machine runs, the thread's CPU time in the same
+// turn (the turn's own cost, alike on a busy machine and an idle one). As in
 // the app, where the widget comes after the main window's first paint, a window of Chinese text
 // has been painted first (the fonts are loaded).
 //
@@ -38,6 +40,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -91,9 +94,17 @@ int todaysItem(int tasks)
 struct Turns
 {
     double longestMs = 0;
+    double longestCpuMs = 0; // the thread's CPU time in a turn
     double momentMs = 0;    // the moment's own call, within the first turn
     double busyUntilMs = 0; // when the last turn of more than 5 ms ended
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Runs the event loop for `windowMs`, starting `moment` in its first turn (and `each` in every
 // turn after it, until it answers false), and times every turn.
@@ -107,18 +118,23 @@ Turns measure(const std::function<void()> &moment, int windowMs, const std::func
     bool started = false;
     bool stepping = bool(each);
     qint64 last = 0;
+    double lastCpu = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         if (!started) {
             started = true;
             clock.restart();
             last = 0;
+            lastCpu = threadCpuMs();
             moment();
             turns.momentMs = double(clock.nsecsElapsed()) / 1e6;
             return;
         }
         const double gap = double(now - last) / 1e6;
         turns.longestMs = std::max(turns.longestMs, gap);
+        const double cpu = threadCpuMs();
+        turns.longestCpuMs = std::max(turns.longestCpuMs, cpu - lastCpu);
+        lastCpu = cpu;
         if (gap > 5)
             turns.busyUntilMs = double(now) / 1e6;
         last = now;
@@ -222,16 +238,17 @@ int main(int argc, char **argv)
 
     std::printf("%d tasks; the widget 350 x 1000; %d rounds\n", options.tasks, options.repeat);
     for (const char *moment : {"shown", "one task changed", "scrolled through", "changed once scrolled"}) {
-        std::vector<double> longest, own, busy;
+        std::vector<double> longest, cpu, own, busy;
         for (const Turns &turns : results[moment]) {
             longest.push_back(turns.longestMs);
+            cpu.push_back(turns.longestCpuMs);
             own.push_back(turns.momentMs);
             busy.push_back(turns.busyUntilMs);
         }
-        std::printf("  %-21s longest block median %6.1f ms, worst %6.1f ms; the moment's call %6.1f ms; busy until "
-                    "%6.1f ms; row widgets %4.0f\n",
-                    moment, median(longest), *std::max_element(longest.begin(), longest.end()), median(own),
-                    median(busy), median(rows[moment]));
+        std::printf("  %-21s longest block median %6.1f ms, worst %6.1f ms (CPU median %6.1f, worst %6.1f); the "
+                    "moment's call %6.1f ms; busy until %6.1f ms; row widgets %4.0f\n",
+                    moment, median(longest), *std::max_element(longest.begin(), longest.end()), median(cpu),
+                    *std::max_element(cpu.begin(), cpu.end()), median(own), median(busy), median(rows[moment]));
     }
     return 0;
 }
