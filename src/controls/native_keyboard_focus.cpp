@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -33,12 +34,15 @@ QWidget *first(QWidget *root, Accept accept)
 }
 
 // Hands the focus to a widget once its window has been activated; the widget is looked up then,
-// as what the window shows may have been rebuilt meanwhile.
+// as what the window shows may have been rebuilt meanwhile. The window manager may activate the
+// window, take the activation away and give it back before the focus could move (a closing
+// dialog, a window the activation went through): the request waits for the activation that
+// lasts, until the keyboard is moved elsewhere in the window or another request replaces it.
 class PendingFocus final : public QObject
 {
 public:
-    PendingFocus(QWidget *window, std::function<QWidget *()> target, Qt::FocusReason reason)
-        : QObject(window), m_window(window), m_target(std::move(target)), m_reason(reason)
+    PendingFocus(QWidget *window, QWidget *sink, std::function<QWidget *()> target, Qt::FocusReason reason)
+        : QObject(window), m_window(window), m_sink(sink), m_target(std::move(target)), m_reason(reason)
     {
         setObjectName(pendingName);
         window->installEventFilter(this);
@@ -47,29 +51,46 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowActivate) {
-            // The window gives the focus to its own focus widget right after this event.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    QWidget *target = m_target();
-                    if (target && target->isVisible() && target->isActiveWindow()) {
-                        if (auto *line = qobject_cast<QLineEdit *>(target))
-                            line->selectAll();
-                        target->setFocus(m_reason);
-                    }
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
-            m_window->removeEventFilter(this);
-        }
+        // The window gives the focus to its own focus widget right after this event.
+        if (watched == m_window && event->type() == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, &PendingFocus::give, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void give()
+    {
+        if (m_done)
+            return;
+        QWidget *target = m_target();
+        // The keyboard was put elsewhere meanwhile (a click, a key), or there is nothing to give
+        // it to any more: that stands.
+        QWidget *now = m_window ? m_window->focusWidget() : nullptr;
+        if (!target || !target->isVisible() || (now && now != m_sink && now != target)) {
+            finish();
+            return;
+        }
+        if (!target->isActiveWindow())
+            return; // the activation did not last: the next one gives it
+        if (auto *line = qobject_cast<QLineEdit *>(target))
+            line->selectAll();
+        target->setFocus(m_reason);
+        finish();
+    }
+
+    void finish()
+    {
+        m_done = true;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_sink;
     std::function<QWidget *()> m_target;
     Qt::FocusReason m_reason;
+    bool m_done = false;
 };
 
 } // namespace
@@ -116,9 +137,17 @@ void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusRe
     }
     // The window's sink takes the focus with the activation, and the target takes it from there
     // for its own reason (taken with the activation, it would show no sign of the keyboard).
-    NativeTextFocusFilter::focusSink(now)->setFocus(Qt::OtherFocusReason);
-    new PendingFocus(window, target, reason);
-    window->activateWindow();
+    QWidget *sink = NativeTextFocusFilter::focusSink(now);
+    sink->setFocus(Qt::OtherFocusReason);
+    new PendingFocus(window, sink, target, reason);
+    // Asked of the window system every time: QWidget::activateWindow() asks nothing while Qt
+    // counts the window active through a window of its own that still has the keyboard (the
+    // "更多" popover closing over the main window), and the window manager may then leave the
+    // keyboard on no window at all once that one goes.
+    if (QWindow *handle = window->windowHandle())
+        handle->requestActivate();
+    else
+        window->activateWindow();
 }
 
 void followLayoutOrder(QLayout *layout)
