@@ -75,6 +75,12 @@ int NativeFittedLabel::wrap(QTextLayout &layout, int width, Qt::Alignment alignm
     return int(std::ceil(y));
 }
 
+int NativeFittedLabel::wrappedHeight(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    return std::max(wrap(layout, std::max(1, width)), QFontMetrics(font).height());
+}
+
 bool NativeFittedLabel::isElided() const
 {
     return m_fit == Fit::elide

@@ -34,6 +34,9 @@ public:
     // Lays `layout` out in lines `width` pixels wide, wrapping between words and inside a word
     // longer than a line, aligned as `alignment` says; returns its height.
     static int wrap(QTextLayout &layout, int width, Qt::Alignment alignment = Qt::AlignLeft);
+    // The height of `text` in `font` wrapped as above, `width` pixels wide (one line at least), for
+    // a list that places its rows itself and measures them before it makes their labels.
+    static int wrappedHeight(const QString &text, const QFont &font, int width);
     // A tooltip showing `text` as written, wrapped to the tooltip's width: markup in it stays text.
     static QString plainToolTip(const QString &text);
 

@@ -3,6 +3,7 @@
 
 #include "widget/desktop_widget_board_view.h"
 
+#include "controls/native_fitted_label.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
@@ -232,13 +233,10 @@ QFont DesktopWidgetBoardView::titleFont(const OrvTask &task, Section section) co
 int DesktopWidgetBoardView::rowHeight(const OrvTask &task, Section section, int width) const
 {
     // As fillRow lays the row out: the toggle (22 by 20) and, 7 apart, the title wrapped in the
-    // rest of the width, less the delete button in delete mode; as a label measures its text.
+    // rest of the width, less the delete button in delete mode; as the title's label wraps it.
     const int buttons = m_board && m_board->isDeleteMode(section) ? 2 : 1;
     const int titleWidth = std::max(1, width - buttons * (22 + 7));
-    const QRect text = QFontMetrics(titleFont(task, section))
-                           .boundingRect(0, 0, titleWidth, 2000, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                                         task.title);
-    return std::max(20, text.height());
+    return std::max(20, NativeFittedLabel::wrappedHeight(task.title, titleFont(task, section), titleWidth));
 }
 
 NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::rowButton(

@@ -91,6 +91,8 @@ private Q_SLOTS:
                 title = u"一个很长很长的标题，"_s.repeated(6) + QString::number(i);
             else if (i % 11 == 5)
                 title = u"Review the quarterly planning notes with everyone before Friday, item %1"_s.arg(i);
+            else if (i % 13 == 9) // one word longer than a line: the label breaks inside it
+                title = u"x"_s.repeated(120) + QString::number(i);
             f.alice->tasks.append(task(u"m%1"_s.arg(i), "2026-03-01", title, "month", i % 4 == 0));
         }
         f.alice->tasks.append(task("w1", "2026-03-30", "周计划", "week"));
