@@ -54,8 +54,9 @@ NativePhoneChange::NativePhoneChange(OrvModel *model, Clock clock, Timing timing
 {
     setObjectName(u"phoneChange"_s);
     setFont(sizedFont(font(), phoneFormFontSize));
-    // Ending editing parks the focus here when this is the window.
+    // Ending editing parks the focus here when this is the window; it reads by its title then.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(u"更换手机号"_s);
     build();
     if (m_model) {
         connect(m_model, &OrvModel::messageChanged, this, &NativePhoneChange::refresh);

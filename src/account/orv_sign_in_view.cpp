@@ -3,16 +3,17 @@
 #include "account/auth_notice_view.h"
 #include "account/auth_surface.h"
 #include "controls/native_accessible_roles.h"
+#include "controls/native_accessible_tree.h"
 #include "controls/native_contrast.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_password_field.h"
+#include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h" // completes the type behind the button's inline accessor
 #include "controls/native_text_focus_filter.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -417,6 +418,8 @@ QWidget *OrvSignInView::buildHeader()
     m_mark->setObjectName(u"authenticationMark"_s);
     m_mark->setFixedSize(markSize, markSize);
     m_mark->setTextFormat(Qt::PlainText);
+    // The app's mark beside its name: decoration only.
+    NativeAccessibleTree::markDecorative(m_mark);
     row->addWidget(m_mark, 0, Qt::AlignVCenter);
 
     auto *names = new QVBoxLayout;
@@ -668,6 +671,8 @@ void OrvSignInView::refreshTexts()
 {
     const LoginMode mode = m_flow->mode();
     m_title->setText(titleText(mode));
+    // Where ending editing parks the focus: the screen reads by its mode's title then.
+    setAccessibleName(titleText(mode));
     m_subtitle->setText(subtitleText(mode));
     m_accountField->setPlaceholderText(mode == LoginMode::register_ ? u"3–40 位字母、数字或 ._-"_s
                                                                     : u"输入你的账号"_s);
@@ -886,10 +891,7 @@ void OrvSignInView::scrollToNotice()
         m_scrollAnimation->start();
     }
 
-    // No spoken-announcement API exists here: an alert on the notice is the nearest a screen
-    // reader hears.
-    QAccessibleEvent alert(notice, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    NativeNotificationCenter::defaultCenter()->announce(notice);
 }
 
 // Events

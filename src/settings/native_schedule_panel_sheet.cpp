@@ -97,7 +97,9 @@ NativeSchedulePanelSheet::NativeSchedulePanelSheet(NativeSchedulePanel panel, Or
         m_options.refreshReminders = systemReminders();
     setObjectName(u"schedulePanel:"_s + rawValue(panel));
     setWindowTitle(title(panel));
+    // Where ending editing parks the focus: it reads by the panel's title then.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(title(panel));
     QFont body = font();
     body.setPixelSize(panelBodyFontSize);
     setFont(body);

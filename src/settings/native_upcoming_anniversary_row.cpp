@@ -1,5 +1,6 @@
 #include "settings/native_upcoming_anniversary_row.h"
 
+#include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
 #include "settings/native_settings_symbols.h"
 
@@ -130,6 +131,8 @@ NativeUpcomingAnniversaryRow::NativeUpcomingAnniversaryRow(
     dotLabel->setPixmap(NativeSettingsSymbols::dot(dotSize, dot, devicePixelRatioF()));
     dotLabel->setFixedSize(dotSize, dotSize + dotDrop);
     dotLabel->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
+    // The panel's anniversary colour, the same on every row: nothing to read.
+    NativeAccessibleTree::markDecorative(dotLabel);
     outer->addWidget(dotLabel, 0, Qt::AlignTop);
 
     auto *lines = new QVBoxLayout;

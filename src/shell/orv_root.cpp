@@ -2,6 +2,7 @@
 
 #include "shell/orv_root.h"
 
+#include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
@@ -165,10 +166,22 @@ void OrvRoot::updateFromModel()
     if (banner)
         m_bannerLabel->setText(*message);
     m_banner->setVisible(banner);
+    announceBanner(banner ? *message : QString());
 
     m_retryButton->setVisible(!m_model->busy() && message.has_value());
 
     updateRefreshLoop();
+}
+
+void OrvRoot::announceBanner(const QString &shown)
+{
+    if (shown == m_bannerAnnounced)
+        return;
+    m_bannerAnnounced = shown;
+    // The banner reads as its message, and a new one is announced as the sign-in notices are.
+    m_banner->setAccessibleName(shown);
+    if (!shown.isEmpty())
+        NativeNotificationCenter::defaultCenter()->announce(m_banner);
 }
 
 void OrvRoot::changeEvent(QEvent *event)

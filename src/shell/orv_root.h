@@ -181,6 +181,8 @@ protected:
 private:
     QWidget *makeRestorationScreen();
     QFrame *makeMessageBanner();
+    // Names the banner after the message it shows (empty: none) and announces a new one.
+    void announceBanner(const QString &shown);
     void applyColorScheme();
 
     void updateFromModel();
@@ -219,4 +221,5 @@ private:
     QWidget *m_tasksScreen = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerLabel = nullptr;
+    QString m_bannerAnnounced;
 };

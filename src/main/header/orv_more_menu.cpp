@@ -2,6 +2,7 @@
 
 #include "account/native_account_settings.h"
 #include "controls/native_accessible_roles.h"
+#include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
 #include "controls/native_contrast.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -319,6 +320,8 @@ bool OrvMorePopover::rebuildContent()
         NativeAccessibleRoles::markPopupMenu(this);
     else
         NativeAccessibleRoles::markWindow(this);
+    // A window reads by the title of the page it shows.
+    setAccessibleName(route == menuRoute ? menuName : content->windowTitle());
     content->setFixedSize(size);
     layout()->addWidget(content);
     setFixedSize(size);
@@ -408,6 +411,7 @@ QWidget *OrvMorePopover::buildMenu()
     dividerPalette.setColor(QPalette::Window, NativeAccountStyle::primary(menu, 0.12));
     divider->setPalette(dividerPalette);
     divider->setAutoFillBackground(true);
+    NativeAccessibleTree::markSeparator(divider);
     column->addSpacing(3);
     column->addWidget(divider);
     column->addSpacing(3);
