@@ -351,6 +351,17 @@ void NativePhoneChange::changeEvent(QEvent *event)
         refreshColors();
 }
 
+bool NativePhoneChange::focusNextPrevChild(bool next)
+{
+    // While a request of the screen runs, the control that sent it keeps the keyboard, disabled
+    // as the rest: Qt would hand it on to the next control still enabled (the way back) and a
+    // screen reader would announce that detour, before the keyboard goes on from the request.
+    QWidget *focus = focusWidget();
+    if ((m_sending || m_saving) && focus && !focus->isEnabled() && isAncestorOf(focus))
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
 // Editing
 
 void NativePhoneChange::endNumberEditing()

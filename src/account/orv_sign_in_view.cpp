@@ -47,6 +47,9 @@ constexpr int markSize = 64;
 
 constexpr int scrollDurationMs = 220;
 
+// Room on each side of a text link's letters, clear of its focus ring's rounded corners.
+const int linkPadding = int(std::ceil(NativePointerFeedback::defaultRadius)) + 1;
+
 QColor grey(qreal white)
 {
     return QColor::fromRgbF(white, white, white);
@@ -315,6 +318,7 @@ void OrvSignInView::build()
     m_codeControl->setObjectName(u"authCodeControl"_s);
     m_codeButton = new NativeInteractivePlainButtonStyle(u"获取验证码"_s);
     m_codeButton->setObjectName(u"authCodeButton"_s);
+    m_codeButton->setHorizontalPadding(linkPadding);
     m_codeButton->setFont(sizedFont(font(), subheadlineSize, QFont::DemiBold));
     m_countdown = plainLabel(QString(), sizedFont(font(), subheadlineSize));
     m_countdown->setObjectName(u"authCodeCountdown"_s);
@@ -365,6 +369,7 @@ void OrvSignInView::build()
     forgotRow->addStretch(1);
     m_forgotButton = new NativeInteractivePlainButtonStyle(u"忘记密码？"_s);
     m_forgotButton->setObjectName(u"authForgotPasswordButton"_s);
+    m_forgotButton->setHorizontalPadding(linkPadding);
     m_forgotButton->setFont(sizedFont(font(), subheadlineSize, QFont::DemiBold));
     forgotRow->addWidget(m_forgotButton);
     card->addWidget(m_forgotRow);
@@ -389,7 +394,7 @@ void OrvSignInView::build()
     m_bottomLink = new NativeInteractivePlainButtonStyle;
     m_bottomLink->setObjectName(u"authBottomLink"_s);
     m_bottomLinkLabel = plainLabel(QString(), sizedFont(font(), subheadlineSize, QFont::DemiBold));
-    m_bottomLinkLabel->setContentsMargins(0, 6, 0, 6);
+    m_bottomLinkLabel->setContentsMargins(linkPadding, 6, linkPadding, 6);
     m_bottomLink->setLabel(m_bottomLinkLabel);
     column->addWidget(m_bottomLink, 0, Qt::AlignHCenter);
 

@@ -1,12 +1,16 @@
 #include "controls/native_keyboard_focus.h"
 
+#include "controls/native_pointer_feedback.h"
 #include "controls/native_text_focus_filter.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -33,43 +37,75 @@ QWidget *first(QWidget *root, Accept accept)
 }
 
 // Hands the focus to a widget once its window has been activated; the widget is looked up then,
-// as what the window shows may have been rebuilt meanwhile.
+// as what the window shows may have been rebuilt meanwhile. The widget asked for is the window's
+// focus widget already, so the activation gives it the keyboard: it takes the reason asked for
+// as it does (the activation's own shows no sign of the keyboard).
 class PendingFocus final : public QObject
 {
 public:
-    PendingFocus(QWidget *window, std::function<QWidget *()> target, Qt::FocusReason reason)
-        : QObject(window), m_window(window), m_target(std::move(target)), m_reason(reason)
+    PendingFocus(QWidget *window, QWidget *now, std::function<QWidget *()> target, Qt::FocusReason reason)
+        : QObject(window), m_window(window), m_now(now), m_target(std::move(target)), m_reason(reason)
     {
         setObjectName(pendingName);
         window->installEventFilter(this);
+        now->installEventFilter(this);
+    }
+
+    ~PendingFocus() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        if (m_now)
+            m_now->removeEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::WindowActivate) {
-            // The window gives the focus to its own focus widget right after this event.
+        if (m_done)
+            return QObject::eventFilter(watched, event);
+        if (watched == m_now && event->type() == QEvent::FocusIn && m_now->isActiveWindow()) {
+            m_done = true;
+            take(m_now);
+            deleteLater();
+        } else if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            // The window gives the focus to its own focus widget right after this event; the
+            // widget asked for may have been rebuilt meanwhile.
             QMetaObject::invokeMethod(
                 this,
                 [this] {
+                    if (m_done)
+                        return;
+                    m_done = true;
                     QWidget *target = m_target();
                     if (target && target->isVisible() && target->isActiveWindow()) {
-                        if (auto *line = qobject_cast<QLineEdit *>(target))
-                            line->selectAll();
-                        target->setFocus(m_reason);
+                        if (target->hasFocus())
+                            take(target);
+                        else
+                            target->setFocus(m_reason);
                     }
                     deleteLater();
                 },
                 Qt::QueuedConnection);
-            m_window->removeEventFilter(this);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // The target has the focus: it counts as given for the reason asked.
+    void take(QWidget *target)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(target))
+            line->selectAll();
+        if (NativePointerFeedback *feedback = NativePointerFeedback::of(target))
+            feedback->takeFocusReason(m_reason);
+    }
+
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_now;
     std::function<QWidget *()> m_target;
     Qt::FocusReason m_reason;
+    bool m_done = false;
 };
 
 } // namespace
@@ -108,17 +144,36 @@ void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusRe
     QWidget *now = target();
     if (!now || !now->isVisible())
         return;
+    followSystemFocus();
     if (window->isActiveWindow()) {
         if (auto *line = qobject_cast<QLineEdit *>(now))
             line->selectAll();
         now->setFocus(reason);
         return;
     }
-    // The window's sink takes the focus with the activation, and the target takes it from there
-    // for its own reason (taken with the activation, it would show no sign of the keyboard).
-    NativeTextFocusFilter::focusSink(now)->setFocus(Qt::OtherFocusReason);
-    new PendingFocus(window, target, reason);
+    // The target is the window's focus widget from now on, so that the activation gives it the
+    // keyboard straight away (nothing else of the window takes it on the way, for a screen reader
+    // to announce); its own reason is given to it afterwards, as the activation's shows no sign
+    // of the keyboard.
+    now->setFocus(reason);
+    new PendingFocus(window, now, target, reason);
     window->activateWindow();
+}
+
+void followSystemFocus()
+{
+    if (QApplication::activeWindow() || QApplication::activePopupWidget())
+        return;
+    QWindow *focused = QGuiApplication::focusWindow();
+    if (!focused)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->windowHandle() == focused && window->isVisible()) {
+            QApplication::setActiveWindow(window);
+            return;
+        }
+    }
 }
 
 void followLayoutOrder(QLayout *layout)

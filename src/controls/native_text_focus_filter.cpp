@@ -3,6 +3,7 @@
 #include "controls/native_accessible_roles.h"
 #include "controls/native_accessible_tree.h"
 #include "controls/native_contrast.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 
 const QString NativeTextFocusFilter::mainWindowIdentifier = QStringLiteral("schedule");
 
@@ -145,6 +147,12 @@ bool NativeTextFocusFilter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::InputMethod:
         if (watched->isWidgetType())
             trackComposition(static_cast<QWidget *>(watched), static_cast<QInputMethodEvent *>(event));
+        return false;
+    case QEvent::Hide:
+        // A window that the window system gave the keyboard while a popup was open becomes the
+        // active one once the popup has gone.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->windowType() == Qt::Popup)
+            QTimer::singleShot(0, this, &NativeKeyboardFocus::followSystemFocus);
         return false;
     case QEvent::FocusIn:
         if (watched->isWidgetType()) {

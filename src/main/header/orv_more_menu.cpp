@@ -21,6 +21,7 @@
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -188,10 +189,17 @@ void OrvMorePopover::focusContent()
 void OrvMorePopover::backupImportChanged()
 {
     const BackupImportState &state = *m_context.backupImport;
-    const bool shown = state.pickingLegacyBackup() || state.legacyPreview().has_value();
-    // The file dialog, and the preview when a backup was read, closed.
-    if (m_importing && m_importShown && !shown && !isVisible())
-        returnFocus();
+    const bool shown =
+        state.pickingLegacyBackup() || state.readingLegacyBackup() || state.legacyPreview().has_value();
+    // The file dialog, the read of the file picked and the preview when a backup was read are
+    // over: the keyboard goes on beside the message they left in the main window (a backup that
+    // could not be read), else back to "更多".
+    if (m_importing && m_importShown && !shown && !isVisible()) {
+        m_importing = false;
+        const Qt::FocusReason reason = m_keyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+        if (!m_context.model->message() || !m_context.operations->runFocusMessage(reason))
+            returnFocus();
+    }
     m_importShown = shown;
 }
 
@@ -465,7 +473,15 @@ bool OrvMorePopover::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     // A dialog of the popover (an editor sheet, an alert) that closes gives the keyboard back to
-    // the popover, not to the main window, so that Escape still closes it.
+    // the popover, not to the main window, so that Escape still closes it. The activation is asked
+    // for as the dialog starts to close, while it still has the keyboard: a window manager that
+    // picks a window for the keyboard once the dialog is gone (the main window, whose "更多" a
+    // screen reader would announce) finds it given already.
+    if (event->type() == QEvent::Close && qobject_cast<QDialog *>(watched)) {
+        auto *closing = static_cast<QWidget *>(watched);
+        if (closing->parentWidget() && closing->parentWidget()->window() == this && isVisible())
+            activateWindow();
+    }
     if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
         auto *closing = static_cast<QWidget *>(watched);
         if (closing->isWindow() && closing->parentWidget() && closing->parentWidget()->window() == this)
