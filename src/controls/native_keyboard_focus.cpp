@@ -38,8 +38,11 @@ QWidget *first(QWidget *root, Accept accept)
 
 // Hands the focus to a widget once its window has been activated; the widget is looked up then,
 // as what the window shows may have been rebuilt meanwhile. The widget asked for is the window's
-// focus widget already, so the activation gives it the keyboard: it takes the reason asked for
-// as it does (the activation's own shows no sign of the keyboard).
+// focus widget already, so the activation gives it the keyboard straight away: it then takes the
+// reason asked for (the activation's own shows no sign of the keyboard). The window manager may
+// activate the window, take the activation away and give it back before the focus could move (a
+// closing dialog, a window the activation went through): the request waits for the activation
+// that lasts, until the keyboard is moved elsewhere in the window or another request replaces it.
 class PendingFocus final : public QObject
 {
 public:
@@ -65,33 +68,38 @@ protected:
         if (m_done)
             return QObject::eventFilter(watched, event);
         if (watched == m_now && event->type() == QEvent::FocusIn && m_now->isActiveWindow()) {
-            m_done = true;
+            // The activation gave it the keyboard: the reason asked for is its own at once.
             take(m_now);
-            deleteLater();
+            finish();
         } else if (watched == m_window && event->type() == QEvent::WindowActivate) {
-            // The window gives the focus to its own focus widget right after this event; the
-            // widget asked for may have been rebuilt meanwhile.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_done)
-                        return;
-                    m_done = true;
-                    QWidget *target = m_target();
-                    if (target && target->isVisible() && target->isActiveWindow()) {
-                        if (target->hasFocus())
-                            take(target);
-                        else
-                            target->setFocus(m_reason);
-                    }
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
+            // The window gives the focus to its own focus widget right after this event.
+            QMetaObject::invokeMethod(this, &PendingFocus::give, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void give()
+    {
+        if (m_done)
+            return;
+        QWidget *target = m_target();
+        // The keyboard was put elsewhere meanwhile (a click, a key), or there is nothing to give
+        // it to any more: that stands.
+        QWidget *now = m_window ? m_window->focusWidget() : nullptr;
+        if (!target || !target->isVisible() || (now && now != m_now && now != target)) {
+            finish();
+            return;
+        }
+        if (!target->isActiveWindow())
+            return; // the activation did not last: the next one gives it
+        if (target->hasFocus())
+            take(target);
+        else
+            target->setFocus(m_reason);
+        finish();
+    }
+
     // The target has the focus: it counts as given for the reason asked.
     void take(QWidget *target)
     {
@@ -99,6 +107,16 @@ private:
             line->selectAll();
         if (NativePointerFeedback *feedback = NativePointerFeedback::of(target))
             feedback->takeFocusReason(m_reason);
+    }
+
+    void finish()
+    {
+        m_done = true;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        if (m_now)
+            m_now->removeEventFilter(this);
+        deleteLater();
     }
 
     QPointer<QWidget> m_window;
@@ -153,11 +171,18 @@ void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusRe
     }
     // The target is the window's focus widget from now on, so that the activation gives it the
     // keyboard straight away (nothing else of the window takes it on the way, for a screen reader
-    // to announce); its own reason is given to it afterwards, as the activation's shows no sign
-    // of the keyboard.
+    // to announce); its own reason is given to it then, as the activation's shows no sign of the
+    // keyboard.
     now->setFocus(reason);
     new PendingFocus(window, now, target, reason);
-    window->activateWindow();
+    // Asked of the window system every time: QWidget::activateWindow() asks nothing while Qt
+    // counts the window active through a window of its own that still has the keyboard (the
+    // "更多" popover closing over the main window), and the window manager may then leave the
+    // keyboard on no window at all once that one goes.
+    if (QWindow *handle = window->windowHandle())
+        handle->requestActivate();
+    else
+        window->activateWindow();
 }
 
 void followSystemFocus()

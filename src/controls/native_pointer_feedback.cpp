@@ -400,6 +400,28 @@ void NativePointerFeedback::setFocusRingRadius(double radius)
 
 void NativePointerFeedback::updateFocusRing()
 {
+    // Placing the ring sends events (its showing, its host's layout, the target moving in it) that
+    // ask for it again: that request waits until this one is done, so that the ring is never
+    // replaced while it is being shown or moved (which left Qt working on a deleted widget). A
+    // few passes settle a ring whose host changes as the layout does.
+    if (m_placingRing) {
+        m_ringAgain = true;
+        return;
+    }
+    QPointer<NativePointerFeedback> self = this;
+    m_placingRing = true;
+    for (int pass = 0; pass < 4; ++pass) {
+        m_ringAgain = false;
+        placeFocusRing();
+        if (!self || !m_ringAgain)
+            break;
+    }
+    if (self)
+        m_placingRing = false;
+}
+
+void NativePointerFeedback::placeFocusRing()
+{
     const bool shown = isFocusRingShown() && m_target->parentWidget() && m_target->isVisible();
     if (!shown) {
         if (m_focusRing && m_focusRing->isVisible())
@@ -417,8 +439,11 @@ void NativePointerFeedback::updateFocusRing()
             break;
         host = host->parentWidget();
     }
-    if (m_focusRing && m_focusRing->parentWidget() != host)
-        delete m_focusRing.data();
+    if (m_focusRing && m_focusRing->parentWidget() != host) {
+        m_focusRing->hide();
+        m_focusRing->deleteLater();
+        m_focusRing.clear();
+    }
     if (!m_focusRing)
         m_focusRing = new PointerFeedbackFocusRing(this, host);
     if (m_focusRing->geometry() != ring)

@@ -1,6 +1,7 @@
 #include "model/orv_api.h"
 
 #include <QHostAddress>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -10,6 +11,9 @@
 #include <QTimer>
 
 #include <QCoroNetworkReply>
+
+#include <algorithm>
+#include <cstring>
 
 #ifndef ORV_SERVICE_BASE_URL
 #define ORV_SERVICE_BASE_URL "http://127.0.0.1:8787/public-beta/"
@@ -29,6 +33,38 @@ public:
     using QNetworkCookieJar::QNetworkCookieJar;
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// A request body that can be read once. Qt's HTTP/1 layer sends a request again, on a new
+// connection, when its connection closes after the request went out and before any reply byte:
+// it takes that for a kept-alive connection the server had let go. Before it does, it asks the
+// body to rewind; this one refuses, and the exchange ends with an error instead. The service may
+// have carried out the first copy, so a lost reply must reach the caller as a failure, never as a
+// second send.
+class SingleUseBody final : public QIODevice
+{
+public:
+    explicit SingleUseBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_read >= m_bytes.size())
+            return -1;
+        const qint64 count = std::min(maxSize, qint64(m_bytes.size()) - m_read);
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+    qint64 m_read = 0;
 };
 
 bool isLoopbackHost(const QString &host)
@@ -140,14 +176,16 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-    const QByteArray verb = method.toLatin1();
-    QNetworkReply *sent = nullptr;
-    if (verb == "GET" && !body)
-        sent = m_network->get(request);
-    else if (verb == "POST")
-        sent = m_network->post(request, body.value_or(QByteArray()));
-    else
-        sent = m_network->sendCustomRequest(request, verb, body.value_or(QByteArray()));
+    // Every request, a GET too, carries its body in a device that cannot be read twice, so that
+    // Qt never sends it a second time by itself. A request without a body thus goes out with
+    // "Content-Length: 0". Told the length, Qt takes the body as it is sent instead of copying it
+    // into a buffer of its own first (which it would rewind).
+    const QByteArray bytes = body.value_or(QByteArray());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto *upload = new SingleUseBody(bytes);
+    QNetworkReply *sent = m_network->sendCustomRequest(request, method.toLatin1(), upload);
+    upload->setParent(sent);
     StartupTrace::step("first request sent");
     // The reply goes with the frame; its slots below must not outlive it either.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) {
@@ -183,9 +221,12 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
         }
         received->append(sent->read(available));
     };
-    // A request that carries a body (even an empty one) has its bound dropped by Qt 6.4 unless it
-    // is set again once the request runs: as soon as it connects, and again at each later step.
+    // Every request carries a body (an empty one at least), and Qt 6.4 drops the bound of such a
+    // request, set before the request has started, unless it is set again once the request runs:
+    // right after Qt has started it (a queued call, behind Qt's own), before any reply can
+    // arrive, however long the main thread is then kept busy; and again at each later step.
     const auto bound = [sent] { sent->setReadBufferSize(readChunkBytes); };
+    QMetaObject::invokeMethod(sent, bound, Qt::QueuedConnection);
     QObject::connect(sent, &QNetworkReply::socketStartedConnecting, sent, bound);
     QObject::connect(sent, &QNetworkReply::requestSent, sent, bound);
     QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [cutoff, sent, limit, bound, received] {

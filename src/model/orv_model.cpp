@@ -11,6 +11,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString connectionFailedText = QStringLiteral("暂时无法连接，请稍后重试。");
+const QString accountDeletedText = QStringLiteral("账号已删除。");
 
 // What identifies the repeating tasks of a snapshot: one entry per task with a rule, holding its
 // id, unit, interval and version, in a fixed order. When it changes, every month must be fetched
@@ -190,15 +191,26 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
     }
 
     m_requestInFlight = true;
+    const quint64 sentBefore = m_requestsSent;
+    const std::optional<quint64> askedBefore = m_askedEnd ? std::optional(m_askedEnd->serial) : std::nullopt;
     std::optional<OrvError> serviceError;
     bool otherError = false;
+    bool unanswered = false;
     try {
         co_await body();
     } catch (const OrvError &error) {
         serviceError = error;
+    } catch (const TransportError &) {
+        otherError = true;
+        unanswered = true;
     } catch (...) {
         otherError = true;
     }
+    // The service answered the session without refusing it: an end asked for before this body
+    // did not happen there. (One the body itself asked for stays.)
+    const bool refused = serviceError && serviceError->status == 401;
+    if (m_requestsSent != sentBefore && !unanswered && !refused && m_askedEnd && askedBefore == m_askedEnd->serial)
+        m_askedEnd.reset();
     if (serviceError) {
         if (serviceError->status == 409 && m_token) {
             try {
@@ -206,10 +218,15 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
             } catch (...) {
             }
         }
-        if (serviceError->status == 401 && m_token)
-            clearSession(SessionEnd::refused);
-        if (report || serviceError->status == 401)
-            setMessage(serviceError->detail);
+        std::optional<QString> detail = serviceError->detail;
+        if (refused && m_token) {
+            const SessionEnd end = endOnRefusal();
+            clearSession(end);
+            if (end == SessionEnd::accountDeleted)
+                detail = accountDeletedText;
+        }
+        if (report || refused)
+            setMessage(detail);
     } else if (otherError && report) {
         setMessage(connectionFailedText);
     }
@@ -241,6 +258,7 @@ QCoro::Task<> OrvModel::readTasks()
 
 QCoro::Task<> OrvModel::fetchSnapshot(QString path, QString method, std::optional<QJsonObject> data)
 {
+    ++m_requestsSent;
     OrvAPI::Snapshot reply = co_await m_api.sendSnapshot(std::move(path), std::move(method), m_token,
                                                          std::move(data), m_appliedBytes);
     if (reply.records)
@@ -295,6 +313,8 @@ void OrvModel::applyUnchanged()
 void OrvModel::clearSession(SessionEnd reason)
 {
     m_lastSessionEnd = reason;
+    m_lastSessionAccount = m_profile ? std::optional(OrvAccountIdentity::of(*m_profile)) : std::nullopt;
+    m_askedEnd.reset();
     m_store->remove();
     setRestoringSession(false);
     m_token.reset();
@@ -308,6 +328,32 @@ void OrvModel::clearSession(SessionEnd reason)
     setPreferences(std::nullopt);
     m_materializedMonths.clear();
     m_recurrenceSignature.clear();
+}
+
+void OrvModel::rememberAskedEnd(SessionEnd reason)
+{
+    if (!m_token)
+        return;
+    if (m_askedEnd && m_askedEnd->token == *m_token && m_askedEnd->reason == SessionEnd::accountDeleted)
+        reason = SessionEnd::accountDeleted;
+    m_askedEnd = AskedEnd{*m_token, reason, ++m_askedSerial};
+}
+
+OrvModel::SessionEnd OrvModel::endOnRefusal() const
+{
+    if (m_askedEnd && m_token && m_askedEnd->token == *m_token)
+        return m_askedEnd->reason;
+    return SessionEnd::refused;
+}
+
+bool OrvModel::continuesAccount(const OrvAccountIdentity &kept) const
+{
+    return m_profile && continuesAccount(kept, OrvAccountIdentity::of(*m_profile), m_sessionStart);
+}
+
+bool OrvModel::continuesAccount(const OrvAccountIdentity &kept, const OrvAccountIdentity &now, SessionStart start)
+{
+    return start != SessionStart::registered && kept == now;
 }
 
 QCoro::Task<bool> OrvModel::refresh(bool quiet)

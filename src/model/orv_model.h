@@ -84,8 +84,28 @@ public:
     // request: it expired or was ended elsewhere), or the account was deleted. Set before the
     // profile goes, so that whoever keeps per-account data can tell a refused session, whose data
     // waits for the same account, from a chosen end, which drops it.
+    //
+    // A sign-out or a deletion whose reply was lost may still have been carried out by the
+    // service. The session stays as it is, with the failure's message, but the ask is remembered:
+    // when the service then refuses the session (HTTP 401), it ends as asked (a deletion with
+    // "账号已删除。"), and a deletion asked again that meets the refusal counts as done. The
+    // service's next answer that accepts the token shows that the ask did not happen there, and
+    // it is forgotten.
     enum class SessionEnd { signedOut, refused, accountDeleted };
     SessionEnd lastSessionEnd() const { return m_lastSessionEnd; }
+    // The account of the session that ended last, as its profile named it then (set with
+    // lastSessionEnd; none when the session ended before its profile arrived).
+    const std::optional<OrvAccountIdentity> &lastSessionAccount() const { return m_lastSessionAccount; }
+
+    // How the session held now began: its saved token restored, a sign-in or a registration.
+    enum class SessionStart { restored, signedIn, registered };
+    SessionStart sessionStart() const { return m_sessionStart; }
+    // Whether work kept for the account `kept` (through a session the service refused) belongs to
+    // the account signed in now: never after a registration, whose account is new whatever its
+    // login name; otherwise when the profile still names the same login and masked phone number.
+    bool continuesAccount(const OrvAccountIdentity &kept) const;
+    // The same rule for a session that began as `start` with the account `now`.
+    static bool continuesAccount(const OrvAccountIdentity &kept, const OrvAccountIdentity &now, SessionStart start);
 
     // The category new tasks go into: the preferred one, else "cal-work-default", else the first.
     std::optional<NativeCalendar> defaultCalendar() const;
@@ -155,21 +175,47 @@ private:
     friend class OrvModelTestAccess; // benchmarks and tests drive apply() directly
 
     using Body = std::function<QCoro::Task<>()>;
+    // The exchange of an operation with a result: it sets the result once its reply is applied.
+    template <typename Result>
+    using Exchange = std::function<QCoro::Task<>(Result &)>;
+    // What an operation the user starts waits for before it goes to the gate: nothing, the model
+    // being idle, or the model being idle with the account signed in before the wait still
+    // signed in after it.
+    enum class Wait { none, idle, idleAsSameAccount };
 
     // The gate: one request of the model at a time; failures turned into the shared reactions.
     QCoro::Task<> perform(bool report, Body body, std::stop_token stop = {});
 
-    // A request through here may change data on the service: the next snapshot is then decoded
-    // whatever its bytes. (The acknowledged requests sent through m_api directly change no
-    // record, or end the session.)
+    // The frame of the operations the user starts that give a result: the wait (a stopped one,
+    // or one after which the account changed, sends nothing), then the exchange through the
+    // reporting gate, run only while a token is held and `allowed` (when given) holds, both
+    // before the gate and inside it. The result is returned after the gate has let go, so that
+    // `busy` is clear and `message` final when the caller resumes.
+    template <typename Result>
+    QCoro::Task<Result> reported(Wait wait, Exchange<Result> exchange, std::stop_token stop = {},
+                                 std::function<bool()> allowed = {});
+
+    // Every request of the model goes out through one of these two or fetchSnapshot(), which
+    // count it for the gate. A request through here may change data on the service: the next
+    // snapshot is then decoded whatever its bytes.
     template <typename T>
     QCoro::Task<T> request(QString path, QString method, std::optional<QString> token,
                            std::optional<QJsonObject> data = std::nullopt,
                            std::optional<QByteArray> rawJSON = std::nullopt)
     {
         m_appliedBytes.clear();
+        ++m_requestsSent;
         co_return co_await m_api.send<T>(std::move(path), std::move(method), std::move(token), std::move(data),
                                          std::move(rawJSON));
+    }
+    // A request answered with an acknowledgement; it changes no record, or ends the session.
+    template <typename T>
+    QCoro::Task<T> acknowledged(QString path, std::optional<QString> token,
+                                std::optional<QJsonObject> data = std::nullopt)
+    {
+        ++m_requestsSent;
+        co_return co_await m_api.send<T>(std::move(path), QStringLiteral("POST"), std::move(token),
+                                         std::move(data));
     }
     // Reads a full snapshot (GET "v1/tasks", or a month range) and applies it; a reply whose bytes
     // are those of the snapshot the model holds untouched is not decoded again.
@@ -186,6 +232,11 @@ private:
     // What applying a snapshot equal to the one held does: nothing but the sync time.
     void applyUnchanged();
     void clearSession(SessionEnd reason);
+    // The user asked to end the session held, and the service may have done it without the
+    // client learning of it. A deletion outweighs a sign-out.
+    void rememberAskedEnd(SessionEnd reason);
+    // How the service's refusal of the session held ends it: as the user asked, else refused.
+    SessionEnd endOnRefusal() const;
     QCoro::Task<> loadSavedSession();
     // A signed-out request answered with an acknowledgement; its text becomes the message when
     // the service accepted it.
@@ -220,6 +271,20 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_token;
     SessionEnd m_lastSessionEnd = SessionEnd::signedOut;
+    std::optional<OrvAccountIdentity> m_lastSessionAccount;
+    SessionStart m_sessionStart = SessionStart::restored;
+    // An end of the session asked for whose outcome is not known; `serial` tells a later ask
+    // from an earlier one.
+    struct AskedEnd
+    {
+        QString token;
+        SessionEnd reason = SessionEnd::signedOut;
+        quint64 serial = 0;
+    };
+    std::optional<AskedEnd> m_askedEnd;
+    quint64 m_askedSerial = 0;
+    // Requests sent so far, so that the gate can tell a body that reached the service.
+    quint64 m_requestsSent = 0;
     QSet<QString> m_materializedMonths;
     // The bytes of the last snapshot applied, while the published records are exactly what it
     // gave: emptied by every other change of them and by every request that may change data.
@@ -230,3 +295,30 @@ private:
     std::unique_ptr<SavedSessionStore> m_store;
     Timing m_timing;
 };
+
+template <typename Result>
+QCoro::Task<Result> OrvModel::reported(Wait wait, Exchange<Result> exchange, std::stop_token stop,
+                                       std::function<bool()> allowed)
+{
+    Result result{};
+    if (wait == Wait::idle) {
+        const bool idle = co_await waitUntilIdle(stop);
+        if (!idle)
+            co_return result;
+    } else if (wait == Wait::idleAsSameAccount) {
+        const bool ready = co_await waitUntilIdleSignedInAs(stop);
+        if (!ready)
+            co_return result;
+    }
+    if (allowed && !allowed())
+        co_return result;
+    // Named before it is awaited: GCC 12 destroys a capturing lambda temporary of a co_await
+    // expression twice.
+    Body body = [this, &result, &exchange, &allowed]() -> QCoro::Task<> {
+        if (!m_token || (allowed && !allowed()))
+            co_return;
+        co_await exchange(result);
+    };
+    co_await perform(true, std::move(body), stop);
+    co_return result;
+}

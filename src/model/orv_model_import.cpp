@@ -2,14 +2,11 @@
 
 using namespace Qt::StringLiterals;
 
-// The body of the gate is named before it is awaited: GCC 12 destroys a lambda temporary inside a
+// The exchange is named before it is handed on: GCC 12 destroys a lambda temporary inside a
 // co_await expression twice, and the captured bytes with it.
 QCoro::Task<bool> OrvModel::importLegacy(QByteArray bytes)
 {
-    bool imported = false;
-    Body exchange = [this, &imported, bytes]() -> QCoro::Task<> {
-        if (!m_token)
-            co_return;
+    Exchange<bool> exchange = [this, bytes](bool &imported) -> QCoro::Task<> {
         // A raw body: the client gives it the upload time-out.
         const NativeImportReceipt receipt = co_await request<NativeImportReceipt>(
             u"v1/schedule/import"_s, u"POST"_s, m_token, std::nullopt, bytes);
@@ -22,6 +19,5 @@ QCoro::Task<bool> OrvModel::importLegacy(QByteArray bytes)
         // A failure of the reload replaces the summary with its own message; the import stands.
         co_await readTasks();
     };
-    co_await perform(true, std::move(exchange));
-    co_return imported;
+    co_return co_await reported(Wait::none, std::move(exchange));
 }

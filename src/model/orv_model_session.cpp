@@ -7,6 +7,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString registrationPath = u"v1/register"_s;
+
 QJsonObject stringFields(std::initializer_list<std::pair<QString, QString>> fields)
 {
     QJsonObject object;
@@ -34,7 +36,8 @@ QCoro::Task<> OrvModel::restoreSavedSession()
 QCoro::Task<> OrvModel::loadSavedSession()
 {
     std::optional<QString> token = m_token;
-    if (!token)
+    const bool saved = !token;
+    if (saved)
         token = co_await m_store->read();
     StartupTrace::step("session read");
     if (m_profile || m_busy)
@@ -47,7 +50,9 @@ QCoro::Task<> OrvModel::loadSavedSession()
     setMessage(std::nullopt);
     // Gate bodies are named first: GCC 12 destroys a capturing lambda temporary of a co_await
     // expression twice, which would release the captured strings and objects early.
-    const auto body = [this, token]() -> QCoro::Task<> {
+    const auto body = [this, token, saved]() -> QCoro::Task<> {
+        if (saved)
+            m_sessionStart = SessionStart::restored;
         m_token = token;
         co_await readTasks();
     };
@@ -61,6 +66,7 @@ QCoro::Task<> OrvModel::authenticate(QString path, QJsonObject data)
 {
     const auto body = [this, path, data]() -> QCoro::Task<> {
         const OrvSession session = co_await request<OrvSession>(path, u"POST"_s, std::nullopt, data);
+        m_sessionStart = path == registrationPath ? SessionStart::registered : SessionStart::signedIn;
         m_token = session.token;
         setMessage(std::nullopt);
         m_store->store(session.token);
@@ -88,7 +94,7 @@ QCoro::Task<bool> OrvModel::postAcknowledged(QString path, QJsonObject body, QSt
 {
     bool accepted = false;
     const auto send = [this, &accepted, path, body, acceptedText]() -> QCoro::Task<> {
-        const OrvOK reply = co_await m_api.send<OrvOK>(path, u"POST"_s, std::nullopt, body);
+        const OrvOK reply = co_await acknowledged<OrvOK>(path, std::nullopt, body);
         accepted = reply.ok;
         if (reply.ok)
             setMessage(acceptedText);
@@ -104,12 +110,16 @@ QCoro::Task<> OrvModel::logOut()
             co_return;
         // Any readable acknowledgement ends the session, whatever its `ok` says.
         try {
-            co_await m_api.send<OrvOK>(u"v1/logout"_s, u"POST"_s, m_token);
+            co_await acknowledged<OrvOK>(u"v1/logout"_s, m_token);
         } catch (const OrvError &error) {
             // A refused token ends the session too, but still as the user's choice: nothing of
-            // the account is kept for it. The gate then shows the service's text.
+            // the account is kept for it. The gate ends it so and shows the service's text.
             if (error.status == 401)
-                clearSession(SessionEnd::signedOut);
+                rememberAskedEnd(SessionEnd::signedOut);
+            throw;
+        } catch (...) {
+            // The service may have ended the session without the reply reaching us.
+            rememberAskedEnd(SessionEnd::signedOut);
             throw;
         }
         clearSession(SessionEnd::signedOut);

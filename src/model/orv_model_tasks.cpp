@@ -22,10 +22,10 @@ QJsonObject versionBody(qint64 version)
 
 } // namespace
 
-// Two habits here work around GCC 12 coroutine faults: every exchange is a named Body handed to
-// the gate (a closure that is a temporary inside a co_await expression has its captures destroyed
-// twice), and an awaited result is stored before it is tested (a co_await inside an if condition
-// may resume a destroyed frame).
+// Every operation here runs its exchange through reported(). Two habits work around GCC 12
+// coroutine faults: every exchange is named before it is handed on (a closure that is a temporary
+// inside a co_await expression has its captures destroyed twice), and an awaited result is stored
+// before it is tested (a co_await inside an if condition may resume a destroyed frame).
 
 QCoro::Task<> OrvModel::reloadIgnoringFailure()
 {
@@ -49,14 +49,7 @@ QCoro::Task<bool> OrvModel::waitUntilIdleSignedInAs(std::stop_token stop)
 
 QCoro::Task<bool> OrvModel::add(QString title, QString day, PlanScope scope, std::stop_token stop)
 {
-    const bool idle = co_await waitUntilIdle(stop);
-    if (!idle)
-        co_return false;
-
-    bool accepted = false;
-    Body exchange = [this, &accepted, title, day, scope]() -> QCoro::Task<> {
-        if (!m_token)
-            co_return;
+    Exchange<bool> exchange = [this, title, day, scope](bool &accepted) -> QCoro::Task<> {
         QJsonObject body;
         body.insert(u"day"_s, day);
         body.insert(u"title"_s, title);
@@ -68,17 +61,13 @@ QCoro::Task<bool> OrvModel::add(QString title, QString day, PlanScope scope, std
         setMessage(std::nullopt);
         co_await reloadIgnoringFailure();
     };
-    co_await perform(true, std::move(exchange), stop);
-    co_return accepted;
+    co_return co_await reported(Wait::idle, std::move(exchange), stop);
 }
 
 QCoro::Task<bool> OrvModel::update(OrvTask task, std::optional<QString> title, std::optional<bool> done,
                                    std::stop_token stop)
 {
-    bool accepted = false;
-    Body exchange = [this, &accepted, task, title, done]() -> QCoro::Task<> {
-        if (!m_token)
-            co_return;
+    Exchange<bool> exchange = [this, task, title, done](bool &accepted) -> QCoro::Task<> {
         QJsonObject body = versionBody(task.version);
         if (title)
             body.insert(u"title"_s, *title);
@@ -101,20 +90,12 @@ QCoro::Task<bool> OrvModel::update(OrvTask task, std::optional<QString> title, s
         setMessage(std::nullopt);
         co_await reloadIgnoringFailure();
     };
-    co_await perform(true, std::move(exchange), stop);
-    co_return accepted;
+    co_return co_await reported(Wait::none, std::move(exchange), stop);
 }
 
 QCoro::Task<bool> OrvModel::deleteTask(OrvTask task, std::stop_token stop)
 {
-    const bool ready = co_await waitUntilIdleSignedInAs(stop);
-    if (!ready)
-        co_return false;
-
-    bool accepted = false;
-    Body exchange = [this, &accepted, task]() -> QCoro::Task<> {
-        if (!m_token)
-            co_return;
+    Exchange<bool> exchange = [this, task](bool &accepted) -> QCoro::Task<> {
         const OrvOK reply =
             co_await request<OrvOK>(taskPath(task.id), u"DELETE"_s, m_token, versionBody(task.version));
         // A readable refusal is no deletion: the task stays and the caller reports the failure.
@@ -127,23 +108,15 @@ QCoro::Task<bool> OrvModel::deleteTask(OrvTask task, std::stop_token stop)
         setMessage(std::nullopt);
         co_await reloadIgnoringFailure();
     };
-    co_await perform(true, std::move(exchange), stop);
-    co_return accepted;
+    co_return co_await reported(Wait::idleAsSameAccount, std::move(exchange), stop);
 }
 
 QCoro::Task<bool> OrvModel::saveSettings(OrvTask task, bool hidden, std::optional<QString> calendarID,
                                          std::optional<NativeRepeatRule> recurrence, QString month,
                                          bool stopRecurrence, std::stop_token stop)
 {
-    const bool idle = co_await waitUntilIdle(stop);
-    if (!idle)
-        co_return false;
-
-    bool accepted = false;
-    Body exchange = [this, &accepted, task, hidden, calendarID, recurrence, month,
-                     stopRecurrence]() -> QCoro::Task<> {
-        if (!m_token)
-            co_return;
+    Exchange<bool> exchange = [this, task, hidden, calendarID, recurrence, month,
+                               stopRecurrence](bool &accepted) -> QCoro::Task<> {
         QJsonObject body = versionBody(task.version);
         if (stopRecurrence) {
             body.insert(u"stopRecurrence"_s, true);
@@ -178,8 +151,7 @@ QCoro::Task<bool> OrvModel::saveSettings(OrvTask task, bool hidden, std::optiona
         apply(snapshot);
         m_materializedMonths.insert(month);
     };
-    co_await perform(true, std::move(exchange), stop);
-    co_return accepted;
+    co_return co_await reported(Wait::idle, std::move(exchange), stop);
 }
 
 QCoro::Task<bool> OrvModel::changeAnniversaryOccurrence(OrvTask row, QJsonObject fields, std::stop_token stop)

@@ -47,6 +47,18 @@ struct OrvProfile
     bool operator==(const OrvProfile &) const = default;
 };
 
+// Who an account is, as far as the client can tell from its profile: the login name and the
+// masked phone number. A login name alone is no person: the service lets a new account take the
+// name of a deleted one.
+struct OrvAccountIdentity
+{
+    QString account;
+    std::optional<QString> maskedPhone;
+
+    static OrvAccountIdentity of(const OrvProfile &profile) { return {profile.account, profile.maskedPhone}; }
+    bool operator==(const OrvAccountIdentity &) const = default;
+};
+
 struct OrvSession
 {
     QString token;

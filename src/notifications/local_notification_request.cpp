@@ -69,6 +69,8 @@ QJsonObject LocalNotificationRequest::toJson() const
     };
     if (!account.isEmpty())
         object.insert(QStringLiteral("account"), account);
+    if (accountPhone)
+        object.insert(QStringLiteral("accountPhone"), *accountPhone);
     return object;
 }
 
@@ -80,9 +82,11 @@ std::optional<LocalNotificationRequest> LocalNotificationRequest::fromJson(const
     const QJsonValue sound = object.value(QLatin1String("sound"));
     const QJsonValue trigger = object.value(QLatin1String("trigger"));
     const QJsonValue account = object.value(QLatin1String("account"));
+    const QJsonValue accountPhone = object.value(QLatin1String("accountPhone"));
     if (!identifier.isString() || identifier.toString().isEmpty() || !title.isString()
         || !body.isString() || !sound.isBool() || !trigger.isObject()
-        || !(account.isUndefined() || account.isString()))
+        || !(account.isUndefined() || account.isString())
+        || !(accountPhone.isUndefined() || accountPhone.isString()))
         return std::nullopt;
     const QJsonObject parts = trigger.toObject();
     const auto year = intField(parts, QLatin1String("year"));
@@ -95,6 +99,8 @@ std::optional<LocalNotificationRequest> LocalNotificationRequest::fromJson(const
     LocalNotificationRequest request;
     request.identifier = identifier.toString();
     request.account = account.toString();
+    if (accountPhone.isString())
+        request.accountPhone = accountPhone.toString();
     request.title = title.toString();
     request.body = body.toString();
     request.sound = sound.toBool();

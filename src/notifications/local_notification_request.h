@@ -35,9 +35,12 @@ struct LocalNotificationTrigger
 struct LocalNotificationRequest
 {
     QString identifier;
-    // The account that scheduled the request; empty when none did (or it was stored before
-    // requests named their account).
+    // The account that scheduled the request: its login name (empty when none did, or the
+    // request was stored before requests named their account) and the masked phone number its
+    // profile named then (empty when it named none). The phone tells a new account under the
+    // same login name apart; it is none for a request stored before requests recorded it.
     QString account;
+    std::optional<QString> accountPhone;
     QString title;
     QString body;
     // Whether the desktop's default notification sound is asked for.

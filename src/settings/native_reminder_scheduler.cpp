@@ -46,6 +46,13 @@ QList<ReminderDay> reminderDays(const QList<NativeAnniversary> &anniversaries, c
     return days;
 }
 
+// The account a request names, as far as it recorded it.
+OrvAccountIdentity ownerOf(const LocalNotificationRequest &request)
+{
+    const QString phone = request.accountPhone.value_or(QString());
+    return {request.account, phone.isEmpty() ? std::nullopt : std::optional(phone)};
+}
+
 } // namespace
 
 NativeReminderScheduler *NativeReminderScheduler::instance()
@@ -77,7 +84,7 @@ orv::GuardedTask<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary>
                                                         bool requestAccess)
 {
     const qint64 call = ++m_generation;
-    const QString account = m_account;
+    const OrvAccountIdentity owner = m_owner;
     const auto current = [this, call] { return m_generation == call; };
 
     // The centre may go during each of its waits: the call then ends as it does finding it gone.
@@ -128,7 +135,8 @@ orv::GuardedTask<bool> NativeReminderScheduler::refresh(QList<NativeAnniversary>
                 break;
             LocalNotificationRequest request;
             request.identifier = kIdentifierPrefix + entry.id;
-            request.account = account;
+            request.account = owner.account;
+            request.accountPhone = owner.maskedPhone.value_or(QString());
             request.title = kTitle;
             request.body = entry.title;
             request.sound = true;
@@ -161,29 +169,20 @@ void NativeReminderScheduler::followProfile()
         return;
     const std::optional<OrvProfile> &profile = m_model->profile();
     if (profile) {
-        const QString account = profile->account;
+        const OrvAccountIdentity owner = OrvAccountIdentity::of(*profile);
+        const OrvModel::SessionStart start = m_model->sessionStart();
         const bool signingIn = !m_signedIn;
-        const QString previous = std::exchange(m_account, account);
+        const OrvAccountIdentity previous = std::exchange(m_owner, owner);
         m_signedIn = true;
         if (signingIn) {
-            // Another account never sees what an earlier one left pending.
-            if (account != previous)
+            // Another account never sees what an earlier one left pending, nor does a new account
+            // under an earlier one's login name.
+            if (owner != previous || start == OrvModel::SessionStart::registered)
                 ++m_generation;
-            removeOwn([account](const LocalNotificationRequest &request) {
-                return request.account != account;
-            });
-        } else if (account != previous && m_centre) {
-            // The same session under a new login name: its reminders stay its own.
-            m_centre->editPendingRequests([previous, account](QList<LocalNotificationRequest> &requests) {
-                bool changed = false;
-                for (LocalNotificationRequest &request : requests) {
-                    if (request.identifier.startsWith(kIdentifierPrefix) && request.account == previous) {
-                        request.account = account;
-                        changed = true;
-                    }
-                }
-                return changed;
-            });
+            keepOnly(owner, start);
+        } else if (owner != previous) {
+            // The same session under a new login name or phone number: its reminders stay its own.
+            moveOwn(previous, owner);
         }
         return;
     }
@@ -194,16 +193,66 @@ void NativeReminderScheduler::followProfile()
     if (m_model->lastSessionEnd() == OrvModel::SessionEnd::refused)
         return;
     ++m_generation;
-    removeOwn([](const LocalNotificationRequest &) { return true; });
+    removeOwn();
 }
 
-void NativeReminderScheduler::removeOwn(std::function<bool(const LocalNotificationRequest &)> drop)
+void NativeReminderScheduler::keepOnly(const OrvAccountIdentity &owner, OrvModel::SessionStart start)
 {
     if (!m_centre)
         return;
-    m_centre->editPendingRequests([drop](QList<LocalNotificationRequest> &requests) {
-        return requests.removeIf([&](const LocalNotificationRequest &request) {
-                   return request.identifier.startsWith(kIdentifierPrefix) && drop(request);
+    m_centre->editPendingRequests([owner, start](QList<LocalNotificationRequest> &requests) {
+        bool changed = false;
+        for (auto request = requests.begin(); request != requests.end();) {
+            if (!request->identifier.startsWith(kIdentifierPrefix)) {
+                ++request;
+                continue;
+            }
+            // A request stored before the phone was recorded may belong only to a session
+            // restored from its saved token (no refusal has ended it), and takes the phone then.
+            const bool recorded = request->accountPhone.has_value();
+            const bool belongs = recorded ? OrvModel::continuesAccount(ownerOf(*request), owner, start)
+                                          : start == OrvModel::SessionStart::restored
+                                                && request->account == owner.account;
+            if (!belongs) {
+                request = requests.erase(request);
+                changed = true;
+                continue;
+            }
+            if (!recorded) {
+                request->accountPhone = owner.maskedPhone.value_or(QString());
+                changed = true;
+            }
+            ++request;
+        }
+        return changed;
+    });
+}
+
+void NativeReminderScheduler::moveOwn(const OrvAccountIdentity &from, const OrvAccountIdentity &to)
+{
+    if (!m_centre)
+        return;
+    m_centre->editPendingRequests([from, to](QList<LocalNotificationRequest> &requests) {
+        bool changed = false;
+        for (LocalNotificationRequest &request : requests) {
+            if (request.identifier.startsWith(kIdentifierPrefix) && request.account == from.account
+                && (!request.accountPhone || ownerOf(request) == from)) {
+                request.account = to.account;
+                request.accountPhone = to.maskedPhone.value_or(QString());
+                changed = true;
+            }
+        }
+        return changed;
+    });
+}
+
+void NativeReminderScheduler::removeOwn()
+{
+    if (!m_centre)
+        return;
+    m_centre->editPendingRequests([](QList<LocalNotificationRequest> &requests) {
+        return requests.removeIf([](const LocalNotificationRequest &request) {
+                   return request.identifier.startsWith(kIdentifierPrefix);
                })
             > 0;
     });

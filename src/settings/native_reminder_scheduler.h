@@ -22,17 +22,22 @@
 // store is written on the notification centre's, so the main thread only waits.
 //
 // Reminders belong to the account that scheduled them: each request names the signed-in account
-// of the model the scheduler follows (followSessions), and they go with that account's session:
+// of the model the scheduler follows (followSessions), by its login name and masked phone number,
+// and they go with that account's session:
 //   - a session the user ends (sign-out, whatever the service answered, or the account's
 //     deletion) removes every own request, and stops a run that is still adding;
 //   - a session the service refused (HTTP 401: expired, or ended elsewhere) keeps them, due as
 //     before, for the same account to find when it signs in again;
-//   - another account signing in removes every own request that does not name it, and stops a
-//     run still adding the other account's: from then on the refusal counts as for good;
-//   - a new login name within the same session moves the requests to it.
+//   - any other account signing in removes every own request that is not its own (see
+//     OrvModel::continuesAccount: another login or phone, or a registration, whose account is
+//     new whatever its login), and stops a run still adding the other account's: from then on
+//     the refusal counts as for good. A request stored before the phone was recorded stays only
+//     for a session restored from its saved token under the same login, and takes its phone;
+//   - a new login name or phone number within the same session moves the requests to it.
 // The orv-reminders program shows what the file holds, so whatever is removed here is never shown.
 
 #include "model/guarded_task.h"
+#include "model/orv_model.h"
 #include "model/orv_records.h"
 #include "notifications/local_notification_request.h"
 
@@ -47,7 +52,6 @@
 #include <functional>
 
 class LocalNotificationCenter;
-class OrvModel;
 
 class NativeReminderScheduler : public QObject
 {
@@ -78,13 +82,18 @@ public:
 
     // Follows the sign-ins and session ends of the model (the app's, for as long as the app runs).
     void followSessions(OrvModel *model);
-    // The account that new requests name.
-    QString account() const { return m_account; }
+    // The account that new requests name (its login name).
+    QString account() const { return m_owner.account; }
 
 private:
     void followProfile();
-    // Removes the own requests for which `drop` holds, after the changes asked for before.
-    void removeOwn(std::function<bool(const LocalNotificationRequest &)> drop);
+    // Removes the own requests that are not the account's, as a session that began as `start`
+    // finds them.
+    void keepOnly(const OrvAccountIdentity &owner, OrvModel::SessionStart start);
+    // Moves the own requests of one account to its new name or phone number.
+    void moveOwn(const OrvAccountIdentity &from, const OrvAccountIdentity &to);
+    // Removes every own request, after the changes asked for before.
+    void removeOwn();
 
     QPointer<LocalNotificationCenter> m_centre;
     Clock m_clock;
@@ -92,7 +101,7 @@ private:
     QPointer<OrvModel> m_model;
     QMetaObject::Connection m_profileConnection;
     // The account signed in, or the last one while none is.
-    QString m_account;
+    OrvAccountIdentity m_owner;
     bool m_signedIn = false;
     QThreadPool m_worker;
 };

@@ -491,14 +491,17 @@ void DesktopWidgetBoardView::syncDialogs()
                 closing->close();
         });
         dialog->setObjectName(u"anniversaryEditor"_s);
+        // Named by its title, for the window list and assistive technology alike.
+        dialog->setWindowTitle(editor->title());
         connect(dialog, &QDialog::finished, this, [this, dialog, board] {
             // The keyboard stays in the widget: back on the row the editor came from, rather than
-            // wherever the window system puts it once the editor's window goes.
-            // (The editor has just hidden; while the activation has not moved on to another window,
-            // it is still the editor's, or no window's.)
+            // wherever the window system puts it once the editor's window goes (the widget's own
+            // window, with the keyboard on nothing in it).
+            // (The editor has just hidden; unless the activation has moved on to another window
+            // of the app, it is still the editor's, no window's or already the widget's.)
             const std::optional<Section> from = std::exchange(m_editingAnniversaryFrom, std::nullopt);
             QWidget *active = QApplication::activeWindow();
-            if (from && (!active || active == dialog))
+            if (from && (!active || active == dialog || active == window()))
                 returnFocusToSection(*from);
             if (board)
                 board->setEditingAnniversary(std::nullopt);

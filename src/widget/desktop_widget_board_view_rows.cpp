@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -488,14 +489,19 @@ void DesktopWidgetBoardView::showRowMenu(Section section, DesktopWidgetRow *row,
 
 void DesktopWidgetBoardView::returnFocusToSection(Section section)
 {
-    const SectionWidgets &s = widgets(section);
-    if (DesktopWidgetRow *row = currentRow(section)) {
-        setCurrentRow(section, row);
-        m_scroll->ensureWidgetVisible(row, 0, 4);
-        NativeKeyboardFocus::give(row);
-    } else {
-        NativeKeyboardFocus::give(s.add);
-    }
+    // Looked up when the keyboard arrives: while the window waits for its activation, the board
+    // may rebuild the section's rows (the closed editor's change).
+    QPointer<DesktopWidgetBoardView> self = this;
+    NativeKeyboardFocus::give(window(), [self, section]() -> QWidget * {
+        if (!self)
+            return nullptr;
+        DesktopWidgetRow *row = self->currentRow(section);
+        if (!row)
+            return self->widgets(section).add;
+        self->setCurrentRow(section, row);
+        self->m_scroll->ensureWidgetVisible(row, 0, 4);
+        return row;
+    });
 }
 
 DesktopWidgetRow *DesktopWidgetBoardView::currentRow(Section section) const

@@ -74,15 +74,15 @@ void NativeDesktopWidget::followProfile()
         return;
     // A refused session is no choice of the user's: the board's unsaved text waits for its account.
     if (m_view && m_view->board() && !profile && m_controller && m_model
-        && m_model->lastSessionEnd() == OrvModel::SessionEnd::refused)
-        m_controller->keepBoardDrafts(m_account, m_view->board()->unsavedDrafts());
+        && m_model->lastSessionEnd() == OrvModel::SessionEnd::refused && m_model->lastSessionAccount())
+        m_controller->keepBoardDrafts(*m_model->lastSessionAccount(), m_view->board()->unsavedDrafts());
     delete m_view.data();
     m_account = account;
     if (!profile)
         return;
     auto *board = new DesktopWidgetBoard(m_model, *profile, m_activateEditor, m_boardOptions);
     if (m_controller)
-        board->restoreDrafts(m_controller->takeBoardDrafts(account));
+        board->restoreDrafts(m_controller->takeBoardDrafts());
     m_view = new DesktopWidgetBoardView(board, this);
     layout()->addWidget(m_view);
 }

@@ -66,25 +66,27 @@ void NativeDesktopWidgetController::setWindowHeld(bool held)
     updateVisibility();
 }
 
-void NativeDesktopWidgetController::keepBoardDrafts(const QString &account, DesktopWidgetBoard::SlotDrafts drafts)
+void NativeDesktopWidgetController::keepBoardDrafts(const OrvAccountIdentity &owner,
+                                                   DesktopWidgetBoard::SlotDrafts drafts)
 {
     if (drafts.isEmpty() && !m_keptDrafts)
         return;
     if (drafts.isEmpty())
         m_keptDrafts.reset();
     else
-        m_keptDrafts = KeptDrafts{account, std::move(drafts)};
+        m_keptDrafts = KeptDrafts{owner, std::move(drafts)};
     Q_EMIT keptDraftsChanged();
 }
 
-DesktopWidgetBoard::SlotDrafts NativeDesktopWidgetController::takeBoardDrafts(const QString &account)
+DesktopWidgetBoard::SlotDrafts NativeDesktopWidgetController::takeBoardDrafts()
 {
     if (!m_keptDrafts)
         return {};
     KeptDrafts kept = std::move(*m_keptDrafts);
     m_keptDrafts.reset();
     Q_EMIT keptDraftsChanged();
-    return kept.account == account ? std::move(kept.drafts) : DesktopWidgetBoard::SlotDrafts();
+    const bool continues = m_model && m_model->continuesAccount(kept.owner);
+    return continues ? std::move(kept.drafts) : DesktopWidgetBoard::SlotDrafts();
 }
 
 void NativeDesktopWidgetController::connect(OrvModel *model)
@@ -118,7 +120,7 @@ void NativeDesktopWidgetController::profilePresenceChanged()
     // Kept drafts wait for their own account only: another account signing in drops them even
     // while no board shows to take them, and so does a session the user ended.
     if (m_keptDrafts
-        && (present ? profile->account != m_keptDrafts->account
+        && (present ? !m_model->continuesAccount(m_keptDrafts->owner)
                     : m_model->lastSessionEnd() != OrvModel::SessionEnd::refused)) {
         m_keptDrafts.reset();
         Q_EMIT keptDraftsChanged();

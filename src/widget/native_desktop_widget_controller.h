@@ -64,10 +64,11 @@ public:
     void setWindowHeld(bool held);
     bool isWindowHeld() const { return m_windowHeld; }
 
-    // Keeps the drafts of the board of `account`, replacing whatever was kept.
-    void keepBoardDrafts(const QString &account, DesktopWidgetBoard::SlotDrafts drafts);
-    // The drafts kept for `account`; whatever was kept is dropped either way.
-    DesktopWidgetBoard::SlotDrafts takeBoardDrafts(const QString &account);
+    // Keeps the drafts of the board of the account `owner`, replacing whatever was kept.
+    void keepBoardDrafts(const OrvAccountIdentity &owner, DesktopWidgetBoard::SlotDrafts drafts);
+    // The drafts kept, when the model's session continues their account (OrvModel::continuesAccount);
+    // whatever was kept is dropped either way.
+    DesktopWidgetBoard::SlotDrafts takeBoardDrafts();
     bool holdsKeptDrafts() const { return m_keptDrafts.has_value(); }
 
     // Follows `model`'s profile (held weakly) and re-evaluates the visibility; for the model it
@@ -100,7 +101,7 @@ private:
     QPointer<QWidget> m_window;
     struct KeptDrafts
     {
-        QString account;
+        OrvAccountIdentity owner;
         DesktopWidgetBoard::SlotDrafts drafts;
     };
     std::optional<KeptDrafts> m_keptDrafts;

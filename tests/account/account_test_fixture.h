@@ -4,6 +4,7 @@
 // with short polls, a clock the test moves by hand, and small helpers to find, click and type
 // into the controls of a shown screen.
 
+#include "support/keyboard.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -78,9 +79,7 @@ struct Shown
     {
         view->resize(size);
         view->show();
-        view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs))
-            qWarning("the screen did not become active");
+        orvtest::keyboard::bringToFront(view.get());
     }
 
     template <typename T = QWidget>

@@ -5,6 +5,7 @@
 #include "controls/native_pointer_feedback.h"
 #include "platform/native_appearance.h"
 #include "sign_in_test_fixture.h"
+#include "support/keyboard.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -43,9 +44,7 @@ struct Screen
         view = std::make_unique<OrvSignInView>(flow.get(), nullptr, std::chrono::milliseconds(10));
         view->resize(size);
         view->show();
-        view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs))
-            qWarning("the sign-in window did not become active");
+        orvtest::keyboard::bringToFront(view.get());
     }
 
     template <typename T = QWidget>

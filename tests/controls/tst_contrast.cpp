@@ -6,8 +6,9 @@
 // ("公历 / 农历") with its text and the ring of the segment that has the keyboard; and a table of
 // the screens' marks drawn by the real widgets: the month picker's focused month, a category's
 // completion ring, the "显示桌面挂件" switch (its track on and off, and its focus ring apart from
-// the track), the month calendar's today, a focused field of an editor and the daily summary, and
-// the selected sign-in tab.
+// the track), the month calendar's today and the ring of its day with the keyboard, the search
+// result the keyboard reached, a focused field of an editor and the daily summary, and the
+// selected sign-in tab.
 
 #include "account/orv_sign_in_view.h"
 #include "account/sign_in_flow.h"
@@ -16,6 +17,7 @@
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_segment_selection.h"
 #include "controls/native_text_focus_filter.h"
+#include "main/calendar/desktop_expansion_clock.h"
 #include "main/calendar/orv_month_calendar_view.h"
 #include "main/day_plan/orv_summary_section.h"
 #include "main/day_plan/orv_task_row.h"
@@ -23,7 +25,7 @@
 #include "main/header/native_schedule_search.h"
 #include "main/header/orv_month_picker.h"
 #include "main/header/orv_more_menu.h"
-#include "main/main_screen_view.h"
+#include "main/month_calendar_test_days.h"
 #include "main/state/main_screen_state.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
@@ -34,12 +36,14 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <memory>
 
@@ -332,24 +336,13 @@ private Q_SLOTS:
         case Mark::switchFocusRing:
             moreSwitch(mark == Mark::switchFocusRing);
             break;
-        case Mark::todayCircle: {
-            // Dark: the black circle's outline; light: the black circle itself.
-            const QColor background = MainScreenView::screenBackground();
-            const QColor shown = NativeAppearance::isDark() ? OrvMonthCalendarView::todayOutline() : QColor(Qt::black);
-            QVERIFY2(NativeContrast::ratio(shown, background) >= NativeContrast::markRatio,
-                     qPrintable(describe(shown, background)));
-            break;
-        }
+        case Mark::todayCircle:
         case Mark::calendarFocus:
-        case Mark::searchResultFocus: {
-            // Surfaces that paint their own background and the ring of the part with the keyboard.
-            const QColor background = mark == Mark::calendarFocus ? MainScreenView::screenBackground()
-                                                                  : NativeScheduleSearch::materialFill();
-            const QColor ring = NativePointerFeedback::focusRingColorOn(QApplication::palette(), background);
-            QVERIFY2(NativeContrast::ratio(ring, background) >= NativeContrast::markRatio,
-                     qPrintable(describe(ring, background)));
+            monthCalendar(mark);
             break;
-        }
+        case Mark::searchResultFocus:
+            searchResultFocus();
+            break;
         case Mark::editorField:
             editorField();
             break;
@@ -409,6 +402,73 @@ private:
             QVERIFY2(NativeContrast::ratio(ring, beyond) >= NativeContrast::markRatio, qPrintable(describe(ring, beyond)));
         }
         picker->close();
+    }
+
+    // The month calendar as painted: today's circle (in the dark appearance its outline, in the
+    // light one the black circle itself) on the screen's background beside it; the ring of the
+    // day with the keyboard on the cell's background within it.
+    static void monthCalendar(Mark mark)
+    {
+        OrvModel model;
+        FakeCalendarDays days;
+        DesktopExpansionClock clock;
+        OrvMonthCalendarView view(&model, &days, &clock);
+        view.setRows({{QDate(2024, 1, 1), 3}, {QDate(2024, 1, 1), 4}, {QDate(2024, 2, 1), 1}});
+        // Cells whose edges fall between pixels, as a window of any width gives them.
+        view.resize(703, 600);
+        view.setListVisible(true);
+        const QDate day(2024, 1, 30); // row 1, column 1
+        view.setToday(day);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
+        const QRectF cell = view.cellRect(1, 1);
+        if (mark == Mark::calendarFocus) {
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view, orvtest::patienceMs));
+            view.setFocus(Qt::TabFocusReason);
+            view.setFocusedDay(day.addDays(1));
+        }
+        const QImage image = view.viewport()->grab().toImage();
+        if (mark == Mark::todayCircle) {
+            const QRectF circle = OrvMonthCalendarView::todayCircle(cell);
+            const int middle = int(circle.center().y());
+            const int left = int(circle.left());
+            const QColor beside = image.pixelColor(left - 3, middle);
+            const QColor drawn = strongest(image, QRect(left - 1, middle - 1, 3, 3), beside);
+            QVERIFY2(NativeContrast::ratio(drawn, beside) >= NativeContrast::markRatio, qPrintable(describe(drawn, beside)));
+            return;
+        }
+        const QRectF focused = view.cellRect(1, 2);
+        const int middle = int(focused.center().y());
+        const int left = qCeil(focused.left());
+        const QColor within = image.pixelColor(left + 8, middle);
+        const QColor drawn = strongest(image, QRect(left, middle - 1, 5, 3), within);
+        QVERIFY2(NativeContrast::ratio(drawn, within) >= NativeContrast::markRatio, qPrintable(describe(drawn, within)));
+    }
+
+    // The search result the keyboard reached, under the pointer: its ring on the row's highlight.
+    static void searchResultFocus()
+    {
+        OrvTask task;
+        task.id = u"t1"_s;
+        task.day = u"2026-05-20"_s;
+        task.title = u"写周报"_s;
+        task.scope = PlanScope::daily;
+        NativeScheduleSearch search({task, task}, {}, 360, [](const QString &, const QString &) {}, [] {}, u"周报"_s);
+        search.resize(360, 240);
+        search.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&search, orvtest::patienceMs));
+        QCOMPARE(search.resultCount(), 2);
+        search.setCurrentRow(0);
+        QListView *list = search.list();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseMove(list->viewport(), row.center());
+        QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->underMouse(), orvtest::patienceMs);
+        const QImage image = search.grab().toImage();
+        const QPoint leading = list->viewport()->mapTo(&search, QPoint(row.left(), row.center().y()));
+        const QColor within = image.pixelColor(leading + QPoint(9, 0));
+        const QColor drawn = strongest(image, QRect(leading + QPoint(1, -1), QSize(5, 3)), within);
+        QVERIFY2(NativeContrast::ratio(drawn, within) >= NativeContrast::markRatio, qPrintable(describe(drawn, within)));
     }
 
     // The mark of an item filed under the category 工作 (#0071e3) on its card.

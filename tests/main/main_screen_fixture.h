@@ -11,6 +11,7 @@
 #include "shell/native_mac_text_focus_delegate.h"
 #include "shell/orv_root.h"
 #include "support/test_support.h"
+#include "widget/desktop_widget_window.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -19,6 +20,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMainWindow>
 #include <QWidget>
 
 #include <chrono>
@@ -151,6 +153,28 @@ struct RootShell
     NativeMacTextFocusDelegate delegate;
     ScenePhase scene;
     std::unique_ptr<OrvRoot> root;
+};
+
+// The root view in the app's main window, with the app's keyboard rules and a desktop widget whose
+// sync loop stays still; the suite signs in and shows it.
+struct MainWindowShell
+{
+    MainWindowShell() : shell(QSize(1000, 760))
+    {
+        DesktopWidgetBoard::Options quiet;
+        quiet.startLoop = false;
+        shell.delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory(quiet));
+        shell.delegate.install();
+        window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
+        window.setCentralWidget(shell.root.release());
+        window.resize(1000, 760);
+        root = static_cast<OrvRoot *>(window.centralWidget());
+    }
+    ~MainWindowShell() { shell.delegate.remove(); }
+
+    RootShell shell;
+    QMainWindow window;
+    OrvRoot *root = nullptr;
 };
 
 } // namespace orvtest

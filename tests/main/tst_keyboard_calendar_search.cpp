@@ -13,6 +13,7 @@
 #include "main/header/orv_schedule_header.h"
 #include "main/header/orv_search_overlay.h"
 #include "main/main_screen_fixture.h"
+#include "support/keyboard.h"
 #include "main/state/calendar_nav_state.h"
 #include "main/state/screen_navigation.h"
 #include "main/state/search_state.h"
@@ -37,9 +38,7 @@ struct App
         if (seed)
             seed(*shell.fixture.service.findAccount(orvtest::ServiceFixture::account));
         shell.showSignedIn();
-        shell.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs))
-            qWarning("window not active");
+        orvtest::keyboard::bringToFront(shell.root.get());
         context = shell.root->mainScreenContext();
     }
 

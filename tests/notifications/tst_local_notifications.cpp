@@ -296,6 +296,7 @@ private slots:
         QVERIFY(orvtest::await(f.centre->add(request(QStringLiteral("a"), {2026, 3, 10, 9, 0}))));
         LocalNotificationRequest named = request(QStringLiteral("b"), {2026, 3, 11, 9, 0});
         named.account = QStringLiteral("alice");
+        named.accountPhone = QStringLiteral("138****0001");
         QVERIFY(orvtest::await(f.centre->add(named)));
         // The same identifier replaces the pending request.
         QVERIFY(orvtest::await(
@@ -337,6 +338,16 @@ private slots:
         QTest::newRow("an account that is no text")
             << QByteArray(R"({"format":1,"requests":[)" + wrongAccount + "," + good + "]}")
             << QStringList{QStringLiteral("ok")};
+        QByteArray wrongPhone = good;
+        wrongPhone.replace(R"("identifier":"ok")", R"("identifier":"bad","account":"a","accountPhone":null)");
+        QTest::newRow("a phone that is no text")
+            << QByteArray(R"({"format":1,"requests":[)" + wrongPhone + "," + good + "]}")
+            << QStringList{QStringLiteral("ok")};
+        // What a later version adds to a request is read past.
+        QByteArray later = good;
+        later.replace(R"("identifier":"ok")", R"("identifier":"later","owner":{"id":1})");
+        QTest::newRow("a field of a later version")
+            << QByteArray(R"({"format":1,"requests":[)" + later + "]}") << QStringList{QStringLiteral("later")};
     }
 
     void unreadableStoreCountsAsEmpty()

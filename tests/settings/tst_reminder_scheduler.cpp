@@ -213,6 +213,10 @@ struct SessionFixture : Fixture
     orvtest::ServiceFixture service;
 };
 
+// Who signs in after alice's refused session, besides alice and bob.
+const QString anotherPhone = QStringLiteral("alice, another phone");
+const QString registeredAnew = QStringLiteral("alice, registered anew");
+
 const NativeAnniversary kBirthday =
     anniversary(QStringLiteral("A1"), QStringLiteral("生日"), 3, 10, {0});
 
@@ -402,6 +406,9 @@ private slots:
         QTest::newRow("refused (expired)") << End::refused << 0 << QString() << 2;
         QTest::newRow("refused, alice again") << End::refused << 0 << "alice" << 2;
         QTest::newRow("refused, then bob") << End::refused << 0 << "bob" << 0;
+        // A login name is no person: the service let a new account take alice's name.
+        QTest::newRow("refused, alice's login under another phone") << End::refused << 0 << anotherPhone << 0;
+        QTest::newRow("refused, alice's login registered anew") << End::refused << 0 << registeredAnew << 0;
     }
 
     void remindersGoWithTheirAccount()
@@ -432,8 +439,14 @@ private slots:
         }
         QVERIFY(!model->profile());
         QCOMPARE(model->lastSessionEnd(), ending);
-        if (!next.isEmpty())
+        if (next == anotherPhone) {
+            f.service.service.createAccount(u"alice"_s, orvtest::ServiceFixture::password, u"13700000007"_s);
+            f.signInAs(u"alice"_s);
+        } else if (next == registeredAnew) {
+            f.service.registerAnew(u"13700000007"_s);
+        } else if (!next.isEmpty()) {
             f.signInAs(next);
+        }
 
         // The file read back: the other origin's request stays whatever happens.
         const QList<LocalNotificationRequest> pending = f.pending();
@@ -468,6 +481,45 @@ private slots:
         QCOMPARE(ownAccounts(f.pending()), (QStringList{u"alice2"_s, u"alice2"_s, QString()}));
         f.signInAs(u"alice2"_s);
         QCOMPARE(ownAccounts(f.pending()), QStringList(2, u"alice2"_s));
+    }
+
+    // A file of an earlier version names alice without her phone: a session restored from its
+    // saved token (which no refusal ended) keeps her reminders and records her phone on them; a
+    // sign-in, which may be a new account under her login, does not.
+    void remindersWithoutAPhone_data()
+    {
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("restored") << true;
+        QTest::newRow("signed in") << false;
+    }
+
+    void remindersWithoutAPhone()
+    {
+        QFETCH(bool, restored);
+        SessionFixture f;
+        OrvModel *model = f.service.model.get();
+        const QString phone = *model->profile()->maskedPhone;
+        f.service.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
+        orvtest::await(model->refresh(true));
+        // The first sign-in's own clean-up of the file lands before the file of the earlier
+        // version is put in place (the worker keeps the order of calls).
+        QVERIFY(f.pending().isEmpty());
+        LocalNotificationRequest earlier = ownRequest(QStringLiteral("A1-2026-03-10-a0"));
+        earlier.account = u"alice"_s;
+        f.seed({earlier});
+
+        if (restored) {
+            f.signInAs(u"alice"_s);
+        } else {
+            orvtest::await(model->authenticate(u"v1/login/password"_s,
+                                               QJsonObject{{"account", "alice"},
+                                                           {"password", orvtest::ServiceFixture::password}}));
+            QVERIFY(model->profile());
+        }
+        const QList<LocalNotificationRequest> pending = f.pending();
+        QCOMPARE(ownAccounts(pending), restored ? QStringList{u"alice"_s} : QStringList());
+        if (restored)
+            QCOMPARE(pending.constFirst().accountPhone, std::optional<QString>(phone));
     }
 
     // A run still adding when the user signs out adds nothing after it.

@@ -12,6 +12,7 @@
 #include "settings/native_hex_color_field.h"
 #include "settings/native_schedule_panel_sheet.h"
 #include "settings/native_upcoming_anniversary_row.h"
+#include "support/keyboard.h"
 
 #include <QJsonArray>
 #include <QMenu>
@@ -63,9 +64,7 @@ struct PanelFixture : accounttest::Fixture
         panel = std::make_unique<NativeSchedulePanelSheet>(which, model.get(), options);
         panel->resize(NativeSchedulePanelSheet::panelSize);
         panel->show();
-        panel->activateWindow();
-        if (!QTest::qWaitForWindowActive(panel.get(), orvtest::patienceMs))
-            qWarning("the panel did not become active");
+        orvtest::keyboard::bringToFront(panel.get());
         return panel.get();
     }
 

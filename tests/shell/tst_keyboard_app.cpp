@@ -30,25 +30,15 @@ QString focusName()
 }
 
 // The app in its main window, with the app's keyboard rules; signed in unless asked otherwise.
-struct App
+struct App : orvtest::MainWindowShell
 {
-    explicit App(bool signedIn = true) : shell(QSize(1000, 760))
+    explicit App(bool signedIn = true)
     {
-        DesktopWidgetBoard::Options quiet;
-        quiet.startLoop = false;
-        shell.delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory(quiet));
-        shell.delegate.install();
-        window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
-        window.setCentralWidget(shell.root.release());
-        window.resize(1000, 760);
-        root = static_cast<OrvRoot *>(window.centralWidget());
         if (signedIn)
             shell.fixture.store->token = shell.fixture.service.issueToken(orvtest::ServiceFixture::account);
         shell.scene.setPhase(ScenePhase::Phase::active);
         window.show();
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window, orvtest::patienceMs))
-            qWarning("the main window is not active");
+        keyboard::bringToFront(&window);
         orvtest::waitUntil([&] {
             return root->screen() == (signedIn ? OrvRoot::Screen::schedule : OrvRoot::Screen::signIn);
         });
@@ -58,12 +48,9 @@ struct App
         // The offscreen platform activates the desktop widget's window as it shows; a window
         // manager leaves the main window active.
         orvtest::waitUntil([this] { return widget() && widget()->isVisible(); });
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window, orvtest::patienceMs))
-            qWarning("the main window is not active again");
+        keyboard::bringToFront(&window);
     }
     QWidget *widget() const { return shell.delegate.desktopWidget()->window(); }
-    ~App() { shell.delegate.remove(); }
 
     LocalService &service() { return shell.fixture.service; }
     LocalService::Account &alice() { return *service().findAccount(orvtest::ServiceFixture::account); }
@@ -119,9 +106,6 @@ struct App
         return feedback && feedback->isFocusRingShown();
     }
 
-    orvtest::RootShell shell;
-    QMainWindow window;
-    OrvRoot *root = nullptr;
     MainScreenContext context;
 };
 

@@ -1,8 +1,9 @@
 // Unsaved work through a session the service refused, in the whole window against the local
 // service: an item and a summary whose saves failed are kept while the sign-in screen says so;
 // the same account signing in again finds them with "重试" and "重试保存", which send them; another
-// account sees and sends none of them, and they are gone for good. A sign-out the user chose keeps
-// nothing, even when the service refused the logout's token.
+// account, a new one under the same login included, sees and sends none of them, and they are gone
+// for good. A sign-out the user chose keeps nothing, even when the service refused the logout's
+// token.
 
 #include "account/auth_notice_view.h"
 #include "account/orv_sign_in_view.h"
@@ -29,6 +30,10 @@ namespace {
 
 const QString summaryPath = u"v1/schedule/summary"_s;
 const QString bob = u"bob"_s;
+const QString sameAccount = u"alice"_s;
+// Alice's login taken by a new account elsewhere (with another phone), or registered anew here.
+const QString anotherPhone = u"alice, another phone"_s;
+const QString registeredAnew = u"alice, registered anew"_s;
 const QString bobPassword = u"bob-password-1"_s;
 // How long a step that goes to the service may take on a loaded machine.
 constexpr int roundTrip = 20000;
@@ -136,17 +141,20 @@ private Q_SLOTS:
 
     void failedSavesAfterTheSessionIsRefused_data()
     {
-        QTest::addColumn<bool>("sameAccount");
+        QTest::addColumn<QString>("next"); // who signs in after the refusal
         QTest::addColumn<bool>("chosen");
-        QTest::newRow("the same account signs in again") << true << false;
-        QTest::newRow("another account signs in") << false << false;
+        QTest::newRow("the same account signs in again") << sameAccount << false;
+        QTest::newRow("another account signs in") << bob << false;
+        // A login name is no person: the service let a new account take alice's name.
+        QTest::newRow("alice's login under another phone") << anotherPhone << false;
+        QTest::newRow("alice's login registered anew") << registeredAnew << false;
         // "退出账号" meeting an expired token: the logout's 401 ends the session as the user chose.
-        QTest::newRow("signed out, the logout refused") << true << true;
+        QTest::newRow("signed out, the logout refused") << sameAccount << true;
     }
 
     void failedSavesAfterTheSessionIsRefused()
     {
-        QFETCH(bool, sameAccount);
+        QFETCH(QString, next);
         QFETCH(bool, chosen);
         App app;
         app.start();
@@ -200,15 +208,23 @@ private Q_SLOTS:
         QCOMPARE(app.find<AuthNoticeView>(u"authNoticeGeneral"_s)->message(), u"登录已过期"_s);
         service.clearRequests();
 
-        if (!sameAccount) {
-            app.signInAs(bob, bobPassword);
+        if (next != sameAccount) {
+            if (next == bob) {
+                app.signInAs(bob, bobPassword);
+            } else if (next == anotherPhone) {
+                service.createAccount(ServiceFixture::account, ServiceFixture::password, u"13700000007"_s);
+                app.signInAs(ServiceFixture::account, ServiceFixture::password);
+            } else {
+                app.fixture.registerAnew(u"13700000007"_s);
+                QTRY_COMPARE_WITH_TIMEOUT(app.root->screen(), OrvRoot::Screen::schedule, roundTrip);
+            }
             QVERIFY(orvtest::waitUntilSettled(*app.fixture.model, roundTrip));
             QVERIFY(!app.queuedRow(u"交报告"_s));
             QCOMPARE(app.summaryField()->toPlainText(), QString());
             QVERIFY(!app.summaryRetry()->isVisible());
             QVERIFY(app.postedTitles().isEmpty());
             QCOMPARE(orvtest::countRequests(service, "POST", summaryPath), 0);
-            QVERIFY(service.findAccount(bob)->tasks.isEmpty());
+            QVERIFY(service.findAccount(next == bob ? bob : ServiceFixture::account)->tasks.isEmpty());
 
             // Dropped, not hidden: alice finds nothing either, and no note stands on the way.
             orvtest::await(app.fixture.model->logOut());

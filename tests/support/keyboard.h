@@ -4,6 +4,8 @@
 // keyboard, so that Qt's shortcuts, popups and event filters see them as they see real keys
 // (a key sent straight to a widget skips what the window system does first).
 
+#include "test_support.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -12,6 +14,16 @@
 #include <QWindow>
 
 namespace orvtest::keyboard {
+
+// Brings `window` in front with the keyboard, as a window manager does for the window a person
+// clicks or switches to. A window that does not become the active one within the patience fails
+// the test there: keys sent afterwards would go nowhere, and nothing they do could be checked.
+inline void bringToFront(QWidget *window)
+{
+    window->activateWindow();
+    QVERIFY2(QTest::qWaitForWindowActive(window, orvtest::patienceMs),
+             qPrintable(QStringLiteral("the window %1 did not become active").arg(window->objectName())));
+}
 
 // The window the next key goes to: the focus window, else the active popup's.
 inline QWindow *target()

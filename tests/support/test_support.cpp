@@ -113,4 +113,22 @@ void ServiceFixture::signIn()
     service.clearRequests();
 }
 
+void ServiceFixture::registerAnew(const QString &phone)
+{
+    const QString token = service.issueToken(account);
+    const QJsonObject proof{{QStringLiteral("currentPassword"), password}};
+    if (!await(OrvAPI(service.baseUrl()).send<OrvOK>(QStringLiteral("v1/schedule/account/delete"), QStringLiteral("POST"),
+                                                     token, proof))
+             .ok
+        || !await(model->sendCode(phone, QStringLiteral("register"))))
+        qFatal("deleting alice or asking for a registration code failed");
+    await(model->authenticate(QStringLiteral("v1/register"),
+                              QJsonObject{{QStringLiteral("phone"), phone},
+                                          {QStringLiteral("code"), service.lastCode(phone, QStringLiteral("register"))},
+                                          {QStringLiteral("account"), account},
+                                          {QStringLiteral("password"), password}}));
+    if (!model->profile())
+        qFatal("registering alice anew failed");
+}
+
 } // namespace orvtest

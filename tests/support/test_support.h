@@ -92,6 +92,9 @@ struct ServiceFixture
 
     // Signs alice in through the saved-session restore, leaving the request log empty.
     void signIn();
+    // Alice's account is deleted elsewhere, and a new account registers here under her login and
+    // password, with `phone` (signed in when it returns).
+    void registerAnew(const QString &phone);
 
     LocalService service;
     MemorySessionStore *store = nullptr; // owned by the model

@@ -1,9 +1,9 @@
 #pragma once
 
-// The keyboard of the X server for the X11 suites (they link xcb and xcb-xtest): keys pressed
-// through XTest, as a keyboard's are. They reach the window that has the keyboard there and carry
-// the server's time, which the window manager weighs before it hands the keyboard to a window
-// that asks for it.
+// The keyboard (and pointer) of the X server for the X11 suites (they link xcb and xcb-xtest):
+// keys pressed and clicks made through XTest, as a keyboard's and a mouse's are. They reach the
+// window that has the keyboard there and carry the server's time, which the window manager weighs
+// before it hands the keyboard to a window that asks for it.
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -15,7 +15,10 @@ namespace orvtest::x11 {
 constexpr xcb_keysym_t spaceKey = 0x0020;
 constexpr xcb_keysym_t tabKey = 0xff09;
 constexpr xcb_keysym_t escapeKey = 0xff1b;
+constexpr xcb_keysym_t f2Key = 0xffbf;
+constexpr xcb_keysym_t f4Key = 0xffc1;
 constexpr xcb_keysym_t f6Key = 0xffc3;
+constexpr xcb_keysym_t endKey = 0xff57;
 
 class RealKeyboard
 {
@@ -35,6 +38,16 @@ public:
         xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_connection);
         return true;
+    }
+
+    // Moves the pointer to `x`, `y` on the screen and clicks its left button there, as a mouse does.
+    void click(int x, int y)
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(x), int16_t(y), 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
     }
 
 private:

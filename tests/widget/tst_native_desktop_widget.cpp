@@ -25,6 +25,7 @@ enum class Ending {
     refusedThenSameAccount,
     refusedThenAnotherAccount,
     refusedThenAnotherAccountWithoutWidget, // no board shows while bob signs in
+    refusedThenTakenLogin, // a new account took alice's login, with another phone
     signedOut,
     signedOutWithARefusedToken, // the logout answered 401: still the user's choice
 };
@@ -90,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("refused, another account") << Ending::refusedThenAnotherAccount << true;
         QTest::newRow("refused, another account while hidden") << Ending::refusedThenAnotherAccountWithoutWidget
                                                                << true;
+        QTest::newRow("refused, alice's login taken") << Ending::refusedThenTakenLogin << true;
         QTest::newRow("signed out") << Ending::signedOut << false;
         QTest::newRow("signed out, the logout refused") << Ending::signedOutWithARefusedToken << false;
     }
@@ -144,6 +146,13 @@ private Q_SLOTS:
             break;
         case Ending::refusedThenAnotherAccount:
             signInAs(fixture, bob);
+            QTRY_VERIFY_WITH_TIMEOUT(widget->boardView(), orvtest::patienceMs);
+            QCOMPARE(widget->boardView()->board()->draftCount(), 0);
+            break;
+        case Ending::refusedThenTakenLogin:
+            fixture.service.createAccount(orvtest::ServiceFixture::account, orvtest::ServiceFixture::password,
+                                          u"13700000007"_s);
+            signInAs(fixture, orvtest::ServiceFixture::account);
             QTRY_VERIFY_WITH_TIMEOUT(widget->boardView(), orvtest::patienceMs);
             QCOMPARE(widget->boardView()->board()->draftCount(), 0);
             break;

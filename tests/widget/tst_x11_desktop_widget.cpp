@@ -12,10 +12,13 @@
 #include "widget/native_desktop_widget.h"
 #include "widget/native_desktop_widget_controller.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLayout>
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -138,6 +141,38 @@ WindowInfo windowInfo(const QString &id)
     info.viewable = out.contains(u"IsViewable"_s);
     return info;
 }
+
+// The app's main window beside the widget, with two buttons.
+struct MainWindow
+{
+    MainWindow()
+    {
+        window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
+        window.setGeometry(500, 100, 400, 300);
+        auto *column = new QVBoxLayout(&window);
+        first = new QPushButton(u"first"_s, &window);
+        second = new QPushButton(u"second"_s, &window);
+        column->addWidget(first);
+        column->addWidget(second);
+        window.show();
+    }
+
+    // Shown in front, the keyboard on its second button; false when it does not get there.
+    bool inFront()
+    {
+        if (!QTest::qWaitForWindowExposed(&window, orvtest::patienceMs))
+            return false;
+        window.activateWindow();
+        if (!orvtest::waitUntil([this] { return window.isActiveWindow(); }))
+            return false;
+        second->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+
+    QWidget window;
+    QPushButton *first = nullptr;
+    QPushButton *second = nullptr;
+};
 
 } // namespace
 
@@ -310,19 +345,8 @@ private Q_SLOTS:
         QVERIFY(widget);
         QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(widget)).viewable, orvtest::patienceMs);
 
-        QWidget main;
-        main.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
-        main.setGeometry(500, 100, 400, 300);
-        auto *column = new QVBoxLayout(&main);
-        auto *first = new QPushButton(u"first"_s, &main);
-        auto *second = new QPushButton(u"second"_s, &main);
-        column->addWidget(first);
-        column->addWidget(second);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main, orvtest::patienceMs));
-        main.activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), orvtest::patienceMs);
-        second->setFocus(Qt::TabFocusReason);
+        MainWindow main;
+        QVERIFY(main.inFront());
 
         orvtest::x11::RealKeyboard keys;
         for (const xcb_keysym_t back : {orvtest::x11::f6Key, orvtest::x11::escapeKey}) {
@@ -334,9 +358,77 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != stop, orvtest::patienceMs);
             QCOMPARE(QApplication::focusWidget()->window(), widget);
             QVERIFY(keys.press(back));
-            QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), orvtest::patienceMs);
-            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), second, orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(main.window.isActiveWindow(), orvtest::patienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), main.second, orvtest::patienceMs);
         }
+        delegate.remove();
+    }
+
+    // After the keyboard went from the widget to the main window and back with F6, F2 on an
+    // anniversary's row opens its editor, named by its title; Escape leaves its field and Escape
+    // closes it: the keyboard is back on the row, in the widget's window.
+    void anniversaryEditorAfterF6GivesTheKeyboardBackToItsRow()
+    {
+        orvtest::ServiceFixture fixture;
+        const QDate today = QDate::currentDate();
+        fixture.service.findAccount(orvtest::ServiceFixture::account)
+            ->anniversaries.append(QJsonObject{{"id", "ann-1"},
+                                               {"version", 1},
+                                               {"name", "结婚纪念日"},
+                                               {"calendar", "solar"},
+                                               {"month", today.month()},
+                                               {"day", today.day()},
+                                               {"advances", QJsonArray()},
+                                               {"visible", true}});
+        fixture.signIn();
+        NativeMacTextFocusDelegate delegate;
+        delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
+        delegate.install();
+        delegate.desktopWidget()->connect(fixture.model.get());
+        auto *widget = qobject_cast<DesktopWidgetWindow *>(delegate.desktopWidget()->window());
+        QVERIFY(widget);
+        QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(widget)).viewable, orvtest::patienceMs);
+        DesktopWidgetBoardView *view = widget->rootView()->boardView();
+        const QList<OrvTask> rows = view->board()->rows(DesktopWidgetBoard::Section::today);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows.constFirst().isGeneratedAnniversary());
+
+        MainWindow main;
+        QVERIFY(main.inFront());
+
+        orvtest::x11::RealKeyboard keys;
+        // Widget, main window, widget.
+        for (QWidget *next : {static_cast<QWidget *>(widget), &main.window, static_cast<QWidget *>(widget)}) {
+            QVERIFY(keys.press(orvtest::x11::f6Key));
+            QTRY_VERIFY_WITH_TIMEOUT(next->isActiveWindow(), orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->window() == next,
+                                     orvtest::patienceMs);
+        }
+        QWidget *row = view->rowWidget(DesktopWidgetBoard::Section::today, rows.constFirst().id);
+        QVERIFY(row);
+        for (int presses = 0; presses < 20 && QApplication::focusWidget() != row; ++presses) {
+            QWidget *before = QApplication::focusWidget();
+            QVERIFY(keys.press(orvtest::x11::tabKey));
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != before, orvtest::patienceMs);
+        }
+        QCOMPARE(QApplication::focusWidget(), row);
+
+        QVERIFY(keys.press(orvtest::x11::f2Key));
+        QTRY_VERIFY_WITH_TIMEOUT(view->anniversaryEditor() && view->anniversaryEditor()->isActiveWindow(),
+                                 orvtest::patienceMs);
+        QPointer<QDialog> editor = view->anniversaryEditor();
+        QCOMPARE(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), u"编辑纪念日"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), u"anniversaryNameField"_s,
+                                  orvtest::patienceMs);
+        QVERIFY(keys.press(orvtest::x11::escapeKey));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                     && QApplication::focusWidget()->objectName() != u"anniversaryNameField"_s,
+                                 orvtest::patienceMs);
+        QVERIFY(editor);
+        QVERIFY(keys.press(orvtest::x11::escapeKey));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(widget->isActiveWindow(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), row, orvtest::patienceMs);
         delegate.remove();
     }
 

@@ -1,91 +1,56 @@
 #include "main/calendar/month_calendar_accessibility.h"
 
+#include "controls/native_painted_part_accessible.h"
 #include "main/calendar/orv_month_calendar_view.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
-class CellAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+// One day of the list: a button named by its date whose press selects the day, as a click does.
+NativePaintedPartAccessible::Part dayPart(OrvMonthCalendarView *calendar, QDate date)
 {
-public:
-    CellAccessible(OrvMonthCalendarView *view, QDate date) : m_view(view), m_date(date) {}
-
-    bool isValid() const override { return m_view; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_view ? QAccessible::queryAccessibleInterface(m_view->viewport()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!m_view)
-            return {};
-        switch (t) {
-        case QAccessible::Name:
-            return OrvMonthCalendarView::accessibleLabel(m_date);
-        case QAccessible::Value:
-            return m_view->accessibleValue(m_date);
-        case QAccessible::Description: {
-            // Assistive technology reads a button's name and description, not its value.
-            const QString lunar = m_view->lunarCaption(m_date);
-            const QString count = m_view->accessibleValue(m_date);
-            return lunar.isEmpty() ? count : count + QStringLiteral("，") + lunar;
+    QPointer<OrvMonthCalendarView> view = calendar;
+    NativePaintedPartAccessible::Part part;
+    part.role = QAccessible::Button;
+    part.name = [date] { return OrvMonthCalendarView::accessibleLabel(date); };
+    part.value = [view, date] { return view ? view->accessibleValue(date) : QString(); };
+    // Assistive technology reads a button's name and description, not its value.
+    part.description = [view, date] {
+        if (!view)
+            return QString();
+        const QString lunar = view->lunarCaption(date);
+        const QString count = view->accessibleValue(date);
+        return lunar.isEmpty() ? count : count + QStringLiteral("，") + lunar;
+    };
+    part.rect = [view, date] {
+        if (!view)
+            return QRect();
+        for (const auto &cell : view->visibleCells()) {
+            if (cell.date == date)
+                return view->cellRect(cell.row, cell.column).toAlignedRect();
         }
-        default:
-            return {};
-        }
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override
-    {
-        if (!m_view)
-            return {};
-        for (const auto &cell : m_view->visibleCells()) {
-            if (cell.date == m_date) {
-                const QRect local = m_view->cellRect(cell.row, cell.column).toAlignedRect();
-                return QRect(m_view->viewport()->mapToGlobal(local.topLeft()), local.size());
-            }
-        }
-        return {};
-    }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
-
-    // Pressing the cell does what a click does.
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (m_view && name == pressAction())
-            Q_EMIT m_view->daySelected(m_date);
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
+        return QRect();
+    };
+    part.press = [view, date] {
+        if (view)
+            Q_EMIT view->daySelected(date);
+    };
+    part.state = [view, date](QAccessible::State &state) {
         state.selectable = true;
-        state.selected = m_view && m_view->selectedDay() == m_date;
-        state.invisible = !m_view || !m_view->isListVisible();
         state.focusable = true;
-        state.focused = m_view && m_view->hasFocus() && m_view->focusedDay() == m_date;
-        return state;
-    }
-
-private:
-    QPointer<OrvMonthCalendarView> m_view;
-    QDate m_date;
-};
+        if (!view)
+            return;
+        state.selected = view->selectedDay() == date;
+        state.invisible = !view->isListVisible();
+        state.focused = view->hasFocus() && view->focusedDay() == date;
+    };
+    return part;
+}
 
 class CalendarListAccessible final : public QAccessibleWidget
 {
@@ -141,17 +106,36 @@ public:
         return cellInterface(m_view->focusedDay());
     }
 
+    // The interface of a day shown. Days that left the screen since are dropped first, so that
+    // the list keeps one interface per day shown (and the one with the keyboard), however far
+    // it is moved while assistive technology reads it.
     QAccessibleInterface *cellInterface(QDate date) const
     {
         const auto found = m_cells.constFind(date);
         if (found != m_cells.constEnd())
             return QAccessible::accessibleInterface(*found);
-        auto *cell = new CellAccessible(m_view, date);
-        m_cells.insert(date, QAccessible::registerAccessibleInterface(cell));
-        return cell;
+        dropDaysOffScreen();
+        const QAccessible::Id id = NativePaintedPartAccessible::register_(m_view->viewport(), dayPart(m_view, date));
+        m_cells.insert(date, id);
+        return QAccessible::accessibleInterface(id);
     }
 
 private:
+    void dropDaysOffScreen() const
+    {
+        QSet<QDate> kept{m_view->focusedDay()};
+        for (const auto &cell : m_view->visibleCells())
+            kept.insert(cell.date);
+        for (auto it = m_cells.begin(); it != m_cells.end();) {
+            if (kept.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(it.value());
+            it = m_cells.erase(it);
+        }
+    }
+
     QPointer<OrvMonthCalendarView> m_view;
     mutable QHash<QDate, QAccessible::Id> m_cells;
 };

@@ -117,8 +117,12 @@ public:
     // Accessibility of a cell: the date in Chinese with its weekday, and "N 项" counting every item.
     static QString accessibleLabel(QDate day);
     // The outline of today's black circle in the dark appearance, where the circle alone hardly
-    // shows on the screen's background: white, made to stand out at 3:1 there.
+    // shows on the screen's background: an opaque light grey, made to stand out at 3:1 there.
     static QColor todayOutline();
+    // Where today's circle lies in a cell's rectangle (viewport coordinates): on whole pixels,
+    // so that its one-pixel outline paints in its own colour rather than spread over two pixels
+    // at half strength.
+    static QRectF todayCircle(const QRectF &cell);
     QString accessibleValue(QDate day);
 
     // MARK: Geometry (visible-area coordinates: origin at the top left of the list's visible part)

@@ -261,8 +261,17 @@ void OrvMonthCalendarView::paintRow(QPainter &painter, int row, const QRectF &ex
 
 QColor OrvMonthCalendarView::todayOutline()
 {
+    // Opaque: translucent, it would show over the black circle it is drawn on, darker than it
+    // shows over the background it must stand out from.
     const QColor background = MainScreenView::screenBackground();
-    return NativeContrast::readable(QColor::fromRgbF(1, 1, 1, 0.35), background, NativeContrast::markRatio);
+    const QColor white = NativeContrast::over(QColor::fromRgbF(1, 1, 1, 0.35), background);
+    return NativeContrast::readable(white, background, NativeContrast::markRatio);
+}
+
+QRectF OrvMonthCalendarView::todayCircle(const QRectF &cell)
+{
+    return QRectF(qRound(cell.left() + labelSidePadding + dayLeadingPadding), qRound(cell.top() + labelTopPadding),
+                  dayNumberHeight, dayNumberHeight);
 }
 
 void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDate date, bool weekend)
@@ -311,7 +320,7 @@ void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDat
 
     // Day number.
     if (isToday) {
-        const QRectF circle(dayLeft, y, dayNumberHeight, dayNumberHeight);
+        const QRectF circle = todayCircle(rect);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

@@ -4,6 +4,7 @@
 #include "main/day_plan/orv_plan_card.h"
 
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_painted_part_accessible.h"
 #include "controls/native_pointer_feedback.h" // completes the type behind the button's inline accessor
 #include "main/day_plan/orv_queued_task_row.h"
 
@@ -21,16 +22,16 @@ public:
     explicit PlanCardAccessible(OrvPlanCard *card) : QAccessibleWidget(card, QAccessible::Grouping)
     {
         QPointer<OrvPlanCard> guard = card;
-        m_heading = OrvPlanRow::registerPartAccessible(
+        m_heading = NativePaintedPartAccessible::register_(
             card, {QAccessible::Heading, [guard] { return guard->title(); }, {}, [guard] { return guard->titleRect(); }});
-        m_caption = OrvPlanRow::registerPartAccessible(
+        m_caption = NativePaintedPartAccessible::register_(
             card, {QAccessible::StaticText, [guard] { return guard->dayCaption(); }, {},
                    [guard] { return guard->captionRect(); }});
     }
     ~PlanCardAccessible() override
     {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(m_heading));
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(m_caption));
+        QAccessible::deleteAccessibleInterface(m_heading);
+        QAccessible::deleteAccessibleInterface(m_caption);
     }
 
     QString text(QAccessible::Text kind) const override
@@ -61,9 +62,9 @@ private:
                 list << QAccessible::queryAccessibleInterface(widget);
         };
         add(card->dateStrip());
-        list << m_heading;
+        list << QAccessible::accessibleInterface(m_heading);
         if (!card->dayCaption().isEmpty())
-            list << m_caption;
+            list << QAccessible::accessibleInterface(m_caption);
         add(card->addButton());
         for (OrvTaskRow *row : card->itemRows())
             add(row);
@@ -75,8 +76,8 @@ private:
         return list;
     }
 
-    QAccessibleInterface *m_heading = nullptr;
-    QAccessibleInterface *m_caption = nullptr;
+    QAccessible::Id m_heading = 0;
+    QAccessible::Id m_caption = 0;
 };
 
 QAccessibleInterface *planCardAccessible(const QString &className, QObject *object)

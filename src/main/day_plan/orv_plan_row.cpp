@@ -91,72 +91,6 @@ void OrvPlanRow::paintFocusRing(QPainter &painter) const
 
 namespace {
 
-class PlanRowPartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
-{
-public:
-    PlanRowPartAccessible(QWidget *row, OrvPlanRow::AccessiblePart part) : m_row(row), m_part(std::move(part)) {}
-
-    bool isValid() const override { return m_row; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_row ? m_row->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_row.data()); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString &) override {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (!m_row)
-            return {};
-        if (kind == QAccessible::Name && m_part.name)
-            return m_part.name();
-        if (kind == QAccessible::Description && m_part.description)
-            return m_part.description();
-        return {};
-    }
-
-    QRect rect() const override
-    {
-        if (!m_row || !m_part.rect)
-            return {};
-        const QRect local = m_part.rect();
-        return QRect(m_row->mapToGlobal(local.topLeft()), local.size());
-    }
-
-    QAccessible::Role role() const override { return m_part.role; }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!m_row || !m_row->isVisible())
-            state.invisible = true;
-        if (m_part.enabled && !m_part.enabled())
-            state.disabled = true;
-        return state;
-    }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ActionInterface && m_part.press)
-            return static_cast<QAccessibleActionInterface *>(this);
-        return nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (m_row && name == pressAction() && (!m_part.enabled || m_part.enabled()))
-            m_part.press();
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    QPointer<QWidget> m_row;
-    OrvPlanRow::AccessiblePart m_part;
-};
-
 // A row: a list item named by its text, its painted parts in reading order, then its widgets.
 // Assistive technology may give the keyboard to any row; that row then becomes the current one.
 class PlanRowAccessible final : public NativeListItemAccessible
@@ -164,15 +98,14 @@ class PlanRowAccessible final : public NativeListItemAccessible
 public:
     explicit PlanRowAccessible(OrvPlanRow *row) : NativeListItemAccessible(row, [row] { row->takeKeyboard(); })
     {
-        for (OrvPlanRow::AccessiblePart &part : row->accessibleParts()) {
-            m_parts.append(OrvPlanRow::registerPartAccessible(row, std::move(part)));
-        }
+        for (OrvPlanRow::AccessiblePart &part : row->accessibleParts())
+            m_parts.append(NativePaintedPartAccessible::register_(row, std::move(part)));
     }
 
     ~PlanRowAccessible() override
     {
-        for (QAccessibleInterface *part : std::as_const(m_parts))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(part));
+        for (QAccessible::Id part : std::as_const(m_parts))
+            QAccessible::deleteAccessibleInterface(part);
     }
 
     QString text(QAccessible::Text kind) const override
@@ -186,12 +119,12 @@ public:
     QAccessibleInterface *child(int index) const override
     {
         if (index >= 0 && index < m_parts.size())
-            return m_parts.at(index);
+            return QAccessible::accessibleInterface(m_parts.at(index));
         return QAccessibleWidget::child(index - int(m_parts.size()));
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const int index = int(m_parts.indexOf(const_cast<QAccessibleInterface *>(child)));
+        const int index = int(m_parts.indexOf(QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child))));
         if (index >= 0)
             return index;
         const int widgetIndex = QAccessibleWidget::indexOfChild(child);
@@ -199,27 +132,17 @@ public:
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        for (QAccessibleInterface *part : m_parts) {
-            if (part->rect().contains(x, y))
+        for (QAccessible::Id id : m_parts) {
+            QAccessibleInterface *part = QAccessible::accessibleInterface(id);
+            if (part && part->rect().contains(x, y))
                 return part;
         }
         return QAccessibleWidget::childAt(x, y);
     }
 
 private:
-    QList<QAccessibleInterface *> m_parts;
+    QList<QAccessible::Id> m_parts;
 };
-
-} // namespace
-
-QAccessibleInterface *OrvPlanRow::registerPartAccessible(QWidget *owner, AccessiblePart part)
-{
-    auto *interface = new PlanRowPartAccessible(owner, std::move(part));
-    QAccessible::registerAccessibleInterface(interface);
-    return interface;
-}
-
-namespace {
 
 QAccessibleInterface *planRowAccessible(const QString &className, QObject *object)
 {

@@ -9,13 +9,12 @@
 // (accessibleParts) as its children, before its child widgets (a field, a button). The parts are
 // made only when assistive technology first asks for the row.
 
+#include "controls/native_painted_part_accessible.h"
 #include "main/day_plan/plan_row_keys.h"
 
 #include <QAccessible>
 #include <QList>
 #include <QWidget>
-
-#include <functional>
 
 class QPainter;
 
@@ -34,22 +33,11 @@ public:
     // The row holds the keyboard and the keyboard put it there: it draws the focus ring.
     bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
 
-    // One painted part as assistive technology sees it.
-    struct AccessiblePart
-    {
-        QAccessible::Role role = QAccessible::StaticText;
-        std::function<QString()> name;
-        std::function<QString()> description; // may be empty
-        std::function<QRect()> rect;          // in row coordinates
-        std::function<void()> press;          // empty: the part takes no action
-        std::function<bool()> enabled;        // empty: always
-    };
+    // One painted part as assistive technology sees it (rect in row coordinates).
+    using AccessiblePart = NativePaintedPartAccessible::Part;
     virtual QList<AccessiblePart> accessibleParts() = 0;
     // The row's own name ("" for none).
     virtual QString accessibleRowName() const = 0;
-    // An interface for a part painted by `owner` (a row, a card), registered with QAccessible;
-    // its owner's interface deletes it.
-    static QAccessibleInterface *registerPartAccessible(QWidget *owner, AccessiblePart part);
 
 Q_SIGNALS:
     void keyRequested(PlanRowKey key);

@@ -1,5 +1,6 @@
 #include "main/header/native_schedule_search.h"
 
+#include "controls/native_contrast.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/header/search_results_accessibility.h"
 #include "platform/native_appearance.h"
@@ -145,20 +146,24 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF cell = option.rect;
+        // What the row shows on: the panel, lightened under the pointer.
+        QColor behind = NativeScheduleSearch::materialFill();
         if (option.state & QStyle::State_MouseOver) {
             const bool pressed = option.state & QStyle::State_Sunken;
-            QPainterPath highlight;
-            highlight.addRoundedRect(cell.adjusted(4, 2, -4, -2), NativePointerFeedback::defaultRadius,
-                                     NativePointerFeedback::defaultRadius);
-            painter->fillPath(highlight, NativePointerFeedback::highlightColor(
-                                             pressed ? NativePointerFeedback::pressedOpacity
-                                                     : NativePointerFeedback::hoverOpacity));
+            const QColor highlight = NativePointerFeedback::highlightColor(
+                pressed ? NativePointerFeedback::pressedOpacity : NativePointerFeedback::hoverOpacity);
+            QPainterPath shape;
+            shape.addRoundedRect(cell.adjusted(4, 2, -4, -2), NativePointerFeedback::defaultRadius,
+                                 NativePointerFeedback::defaultRadius);
+            painter->fillPath(shape, highlight);
+            behind = QColor(NativeContrast::over(highlight, behind).rgb()); // as painted, 8 bits a channel
         }
-        // The row the search field's Down and Up reached.
+        // The row the search field's Down and Up reached, its ring standing out on what the row
+        // shows on.
         if (option.state & QStyle::State_Selected)
-            NativePointerFeedback::paintFocusRing(
-                *painter, cell.adjusted(4, 2, -4, -2), NativePointerFeedback::defaultRadius,
-                NativePointerFeedback::focusRingColorOn(option.palette, NativeScheduleSearch::materialFill()));
+            NativePointerFeedback::paintFocusRing(*painter, cell.adjusted(4, 2, -4, -2),
+                                                  NativePointerFeedback::defaultRadius,
+                                                  NativePointerFeedback::focusRingColorOn(option.palette, behind));
         // The row's own width: a scroll bar, when the list has one, takes its share.
         const ScheduleSearch::RowColumns columns = ScheduleSearch::rowColumns(cell.width());
         const qreal left = cell.left() + 12;

@@ -165,8 +165,11 @@ void OrvMorePopover::close()
 
 void OrvMorePopover::closeReturningFocus()
 {
-    close();
+    // The main window is asked for the keyboard while the popover still has it: once the popover
+    // has gone, the window manager may give the keyboard to no window at all, and Qt, counting the
+    // main window active through its popover until then, would not ask for it.
     returnFocus();
+    close();
 }
 
 void OrvMorePopover::returnFocus()

@@ -1,92 +1,21 @@
 #include "main/header/search_results_accessibility.h"
 
+#include "controls/native_painted_part_accessible.h"
 #include "main/header/native_schedule_search.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QListView>
-#include <QPointer>
 
 namespace {
 
-NativeScheduleSearch *panelOf(QListView *list)
+NativeScheduleSearch *panelOf(const QListView *list)
 {
     return list ? qobject_cast<NativeScheduleSearch *>(list->parentWidget()) : nullptr;
 }
 
-class ResultAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
-{
-public:
-    ResultAccessible(QListView *list, int row) : m_list(list), m_row(row) {}
-
-    bool isValid() const override { return panel() && m_row < panel()->resultCount(); }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (!isValid())
-            return {};
-        switch (kind) {
-        case QAccessible::Name:
-            return index().data(Qt::AccessibleTextRole).toString();
-        case QAccessible::Description:
-            return index().data(Qt::AccessibleDescriptionRole).toString();
-        default:
-            return {};
-        }
-    }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect local = m_list->visualRect(index());
-        return QRect(m_list->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        if (!isValid()) {
-            state.invalid = true;
-            return state;
-        }
-        state.selectable = true;
-        state.selected = panel()->currentRow() == m_row;
-        state.offscreen = !m_list->viewport()->rect().intersects(m_list->visualRect(index()));
-        return state;
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
-
-    // Pressing a result opens it, as a click does.
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString &name) override
-    {
-        if (name == pressAction() && isValid())
-            panel()->choose(m_row);
-    }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    NativeScheduleSearch *panel() const { return panelOf(m_list); }
-    QModelIndex index() const { return m_list->model()->index(m_row, 0); }
-
-    QPointer<QListView> m_list;
-    int m_row;
-};
-
+// The results list, whose rows are painted parts of it.
 class ResultsAccessible final : public QAccessibleWidget
 {
 public:
@@ -100,7 +29,7 @@ public:
 
     int childCount() const override
     {
-        NativeScheduleSearch *panel = panelOf(list());
+        const NativeScheduleSearch *panel = panelOf(list());
         return panel ? panel->resultCount() : 0;
     }
 
@@ -111,9 +40,9 @@ public:
         const auto found = m_rows.constFind(index);
         if (found != m_rows.constEnd())
             return QAccessible::accessibleInterface(*found);
-        auto *row = new ResultAccessible(list(), index);
-        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
+        const QAccessible::Id id = NativePaintedPartAccessible::register_(list(), row(index));
+        m_rows.insert(index, id);
+        return QAccessible::accessibleInterface(id);
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -134,6 +63,42 @@ public:
 
 private:
     QListView *list() const { return static_cast<QListView *>(widget()); }
+
+    // Row `index` read as the eye reads it: its title, its kind and period as its caption, and a
+    // press that opens it as a click does.
+    NativePaintedPartAccessible::Part row(int index) const
+    {
+        QListView *view = list();
+        const auto shown = [view, index] {
+            const NativeScheduleSearch *panel = panelOf(view);
+            return panel && index < panel->resultCount();
+        };
+        const auto data = [view, index, shown](int role) {
+            return shown() ? view->model()->index(index, 0).data(role).toString() : QString();
+        };
+        const auto place = [view, index, shown] {
+            // In the list's coordinates: the rows are placed in its viewport.
+            return shown() ? view->visualRect(view->model()->index(index, 0)).translated(view->viewport()->pos())
+                           : QRect();
+        };
+        NativePaintedPartAccessible::Part part;
+        part.role = QAccessible::ListItem;
+        part.name = [data] { return data(Qt::AccessibleTextRole); };
+        part.description = [data] { return data(Qt::AccessibleDescriptionRole); };
+        part.rect = place;
+        part.press = [view, index, shown] {
+            if (shown())
+                panelOf(view)->choose(index);
+        };
+        part.state = [view, index, shown, place](QAccessible::State &state) {
+            if (!shown())
+                return;
+            state.selectable = true;
+            state.selected = panelOf(view)->currentRow() == index;
+            state.offscreen = !view->viewport()->geometry().intersects(place());
+        };
+        return part;
+    }
 
     mutable QHash<int, QAccessible::Id> m_rows;
 };

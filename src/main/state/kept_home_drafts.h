@@ -4,10 +4,12 @@
 // session has been refused by the service: the save queue with its waiting and failed entries,
 // the open inline field's text, the titles not yet saved and the summary drafts. MainScreenState
 // takes it when the profile goes for that reason and puts it back when the same account signs in
-// again in this run; another account signing in, a chosen sign-out, the account's deletion and
+// again in this run (as its profile still describes it: the same login and masked phone, and no
+// new registration); another account signing in, a chosen sign-out, the account's deletion and
 // the app's end drop it.
 
 #include "main/state/main_screen_types.h"
+#include "model/orv_records.h"
 
 #include <QHash>
 #include <QList>
@@ -17,8 +19,8 @@
 
 struct KeptHomeDrafts
 {
-    // The account the work was typed under (OrvProfile::account).
-    QString account;
+    // The account the work was typed under.
+    OrvAccountIdentity owner;
     // The inline field that was open, and its text (kept only when it holds more than blanks).
     std::optional<InlineTarget> inlineTarget;
     QString inlineText;

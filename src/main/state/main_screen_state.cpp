@@ -31,7 +31,6 @@ MainScreenState::MainScreenState(OrvModel *model, Options options, QObject *pare
     , m_focus(new MainScreenFocus(m_dayPlanEdit, m_search, this))
     , m_viewport(model, std::move(options.viewport))
     , m_profileAbsent(!model->profile().has_value())
-    , m_account(model->profile() ? model->profile()->account : QString())
 {
     m_dayChanges = new NativeDayChangeNotifier({m_now, options.dayCheckInterval}, this);
     m_navigation->setToday(m_dayChanges->day());
@@ -132,10 +131,10 @@ void MainScreenState::clearHomeDrafts()
     setKeptDrafts(std::nullopt);
 }
 
-KeptHomeDrafts MainScreenState::unsavedDrafts() const
+KeptHomeDrafts MainScreenState::unsavedDrafts(const OrvAccountIdentity &owner) const
 {
     KeptHomeDrafts kept;
-    kept.account = m_account;
+    kept.owner = owner;
     if (!m_dayPlanEdit->inlineText().trimmed().isEmpty()) {
         kept.inlineTarget = m_dayPlanEdit->inlineTarget();
         kept.inlineText = m_dayPlanEdit->inlineText();
@@ -230,24 +229,19 @@ void MainScreenState::showCalendarChanged(bool show)
 
 void MainScreenState::profileChanged()
 {
-    const std::optional<OrvProfile> &profile = m_model->profile();
-    const bool absent = !profile.has_value();
-    if (absent == m_profileAbsent) {
-        if (profile)
-            m_account = profile->account; // a new login name of the same session
+    const bool absent = !m_model->profile().has_value();
+    if (absent == m_profileAbsent)
         return;
-    }
     m_profileAbsent = absent;
     if (absent) {
         resetForLostProfile();
         return;
     }
-    m_account = profile->account;
     // What was kept goes back to its own account only.
     std::optional<KeptHomeDrafts> kept = std::exchange(m_keptDrafts, std::nullopt);
     if (!kept)
         return;
-    if (kept->account == m_account)
+    if (m_model->continuesAccount(kept->owner))
         putBack(*kept);
     Q_EMIT keptDraftsChanged();
 }
@@ -257,8 +251,9 @@ void MainScreenState::resetForLostProfile()
     m_search->setSearching(false);
     // A refused session is no choice of the user's: the work typed under it waits for its account.
     std::optional<KeptHomeDrafts> kept;
-    if (m_model->lastSessionEnd() == OrvModel::SessionEnd::refused && !m_account.isEmpty()) {
-        kept = unsavedDrafts();
+    const std::optional<OrvAccountIdentity> &owner = m_model->lastSessionAccount();
+    if (m_model->lastSessionEnd() == OrvModel::SessionEnd::refused && owner) {
+        kept = unsavedDrafts(*owner);
         if (kept->isEmpty())
             kept.reset();
     }

@@ -26,8 +26,9 @@
 //      opened). The search text is kept.
 //      When the service refused the session (it expired, or was ended elsewhere), the unsaved
 //      work that clearHomeDrafts() drops is first taken aside for the account it was typed under
-//      (keptDrafts()); when that account signs in again it is put back as it was and the queue's
-//      waiting entries are sent; another account signing in drops it, as clearHomeDrafts() does.
+//      (keptDrafts()); when that account signs in again (the same login and masked phone, and
+//      no registration: OrvModel::continuesAccount) it is put back as it was and the queue's
+//      waiting entries are sent; any other sign-in drops it, as clearHomeDrafts() does.
 // - the day-change watch: when the calendar day changes (at midnight, or found after a suspend
 //   or a clock change) today moves to the new day, and a day plan showing the old today moves
 //   with it, as the desktop widget's today does.
@@ -150,7 +151,7 @@ private:
     void profileChanged();
     void followDayChange(QDate today);
     void resetForLostProfile();
-    KeptHomeDrafts unsavedDrafts() const;
+    KeptHomeDrafts unsavedDrafts(const OrvAccountIdentity &owner) const;
     void putBack(const KeptHomeDrafts &kept);
     void setKeptDrafts(std::optional<KeptHomeDrafts> kept);
 
@@ -179,8 +180,6 @@ private:
     MainScreenSlots m_slots;
 
     bool m_profileAbsent;
-    // The account signed in last (kept after the profile goes).
-    QString m_account;
     std::optional<KeptHomeDrafts> m_keptDrafts;
     bool m_clearingDrafts = false;
     QDate m_headerMonth;

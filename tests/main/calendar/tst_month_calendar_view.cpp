@@ -52,6 +52,7 @@ private Q_SLOTS:
     void weekDays();
     void clickSelectsDay();
     void accessibility();
+    void accessibleDaysFollowTheScreen();
     void expansionGrowsBusyRows();
     void narrowCellsElideTheMonth();
     void drawnLinesFollowTheScreen();
@@ -208,6 +209,50 @@ void TestMonthCalendarView::accessibility()
     action->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first().first().toDate(), QDate(2024, 1, 30));
+}
+
+// Read while the list moves through three years, the list keeps an element only for the days
+// shown (and the day with the keyboard): those of days that left the screen are gone from
+// assistive technology's reach.
+void TestMonthCalendarView::accessibleDaysFollowTheScreen()
+{
+    ViewFixture f;
+    // Three years of weeks.
+    const QList<CalendarWeekID> window = CalendarWeeks::windowRows(QDate(2024, 6, 1));
+    const QList<CalendarWeekID> rows = window.mid(window.size() / 2 - 78, 156);
+    f.view->setRows(rows);
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get(), orvtest::patienceMs));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.view->viewport());
+    QVERIFY(list);
+
+    QHash<QDate, QAccessible::Id> handedOut;
+    const auto readShown = [&] {
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *cell = list->child(i);
+            QVERIFY(cell);
+            handedOut.insert(f.view->visibleCells().at(i).date, QAccessible::uniqueId(cell));
+        }
+    };
+    const qreal end = f.view->geometry().contentHeight() - f.view->visibleHeight();
+    for (qreal offset = 0; offset < end; offset += f.view->visibleHeight() / 2) {
+        f.view->setScrollOffset(offset);
+        readShown();
+    }
+    QVERIFY(handedOut.size() > 300);
+
+    // The days shown, and the day with the keyboard (the list took it with the window).
+    QSet<QDate> shown;
+    for (const auto &cell : f.view->visibleCells())
+        shown.insert(cell.date);
+    if (f.view->focusedDay().isValid())
+        shown.insert(f.view->focusedDay());
+    for (auto it = handedOut.cbegin(); it != handedOut.cend(); ++it) {
+        // A day off screen is no longer reachable (its id may serve another element by now); a
+        // day shown still is.
+        QAccessibleInterface *now = QAccessible::accessibleInterface(it.value());
+        const bool reachable = now && now->text(QAccessible::Name) == OrvMonthCalendarView::accessibleLabel(it.key());
+        QVERIFY2(reachable == shown.contains(it.key()), qPrintable(it.key().toString(Qt::ISODate)));
+    }
 }
 
 void TestMonthCalendarView::expansionGrowsBusyRows()

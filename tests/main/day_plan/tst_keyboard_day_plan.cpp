@@ -15,6 +15,7 @@
 #include "main/day_plan/orv_queued_task_row.h"
 #include "main/day_plan/orv_task_row.h"
 #include "main/main_screen_fixture.h"
+#include "support/keyboard.h"
 #include "main/state/day_plan_edit_state.h"
 #include "main/state/item_action_state.h"
 
@@ -55,9 +56,7 @@ struct App
         // Escape and outside clicks end editing as in the app.
         shell.delegate.install();
         shell.showSignedIn();
-        shell.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs))
-            qWarning("window not active");
+        orvtest::keyboard::bringToFront(shell.root.get());
         context = shell.root->mainScreenContext();
     }
 

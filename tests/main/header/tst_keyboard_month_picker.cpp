@@ -27,9 +27,7 @@ struct App
     {
         shell.delegate.install();
         shell.showSignedIn();
-        shell.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs))
-            qWarning("window not active");
+        orvtest::keyboard::bringToFront(shell.root.get());
         context = shell.root->mainScreenContext();
         context.navigation->setDay(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
     }

@@ -33,9 +33,7 @@ struct App
     {
         shell.delegate.install();
         shell.showSignedIn();
-        shell.root->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.root.get(), orvtest::patienceMs))
-            qWarning("window not active");
+        orvtest::keyboard::bringToFront(shell.root.get());
         context = shell.root->mainScreenContext();
     }
 

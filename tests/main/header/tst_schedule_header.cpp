@@ -17,6 +17,7 @@
 #include "platform/scene_phase.h"
 #include "shell/native_mac_text_focus_delegate.h"
 #include "shell/orv_root.h"
+#include "support/keyboard.h"
 
 #include <QComboBox>
 #include <QSettings>
@@ -65,9 +66,7 @@ struct Screen
         view = std::make_unique<MainScreenView>(context);
         view->resize(1000, 700);
         view->show();
-        view->activateWindow();
-        if (!QTest::qWaitForWindowActive(view.get(), orvtest::patienceMs))
-            qWarning("window not active");
+        orvtest::keyboard::bringToFront(view.get());
     }
 
     ~Screen()

@@ -1,17 +1,23 @@
-// The "更多" popover under a real window manager (openbox on a private Xvfb display): another
-// application taking the keyboard closes it, as a click on the desktop or in that application
-// does; it stays while one of its own dialogs is open; opened from the keyboard it takes the
-// keyboard, and Escape gives it back to the main window's "更多".
+// The header's popups under a real window manager (openbox on a private Xvfb display). The "更多"
+// popover: another application taking the keyboard closes it, as a click on the desktop or in
+// that application does; it stays while one of its own dialogs is open; opened from the keyboard
+// it takes the keyboard, and Escape gives it back to the main window's "更多". The month picker:
+// Escape with its year list open (by F4 or a click) closes the list alone, the next one the picker.
 //
 // Keys go through the X server (XTest), as a keyboard's do.
 
+#include "main/header/orv_month_picker.h"
 #include "main/header/orv_more_menu.h"
 #include "main/state/header_state.h"
 #include "main_screen_fixture.h"
+#include "support/keyboard.h"
 #include "support/x11_keyboard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -137,6 +143,63 @@ private Q_SLOTS:
         QVERIFY(!f.open());
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), f.window->windowHandle(), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.anchor), orvtest::patienceMs);
+    }
+
+    void monthPickerEscapeClosesTheYearListFirst_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("F4") << true;
+        QTest::newRow("click") << false;
+    }
+    void monthPickerEscapeClosesTheYearListFirst()
+    {
+        QFETCH(bool, byKey);
+        // The whole app, with its keyboard rules (Escape ends editing app-wide).
+        RootShell shell(QSize(1000, 760));
+        shell.delegate.install();
+        shell.showSignedIn();
+        keyboard::bringToFront(shell.root.get());
+        auto *title = shell.root->findChild<QWidget *>(u"monthTitleButton"_s);
+        QVERIFY(title);
+        title->setFocus(Qt::TabFocusReason);
+        RealKeyboard keys;
+        if (byKey)
+            QVERIFY(keys.press(spaceKey));
+        else
+            keys.click(title->mapToGlobal(title->rect().center()).x(), title->mapToGlobal(title->rect().center()).y());
+        QTRY_VERIFY_WITH_TIMEOUT(shell.root->findChild<OrvMonthPicker *>(), orvtest::patienceMs);
+        QPointer<OrvMonthPicker> picker = shell.root->findChild<OrvMonthPicker *>();
+        QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible() && QApplication::focusWidget()
+                                     && picker->isAncestorOf(QApplication::focusWidget()),
+                                 orvtest::patienceMs);
+        QComboBox *years = picker->yearMenu();
+        if (byKey) {
+            for (int presses = 0; presses < 20 && QApplication::focusWidget() != years; ++presses) {
+                QWidget *before = QApplication::focusWidget();
+                QVERIFY(keys.press(x11::tabKey));
+                QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != before, orvtest::patienceMs);
+            }
+            QCOMPARE(QApplication::focusWidget(), years);
+        }
+        if (byKey)
+            QVERIFY(keys.press(x11::f4Key));
+        else
+            keys.click(years->mapToGlobal(years->rect().center()).x(), years->mapToGlobal(years->rect().center()).y());
+        QTRY_VERIFY_WITH_TIMEOUT(years->view()->isVisible(), orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activePopupWidget(), years->view()->window(), orvtest::patienceMs);
+
+        QVERIFY(keys.press(escapeKey));
+        QTRY_VERIFY_WITH_TIMEOUT(!years->view()->isVisible(), orvtest::patienceMs);
+        // The next key, a marker that comes after anything the first Escape could still do.
+        QVERIFY(keys.press(x11::tabKey));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != years, orvtest::patienceMs);
+        QVERIFY(picker && picker->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), static_cast<QWidget *>(picker));
+
+        QVERIFY(keys.press(escapeKey));
+        QTRY_VERIFY_WITH_TIMEOUT(!picker, orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), title, orvtest::patienceMs);
+        shell.delegate.remove();
     }
 
     void staysWhileOneOfItsDialogsIsOpen()

@@ -372,7 +372,7 @@ private Q_SLOTS:
         QCOMPARE(keptChanges.count(), kept ? 1 : 0);
         if (kept) {
             const KeptHomeDrafts &drafts = *state.keptDrafts();
-            QCOMPARE(drafts.account, ServiceFixture::account);
+            QCOMPARE(drafts.owner.account, ServiceFixture::account);
             QCOMPARE(drafts.inlineQueue, queue);
             QCOMPARE(drafts.inlineTarget, std::optional<InlineTarget>(week));
             QCOMPARE(drafts.inlineText, QStringLiteral("半句话"));

@@ -1,0 +1,62 @@
+#pragma once
+
+// A proxy of the tests' own in front of the local service, for replies lost after the service
+// took the request. It forwards each request to the service on a connection of its own and
+// counts it; for a request it was told to, it waits until the service has answered and then
+// closes the client's connection without a byte of that answer: the service carried the
+// request out, and the client never learns of it. A client that sent the request again would
+// show as a second count, and the copy would reach the service.
+
+#include "localservice/local_service.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <optional>
+
+namespace orvtest {
+
+class ReplyDroppingProxy final : public QObject
+{
+    Q_OBJECT
+public:
+    // Forwards to `service`, which must outlive the proxy and listen before the first request.
+    explicit ReplyDroppingProxy(const LocalService &service, QObject *parent = nullptr);
+
+    bool listen();
+    // "http://127.0.0.1:<port>/public-beta/", the service's base through the proxy.
+    QUrl baseUrl() const;
+
+    // The reply to the next request with this method and path (relative to "/public-beta/",
+    // percent-decoded) is lost after the service answered it: none of it reaches the client, or
+    // only its first `keptBytes`.
+    void loseNextReply(const QByteArray &method, const QString &path, qsizetype keptBytes = 0);
+    // Requests that reached the proxy with this method and path.
+    int count(const QByteArray &method, const QString &path) const;
+
+private:
+    class Connection;
+
+    void accept();
+    // Counts a request; how much of its reply gets through when it is to be lost.
+    std::optional<qsizetype> arrived(const QByteArray &method, const QString &path);
+
+    const LocalService &m_service;
+    QTcpServer m_server;
+    QHash<QPair<QByteArray, QString>, int> m_counts;
+    struct Loss
+    {
+        QByteArray method;
+        QString path;
+        qsizetype keptBytes = 0;
+    };
+    QList<Loss> m_losses;
+};
+
+} // namespace orvtest
