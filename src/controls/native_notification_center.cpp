@@ -26,5 +26,4 @@ void NativeNotificationCenter::announce(QWidget *source)
         return;
     QAccessibleEvent alert(source, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-    emit didAnnounce(source);
 }

@@ -15,13 +15,10 @@ public:
     static NativeNotificationCenter *defaultCenter();
 
     // Has what `source` shows (its accessible name) spoken. Qt has no announcement API: a screen
-    // reader speaks an alert that the widget raises. Posts didAnnounce.
+    // reader speaks an alert that the widget raises.
     void announce(QWidget *source);
 
 signals:
-    // A message was announced; `source` shows it.
-    void didAnnounce(QWidget *source);
-
     // "ORVDidEscapeInput": Escape is about to end the editing of a text field
     // (NativeTextFocusFilter emits it right before moving the focus away).
     void didEscapeInput();

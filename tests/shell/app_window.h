@@ -5,8 +5,6 @@
 // brings it to the screen asked for with the main window active, or says it could not.
 
 #include "main/main_screen_fixture.h"
-#include "shell/native_mac_text_focus_delegate.h"
-#include "widget/desktop_widget_window.h"
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QApplication>
@@ -15,21 +13,8 @@
 
 namespace orvtest {
 
-struct AppWindow
+struct AppWindow : MainWindowShell
 {
-    explicit AppWindow(QSize size = QSize(1000, 760)) : shell(size)
-    {
-        DesktopWidgetBoard::Options quiet;
-        quiet.startLoop = false;
-        shell.delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory(quiet));
-        shell.delegate.install();
-        window.setObjectName(NativeMacTextFocusDelegate::mainWindowIdentifier);
-        window.setCentralWidget(shell.root.release());
-        window.resize(size);
-        root = static_cast<OrvRoot *>(window.centralWidget());
-    }
-    ~AppWindow() { shell.delegate.remove(); }
-
     // Shows the window, signed in through a saved session or signed out, until that screen is in
     // front (and, signed in, the desktop widget is shown) with the main window active.
     bool start(bool signedIn = true)
@@ -67,9 +52,6 @@ struct AppWindow
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     }
 
-    RootShell shell;
-    QMainWindow window;
-    OrvRoot *root = nullptr;
     MainScreenContext context;
 };
 

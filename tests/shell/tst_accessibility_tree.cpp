@@ -6,10 +6,10 @@
 // announced, and the desktop widget's delete-mode switch keeps its name as it turns.
 
 #include "app_window.h"
-#include "controls/native_notification_center.h"
 #include "main/state/backup_import_state.h"
 #include "support/accessibility.h"
 #include "support/accessibility_tree.h"
+#include "support/assistive_client.h"
 #include "support/keyboard.h"
 
 #include <QAbstractButton>
@@ -342,7 +342,7 @@ private Q_SLOTS:
     }
 
     // A message the main window's banner shows is spoken as a sign-in notice is: the banner
-    // announces it, reading as the message.
+    // raises an alert, reading as the message.
     void messagesAreAnnounced_data()
     {
         QTest::addColumn<bool>("signedIn");
@@ -359,20 +359,15 @@ private Q_SLOTS:
         QFETCH(QString, source);
         orvtest::AppWindow app;
         QVERIFY(app.start(signedIn));
-        QStringList heard;
-        QObject::connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didAnnounce, &app.window,
-                         [&heard](QWidget *shown) {
-                             heard << shown->objectName() + u": "_s
-                                          + QAccessible::queryAccessibleInterface(shown)->text(QAccessible::Name);
-                         });
+        const accessible::Client reader;
         app.model().setMessage(message);
-        QTRY_COMPARE_WITH_TIMEOUT(heard, QStringList{source + u": "_s + message}, orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.alerts(), QStringList{source + u": "_s + message}, orvtest::patienceMs);
         if (!signedIn)
             return;
         // Another message is announced in its turn.
         app.model().setMessage(u"已同步"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, orvtest::patienceMs);
-        QCOMPARE(heard.last(), source + u": 已同步"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.alerts().size(), 2, orvtest::patienceMs);
+        QCOMPARE(reader.alerts().last(), source + u": 已同步"_s);
     }
 
     // The desktop widget's delete-mode switch keeps its name as it turns; its check tells the
