@@ -17,6 +17,7 @@
 // Options: --launches N (5), --tasks N (20000), --summaries N (2000), --settle MS (3000),
 // --timeout MS (30000).
 
+#include "bench_seed.h"
 #include "localservice/local_service.h"
 #include "model/startup_trace.h"
 
@@ -245,32 +246,13 @@ struct Launch
     bool finished = false;
 };
 
-QJsonObject task(int i, const QDate &today)
-{
-    static const char *const scopes[] = {"daily", "daily", "daily", "daily", "week", "month"};
-    const QString scope = QString::fromLatin1(scopes[i % 6]);
-    QDate day = today.addDays(i % 1100 - 550);
-    if (scope == QLatin1String("week"))
-        day = day.addDays(1 - day.dayOfWeek());
-    else if (scope == QLatin1String("month"))
-        day = QDate(day.year(), day.month(), 1);
-    QJsonObject object{{"id", QStringLiteral("bench-%1").arg(i)},
-                       {"day", day.toString(Qt::ISODate)},
-                       {"title", QStringLiteral("整理第 %1 次会议的记录和待办事项").arg(i)},
-                       {"done", i % 4 == 0},
-                       {"version", 1 + i % 7},
-                       {"scope", scope}};
-    object.insert("calendarID", i % 3 ? QStringLiteral("cal-work-default") : QStringLiteral("cal-life"));
-    return object;
-}
-
 void seed(LocalService::Account &account, const Options &options)
 {
     const QDate today = QDate::currentDate();
-    account.calendars = {QJsonObject{{"id", "cal-work-default"}, {"name", "工作"}, {"color", "#0071E3"}, {"version", 1}},
-                         QJsonObject{{"id", "cal-life"}, {"name", "生活"}, {"color", "#34C759"}, {"version", 1}}};
+    for (const QJsonValue &calendar : benchseed::calendars())
+        account.calendars.append(calendar.toObject());
     for (int i = 0; i < options.tasks; ++i)
-        account.tasks.append(task(i, today));
+        account.tasks.append(benchseed::task(i, today));
     for (int i = 0; i < options.summaries; ++i)
         account.summaries.append(QJsonObject{{"id", today.addDays(-i).toString(Qt::ISODate)},
                                              {"text", QStringLiteral("今天完成了第 %1 项计划，明天继续。").arg(i)},

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <optional>
@@ -82,15 +81,8 @@ inline qsizetype scalarCount(const QString &text)
     return text.toUcs4().size();
 }
 
-// Characters as typed (grapheme clusters) of the text.
-inline qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
+// Characters as typed: the text's extended grapheme clusters by ICU's current rules.
+qsizetype characterCount(const QString &text);
 
 // The lengths the service stores, and how it counts them. A client must never check a text
 // tighter than the service does, or the service refuses what the client lets through: a test holds

@@ -45,7 +45,7 @@ QPixmap noticeSymbol(bool information, const QColor &tint)
 } // namespace
 
 AuthNoticeView::AuthNoticeView(QWidget *parent)
-    : QWidget(parent), m_symbol(new QLabel(this)), m_label(new QLabel(this))
+    : QWidget(parent), m_symbol(new QLabel(this)), m_label(new NativeFittedLabel(QString(), NativeFittedLabel::Fit::wrap, this))
 {
     setAccessibleName(QString());
     auto *layout = new QHBoxLayout(this);
@@ -58,8 +58,6 @@ AuthNoticeView::AuthNoticeView(QWidget *parent)
     NativeAccessibleTree::markDecorative(m_symbol);
     layout->addWidget(m_symbol, 0, Qt::AlignTop);
     m_label->setObjectName(QStringLiteral("authNoticeText"));
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont font = m_label->font();

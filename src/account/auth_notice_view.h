@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/native_fitted_label.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -25,7 +27,7 @@ public:
     void updateColors();
 
     // The label showing the message (for reading it back).
-    QLabel *label() const { return m_label; }
+    NativeFittedLabel *label() const { return m_label; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -35,5 +37,5 @@ private:
     bool m_information = false;
     QColor m_tint;
     QLabel *m_symbol;
-    QLabel *m_label;
+    NativeFittedLabel *m_label; // wraps inside a word too long for a line
 };

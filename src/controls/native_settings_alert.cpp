@@ -2,6 +2,7 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_alert_message.h"
+#include "controls/native_fitted_label.h"
 #include "controls/native_pointer_feedback.h"
 
 #include <QHBoxLayout>
@@ -41,10 +42,13 @@ NativeSettingsAlert::NativeSettingsAlert(const QString &title, const QString &me
     layout->setContentsMargins(alertPadding, alertPadding, alertPadding, alertPadding);
     layout->setSpacing(alertSpacing);
 
-    QLabel *titleLabel =
-        NativeAccountStyle::plainLabel(title, NativeAccountStyle::sizedFont(font(), alertTitleFontSize, QFont::DemiBold), this);
+    // A title may quote a name (the account a backup goes to) with words longer than a line.
+    auto *titleLabel = new NativeFittedLabel(title, NativeFittedLabel::Fit::wrap, this);
+    titleLabel->setFont(NativeAccountStyle::sizedFont(font(), alertTitleFontSize, QFont::DemiBold));
     titleLabel->setObjectName(u"alertTitle"_s);
-    titleLabel->setWordWrap(true);
+    // The alert's width is fixed: the title takes the lines it needs at that width (the window's
+    // own sizing would measure it at its one-line width).
+    titleLabel->setMinimumHeight(titleLabel->heightForWidth(alertWidth - 2 * alertPadding));
     layout->addWidget(titleLabel);
     m_message = new NativeAlertMessage(message, NativeAccountStyle::sizedFont(font(), messageFontSize), this);
     m_message->setObjectName(u"alertMessage"_s);

@@ -173,6 +173,8 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
         body = *rawJSON;
     else if (data)
         body = QJsonDocument(*data).toJson(QJsonDocument::Compact);
+    if (body && !rawJSON && body->size() > maxRequestBytes)
+        throw RequestTooLargeError();
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 

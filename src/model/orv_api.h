@@ -40,6 +40,9 @@ public:
 
     // The largest reply body read: a snapshot of 20,000 tasks is about 4 MB.
     static constexpr qint64 maxReplyBytes = 64 * 1024 * 1024;
+    // The largest JSON request body the service reads (backup uploads, sent as raw bytes, have a
+    // limit of their own): a larger one is refused before it is sent.
+    static constexpr qint64 maxRequestBytes = 1024 * 1024;
     // The most of a reply body that Qt buffers before this client has taken it.
     static constexpr qint64 readChunkBytes = 256 * 1024;
 
@@ -61,7 +64,8 @@ public:
 
     // Sends one request and decodes its 2xx reply as T. Throws OrvError for a non-2xx reply,
     // TransportError when no usable reply arrived (time-out, deadline, a body over the limit, a
-    // reply Qt aborted) and DecodeError for an undecodable 2xx body.
+    // reply Qt aborted), DecodeError for an undecodable 2xx body and RequestTooLargeError, before
+    // anything is sent, for a `data` body over maxRequestBytes.
     // rawJSON wins over data when both are given.
     template <typename T>
     QCoro::Task<T> send(QString path, QString method = QStringLiteral("GET"),

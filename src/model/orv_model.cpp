@@ -196,10 +196,15 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
     std::optional<OrvError> serviceError;
     bool otherError = false;
     bool unanswered = false;
+    bool tooLarge = false;
     try {
         co_await body();
     } catch (const OrvError &error) {
         serviceError = error;
+    } catch (const RequestTooLargeError &) {
+        // Never sent: the service heard nothing of it.
+        tooLarge = true;
+        unanswered = true;
     } catch (const TransportError &) {
         otherError = true;
         unanswered = true;
@@ -227,6 +232,8 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
         }
         if (report || refused)
             setMessage(detail);
+    } else if (tooLarge && report) {
+        setMessage(RequestTooLargeError::userText());
     } else if (otherError && report) {
         setMessage(connectionFailedText);
     }

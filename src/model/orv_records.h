@@ -243,3 +243,12 @@ struct TransportError : std::runtime_error
         : std::runtime_error(text.toStdString()), code(code) {}
     int code = 0;
 };
+
+// A request body larger than the service reads (OrvAPI::maxRequestBytes): it is never sent, since
+// the service would refuse it whole however often it came.
+struct RequestTooLargeError : std::runtime_error
+{
+    RequestTooLargeError() : std::runtime_error("request body over the service's limit") {}
+    // What the user is told; every caller keeps the text it tried to send.
+    static QString userText() { return QStringLiteral("内容过大，服务无法接收。输入内容已保留。"); }
+};

@@ -2,15 +2,62 @@
 
 #include <QTextBoundaryFinder>
 
+#include <unicode/ubrk.h>
+
+#include <limits>
+#include <memory>
+
 namespace TextLimits {
+
+namespace {
+
+struct BreakIteratorClose
+{
+    void operator()(UBreakIterator *iterator) const { ubrk_close(iterator); }
+};
+
+// One character break iterator per thread, given each text in turn (opening one loads its rules).
+UBreakIterator *characterBreaks()
+{
+    thread_local const std::unique_ptr<UBreakIterator, BreakIteratorClose> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator *opened = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status)) {
+            ubrk_close(opened);
+            opened = nullptr;
+        }
+        return std::unique_ptr<UBreakIterator, BreakIteratorClose>(opened);
+    }();
+    return iterator.get();
+}
+
+// Qt's finder, for a text ICU cannot take (longer than its 32-bit lengths, or no rules data):
+// right but for a flag after an emoji sequence joined by ZWJ.
+qsizetype qtCharacterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+} // namespace
 
 qsizetype characterCount(const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    UBreakIterator *breaks = characterBreaks();
+    if (!breaks || text.size() > std::numeric_limits<int32_t>::max())
+        return qtCharacterCount(text);
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(breaks, reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return qtCharacterCount(text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
+    ubrk_first(breaks);
+    while (ubrk_next(breaks) != UBRK_DONE)
         ++count;
     return count;
 }

@@ -60,8 +60,9 @@ inline constexpr std::array all{
     NamedLimit{"resetPassword", resetPassword},
 };
 
-// User-perceived characters: "é" written as e + U+0301, a flag, and an emoji family joined by
-// zero-width joiners with skin-tone modifiers each count as one; so does "\r\n".
+// User-perceived characters (extended grapheme clusters by ICU's rules): "é" written as e + U+0301,
+// a flag, and an emoji family joined by zero-width joiners with skin-tone modifiers each count as
+// one; so does "\r\n"; a flag right after such a family is one more.
 qsizetype characterCount(const QString &text);
 // Unicode scalars; a lone surrogate counts as one.
 qsizetype scalarCount(const QString &text);

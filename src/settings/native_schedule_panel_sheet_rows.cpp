@@ -5,6 +5,7 @@
 #include "controls/native_accessible_roles.h"
 #include "controls/native_account_panel.h"
 #include "controls/native_account_style.h"
+#include "controls/native_fitted_label.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/orv_model.h"
@@ -306,10 +307,12 @@ QWidget *NativeSchedulePanelSheet::calendarRow(const NativeCalendar &calendar, b
     labelRow->setContentsMargins(0, 2, 0, 2);
     labelRow->addWidget(pixmapLabel(NativeSettingsSymbols::dot(calendarDotSize, calendar.tint(), devicePixelRatioF()),
                                     label));
-    QLabel *nameLabel = NativeAccountStyle::plainLabel(calendar.name, font(), label);
+    // A name too long for the row is cut at its end, whole in its tooltip and the button's name.
+    auto *nameLabel = new NativeFittedLabel(calendar.name, NativeFittedLabel::Fit::elide, label);
+    nameLabel->setFont(font());
     nameLabel->setObjectName(u"calendarName"_s);
-    labelRow->addWidget(nameLabel);
-    labelRow->addStretch(1);
+    nameLabel->setToolTipHolder(name);
+    labelRow->addWidget(nameLabel, 1);
     name->setLabel(label);
     connect(name, &QAbstractButton::clicked, this, [this, calendar] { setEditing(Editor::forCalendar(calendar)); });
     layout->addWidget(name, 1);

@@ -2,6 +2,7 @@
 
 #include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
+#include "controls/native_fitted_label.h"
 #include "settings/native_settings_symbols.h"
 
 #include <QApplication>
@@ -26,17 +27,15 @@ constexpr int pairColumnSpacing = 4;
 constexpr int rowCaptionFontSize = 11;
 
 // Two texts side by side on one baseline with the space between them, or one above the other
-// when the width does not hold them side by side.
+// when the width does not hold them side by side; then a text wider than the row wraps.
 class FittingPair : public QWidget
 {
 public:
     FittingPair(QLabel *leading, QLabel *trailing, QWidget *parent)
         : QWidget(parent), m_leading(leading), m_trailing(trailing)
     {
-        for (QLabel *label : {m_leading, m_trailing}) {
+        for (QLabel *label : {m_leading, m_trailing})
             label->setParent(this);
-            label->setWordWrap(false);
-        }
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -49,14 +48,14 @@ public:
 
     QSize minimumSizeHint() const override
     {
-        return {std::max(m_leading->sizeHint().width(), m_trailing->sizeHint().width()), rowHeight()};
+        return {std::max(m_leading->minimumSizeHint().width(), m_trailing->minimumSizeHint().width()), rowHeight()};
     }
 
     bool hasHeightForWidth() const override { return true; }
 
     int heightForWidth(int width) const override
     {
-        return fits(width) ? rowHeight() : columnHeight();
+        return fits(width) ? rowHeight() : columnHeight(width);
     }
 
     bool inRow() const { return fits(width()); }
@@ -72,13 +71,25 @@ protected:
             m_trailing->setGeometry(width() - trailing.width(), baseline - ascent(m_trailing), trailing.width(),
                                     trailing.height());
         } else {
-            m_leading->setGeometry(0, 0, leading.width(), leading.height());
-            m_trailing->setGeometry(0, leading.height() + pairColumnSpacing, trailing.width(), trailing.height());
+            const QSize stackedLeading = stacked(m_leading, width());
+            m_leading->setGeometry(0, 0, stackedLeading.width(), stackedLeading.height());
+            const QSize stackedTrailing = stacked(m_trailing, width());
+            m_trailing->setGeometry(0, stackedLeading.height() + pairColumnSpacing, stackedTrailing.width(),
+                                    stackedTrailing.height());
         }
     }
 
 private:
     static int ascent(const QLabel *label) { return QFontMetrics(label->font()).ascent(); }
+
+    // A text's size on a line of its own `width` wide: its natural size, or wrapped to the width.
+    static QSize stacked(const QLabel *label, int width)
+    {
+        const QSize natural = label->sizeHint();
+        if (natural.width() <= width || !label->hasHeightForWidth())
+            return natural;
+        return {width, label->heightForWidth(width)};
+    }
 
     int naturalWidth() const
     {
@@ -96,9 +107,9 @@ private:
                         baseline - ascent(m_trailing) + m_trailing->sizeHint().height());
     }
 
-    int columnHeight() const
+    int columnHeight(int width) const
     {
-        return m_leading->sizeHint().height() + pairColumnSpacing + m_trailing->sizeHint().height();
+        return stacked(m_leading, width).height() + pairColumnSpacing + stacked(m_trailing, width).height();
     }
 
     QLabel *m_leading;
@@ -139,7 +150,9 @@ NativeUpcomingAnniversaryRow::NativeUpcomingAnniversaryRow(
     lines->setSpacing(lineSpacing);
     lines->setContentsMargins(0, 0, 0, 0);
 
-    QLabel *titleLabel = NativeAccountStyle::plainLabel(title(entry), titleFont);
+    // The name may be as long as its limit and hold words longer than the row: it wraps.
+    auto *titleLabel = new NativeFittedLabel(title(entry));
+    titleLabel->setFont(titleFont);
     titleLabel->setObjectName(u"anniversaryTitle"_s);
     QLabel *entered = NativeAccountStyle::plainLabel(entry.item.dateLabel(),
                                                      NativeAccountStyle::sizedFont(font(), rowCaptionFontSize));

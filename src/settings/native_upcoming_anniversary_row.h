@@ -2,8 +2,8 @@
 
 // One row of the settings panel's anniversary list: the colour dot, the name with the years
 // elapsed, the date as entered, the next date and the days left. Each of its two lines sits in
-// one row while it fits the width and stacks its two texts otherwise; no text is ever wrapped
-// or cut. A click (or Return, or Space) asks to edit the anniversary, the context menu's "删除" to
+// one row while it fits the width and stacks its two texts otherwise; a name too long for the
+// row then wraps, so that the row is never wider than the list. A click (or Return, or Space) asks to edit the anniversary, the context menu's "删除" to
 // delete it. As on a plan row, the Menu key and Shift+F10 open the menu and Delete asks to delete.
 //
 // Object names: "anniversaryTitle", "anniversaryDateLabel", "anniversaryNextDate",

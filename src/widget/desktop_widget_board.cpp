@@ -52,7 +52,8 @@ PlanScope DesktopWidgetBoard::scope(Section section)
 
 size_t DesktopWidgetBoard::SlotHash::operator()(const DraftSlot &slot) const
 {
-    return qHashMulti(0, int(slot.section), slot.day, slot.taskID.value_or(QString()), slot.taskID.has_value());
+    return qHashMulti(0, int(slot.section), slot.day, slot.taskID.value_or(QString()), slot.taskID.has_value(),
+                      slot.entry.value_or(-1));
 }
 
 DesktopWidgetBoard::DesktopWidgetBoard(OrvModel *model, OrvProfile profile, std::function<void()> activateEditor,
@@ -150,7 +151,7 @@ QString DesktopWidgetBoard::layoutKey() const
     QStringList drafts;
     for (const auto &[slot, draft] : m_drafts)
         drafts.append(QString::number(int(slot.section)) + u'|' + slot.day + u'|' + slot.taskID.value_or(u"-"_s)
-                      + u'|' + draft.id.toString());
+                      + u'|' + draft.id.toString() + (isPending(slot) ? u"|pending"_s : QString()));
     drafts.sort();
     QStringList modes;
     for (Section section : m_deleteSections)
@@ -177,19 +178,41 @@ QDate DesktopWidgetBoard::dateFor(Section section) const
 
 QList<OrvTask> DesktopWidgetBoard::rows(Section section) const
 {
+    return allRows().at(size_t(section));
+}
+
+std::array<QList<OrvTask>, 4> DesktopWidgetBoard::allRows() const
+{
+    std::array<QList<OrvTask>, 4> rows;
     if (!m_model)
-        return {};
-    const QDate day = dateFor(section);
-    const QString key = dayKey(day);
-    const PlanScope wanted = scope(section);
-    QList<OrvTask> scheduled;
+        return rows;
+    // The tasks may be many: each is looked at once, against the day its plan's section shows.
+    std::array<QString, 4> keys;
+    for (Section section : allSections)
+        keys.at(size_t(section)) = dayKey(dateFor(section));
+    const auto add = [&rows, &keys](Section section, const OrvTask &task) {
+        if (task.day == keys.at(size_t(section)))
+            rows.at(size_t(section)).append(task);
+    };
     for (const OrvTask &task : m_model->tasks()) {
-        if (task.scope == wanted && task.day == key)
-            scheduled.append(task);
+        switch (task.scope.value()) {
+        case PlanScope::month:
+            add(Section::month, task);
+            break;
+        case PlanScope::week:
+            add(Section::week, task);
+            break;
+        case PlanScope::daily:
+            add(Section::today, task);
+            add(Section::tomorrow, task);
+            break;
+        }
     }
-    if (section == Section::month || section == Section::week)
-        return scheduled;
-    return m_model->dailyScheduleRows(day, scheduled);
+    for (Section section : {Section::today, Section::tomorrow}) {
+        QList<OrvTask> &day = rows.at(size_t(section));
+        day = m_model->dailyScheduleRows(dateFor(section), day);
+    }
+    return rows;
 }
 
 DesktopWidgetBoard::DraftSlot DesktopWidgetBoard::newItemSlot(Section section) const

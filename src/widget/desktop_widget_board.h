@@ -47,12 +47,17 @@ public:
     static QString title(Section section);
     static PlanScope scope(Section section);
 
-    // Where an inline editor belongs: a section's new item for a day, or an existing item.
+    // Where an inline editor belongs: a section's add line for a day, an existing item, or a new
+    // item kept apart from the add line once its Return was pressed (an entry: waiting, being
+    // saved, or not saved), numbered in the order of the Returns.
     struct DraftSlot
     {
         Section section = Section::today;
         QString day;
         std::optional<QString> taskID;
+        std::optional<qint64> entry;
+
+        bool isAddLine() const { return !taskID && !entry; }
 
         bool operator==(const DraftSlot &) const = default;
     };
@@ -115,6 +120,11 @@ public:
     bool isDeleteMode(Section section) const { return m_deleteSections.contains(section); }
     std::optional<Draft> draft(const DraftSlot &slot) const;
     int draftCount() const { return int(m_drafts.size()); }
+    // The section's entries of its current day, in the order of their Returns.
+    SlotDrafts entries(Section section) const;
+    // Whether the draft's Return waits for a change before it or its change runs: its text is
+    // then no longer the user's to change.
+    bool isPending(const DraftSlot &slot) const;
     // Names everything of the view state that changes what the sections and the header show
     // (not the sync flags nor the drafts' texts), so that a view can tell whether to lay out again.
     QString layoutKey() const;
@@ -122,6 +132,8 @@ public:
     // Sections and rows.
     QDate dateFor(Section section) const;
     QList<OrvTask> rows(Section section) const;
+    // The rows of every section, in the order of allSections, from one pass over the tasks.
+    std::array<QList<OrvTask>, 4> allRows() const;
     DraftSlot newItemSlot(Section section) const;
     static DraftSlot rowSlot(Section section, const OrvTask &task);
     // The colour of a row's completion toggle; `secondary` for an open item without a category.
@@ -148,6 +160,9 @@ public:
     void restoreDrafts(const SlotDrafts &drafts);
 
     // Changes.
+    // Return in an editor. On an add line its text becomes an entry of its own at once and the
+    // line is emptied for the next item; an entry, or a rename, is saved once the changes before
+    // it went through, whatever their outcome. An entry that fails stays with its text.
     orv::GuardedTask<> saveDraft(DraftSlot slot);
     orv::GuardedTask<bool> change(std::function<QCoro::Task<bool>()> operation);
     orv::GuardedTask<> toggleCompletion(OrvTask task);
@@ -185,11 +200,16 @@ private:
     };
 
     orv::GuardedTask<> loop();
-    // After a successful save of `saved`: the slot's add line stays open holding what was typed
-    // after the saved text; a rename closes unless it was typed on.
+    // The add line's text as an entry of its own; none when there is nothing to save (the line
+    // then closes) or it is too long (the line keeps it).
+    std::optional<DraftSlot> keepApart(const DraftSlot &addLine);
+    // Sends one draft's change.
+    orv::GuardedTask<> send(DraftSlot slot);
+    // After a successful rename of `saved`: the editor closes unless it was typed on meanwhile.
     void keepTypedOn(const DraftSlot &slot, const Draft &saved);
-    // Saves the lines whose Return came while a change ran.
+    // Sends the drafts whose Return came while a change ran, one after another.
     void runSavesAfterChange();
+    void scheduleSavesAfterChange();
     void followProfile();
     bool signedInAsBoard() const;
     void setStatus(std::optional<QString> status);
@@ -214,8 +234,11 @@ private:
     QSet<Section> m_deleteSections;
     std::optional<OrvTask> m_deleting;
     std::optional<QUuid> m_editing;
-    // Slots whose Return came while a change ran, in order.
+    // Slots whose Return came while a change ran, in order, and the one being saved.
     QList<DraftSlot> m_savesAfterChange;
+    std::optional<DraftSlot> m_savingSlot;
+    bool m_savesScheduled = false;
+    qint64 m_lastEntry = 0;
 };
 
 inline size_t qHash(DesktopWidgetBoard::Section section, size_t seed = 0)

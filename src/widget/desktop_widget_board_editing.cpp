@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<OrvTask> currentTask(const OrvModel *model, const QString &id)
@@ -96,7 +98,25 @@ void DesktopWidgetBoard::removeDraft(const DraftSlot &slot)
     if (m_editing == found->second.id)
         m_editing.reset();
     m_drafts.erase(found);
+    m_savesAfterChange.removeAll(slot);
     Q_EMIT changed();
+}
+
+DesktopWidgetBoard::SlotDrafts DesktopWidgetBoard::entries(Section section) const
+{
+    const QString day = newItemSlot(section).day;
+    SlotDrafts found;
+    for (const auto &[slot, draft] : m_drafts) {
+        if (slot.entry && slot.section == section && slot.day == day)
+            found.append({slot, draft});
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return *a.first.entry < *b.first.entry; });
+    return found;
+}
+
+bool DesktopWidgetBoard::isPending(const DraftSlot &slot) const
+{
+    return m_savingSlot == slot || m_savesAfterChange.contains(slot);
 }
 
 DesktopWidgetBoard::SlotDrafts DesktopWidgetBoard::unsavedDrafts() const
@@ -112,9 +132,17 @@ DesktopWidgetBoard::SlotDrafts DesktopWidgetBoard::unsavedDrafts() const
 
 void DesktopWidgetBoard::restoreDrafts(const SlotDrafts &drafts)
 {
+    // Entries keep their order after this board's own, numbered anew.
+    SlotDrafts ordered = drafts;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) {
+        return a.first.entry.value_or(0) < b.first.entry.value_or(0);
+    });
     bool restored = false;
-    for (const auto &[slot, draft] : drafts)
+    for (auto [slot, draft] : ordered) {
+        if (slot.entry)
+            slot.entry = ++m_lastEntry;
         restored = m_drafts.emplace(slot, draft).second || restored;
+    }
     if (restored)
         Q_EMIT changed();
 }
@@ -122,19 +150,60 @@ void DesktopWidgetBoard::restoreDrafts(const SlotDrafts &drafts)
 void DesktopWidgetBoard::escapeDraft(const DraftSlot &slot, const QUuid &id)
 {
     const auto found = m_drafts.find(slot);
-    if (found == m_drafts.end() || found->second.id != id || m_editing != id || m_isSaving)
+    if (found == m_drafts.end() || found->second.id != id || m_editing != id || m_isSaving || isPending(slot))
         return;
     removeDraft(slot);
 }
 
 orv::GuardedTask<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
 {
-    if (m_isSaving) {
-        // Return while a change runs: the line saves what it holds once that change went through.
-        if (!m_savesAfterChange.contains(slot))
+    if (slot.isAddLine()) {
+        const std::optional<DraftSlot> entry = keepApart(slot);
+        if (!entry)
+            co_return;
+        slot = *entry;
+    }
+    if (m_isSaving || !m_savesAfterChange.isEmpty()) {
+        // Saved in its turn, after the changes whose Returns came first; a rename typed on while
+        // it is saved is saved again, an entry (which cannot change meanwhile) is not.
+        if (!m_savesAfterChange.contains(slot) && !(slot.entry && m_savingSlot == slot)) {
             m_savesAfterChange.append(slot);
+            Q_EMIT changed();
+        }
+        if (!m_isSaving)
+            scheduleSavesAfterChange();
         co_return;
     }
+    co_await send(slot);
+}
+
+std::optional<DesktopWidgetBoard::DraftSlot> DesktopWidgetBoard::keepApart(const DraftSlot &addLine)
+{
+    const auto found = m_drafts.find(addLine);
+    if (found == m_drafts.end())
+        return std::nullopt;
+    const QString title = found->second.text.trimmed();
+    if (title.isEmpty()) {
+        removeDraft(addLine);
+        return std::nullopt;
+    }
+    if (TextLimits::tooLong(TextLimits::taskTitle, title)) {
+        setStatus(tooLongStatus);
+        return std::nullopt;
+    }
+    // The line stays open, emptied for the next item; the item waits apart with its own Return.
+    found->second.text.clear();
+    const QUuid line = found->second.id;
+    DraftSlot entry = addLine;
+    entry.entry = ++m_lastEntry;
+    m_drafts.emplace(entry, Draft{QUuid::createUuid(), std::nullopt, title});
+    Q_EMIT draftTextReplaced(line, QString());
+    Q_EMIT changed();
+    return entry;
+}
+
+orv::GuardedTask<> DesktopWidgetBoard::send(DraftSlot slot)
+{
     const std::optional<Draft> opened = draft(slot);
     if (!opened)
         co_return;
@@ -153,7 +222,7 @@ orv::GuardedTask<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
     }
 
     QPointer<OrvModel> model = m_model;
-    bool saved = false;
+    std::function<QCoro::Task<bool>()> operation;
     if (opened->existing) {
         // The model's current copy goes out, so that a change made meanwhile (its completion, another
         // device) does not make every retry stale; a title changed meanwhile is a conflict.
@@ -163,17 +232,19 @@ orv::GuardedTask<> DesktopWidgetBoard::saveDraft(DraftSlot slot)
             co_return;
         }
         const OrvTask task = *current;
-        // Built first: a capturing lambda inside a co_await expression is destroyed twice.
-        auto operation = onModel(model, [task, title](OrvModel &m) { return m.update(task, title, std::nullopt); });
-        saved = co_await change(std::move(operation));
+        operation = onModel(model, [task, title](OrvModel &m) { return m.update(task, title, std::nullopt); });
     } else {
         const QString day = slot.day;
         const PlanScope planScope = scope(slot.section);
-        auto operation = onModel(model, [title, day, planScope](OrvModel &m) { return m.add(title, day, planScope); });
-        saved = co_await change(std::move(operation));
+        operation = onModel(model, [title, day, planScope](OrvModel &m) { return m.add(title, day, planScope); });
     }
-    if (!saved)
+    m_savingSlot = slot;
+    const bool saved = co_await change(std::move(operation));
+    m_savingSlot.reset();
+    if (!saved) {
+        Q_EMIT changed(); // the draft is the user's again
         co_return;
+    }
     keepTypedOn(slot, *opened);
 }
 
@@ -183,28 +254,28 @@ void DesktopWidgetBoard::keepTypedOn(const DraftSlot &slot, const Draft &saved)
     if (found == m_drafts.end() || found->second.id != saved.id)
         return;
     Draft &now = found->second;
-    if (saved.existing) {
-        // A rename typed on while it was saved stays open, now changing the saved title.
-        if (now.text == saved.text) {
-            removeDraft(slot);
-        } else if (const std::optional<OrvTask> current = currentTask(m_model, saved.existing->id)) {
-            now.existing = *current;
-        }
+    // A rename typed on while it was saved stays open, now changing the saved title.
+    if (now.text == saved.text || !saved.existing) {
+        removeDraft(slot);
+    } else if (const std::optional<OrvTask> current = currentTask(m_model, saved.existing->id)) {
+        now.existing = *current;
+    }
+}
+
+void DesktopWidgetBoard::scheduleSavesAfterChange()
+{
+    if (m_savesScheduled || m_savesAfterChange.isEmpty())
         return;
-    }
-    // The add line stays open for the next item, with whatever was typed after the saved text.
-    // Should the saved text itself have been edited meanwhile, all of it stays: nothing typed is
-    // dropped.
-    if (now.text.startsWith(saved.text)) {
-        now.text.remove(0, saved.text.size());
-        Q_EMIT draftTextReplaced(now.id, now.text);
-    }
+    // After the finished change's own continuation (which closes or keeps its draft).
+    m_savesScheduled = true;
+    QTimer::singleShot(0, this, &DesktopWidgetBoard::runSavesAfterChange);
 }
 
 void DesktopWidgetBoard::runSavesAfterChange()
 {
+    m_savesScheduled = false;
     while (!m_isSaving && !m_savesAfterChange.isEmpty())
-        saveDraft(m_savesAfterChange.takeFirst());
+        send(m_savesAfterChange.takeFirst());
 }
 
 orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool>()> operation)
@@ -221,6 +292,7 @@ orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool
         idle = waited;
     }
     if (!idle || !signedInAsBoard()) {
+        // Nothing can be sent for this board: the drafts waiting for it stay as they are.
         m_isSaving = false;
         m_savesAfterChange.clear();
         setStatus(failureStatus());
@@ -228,21 +300,12 @@ orv::GuardedTask<bool> DesktopWidgetBoard::change(std::function<QCoro::Task<bool
     }
 
     const bool succeeded = co_await operation();
-    if (succeeded) {
-        if (m_model)
-            m_model->desktopSyncClock()->recordSuccess();
-        m_isSaving = false;
-        setStatus(std::nullopt);
-        // After the saving draft kept what was typed on (its continuation runs first).
-        if (!m_savesAfterChange.isEmpty())
-            QTimer::singleShot(0, this, &DesktopWidgetBoard::runSavesAfterChange);
-    } else {
-        // A failed change leaves the lines as they are: a Return pressed meanwhile would save the
-        // unsaved text and what followed it as one item.
-        m_isSaving = false;
-        m_savesAfterChange.clear();
-        setStatus(failureStatus());
-    }
+    if (succeeded && m_model)
+        m_model->desktopSyncClock()->recordSuccess();
+    m_isSaving = false;
+    setStatus(succeeded ? std::nullopt : std::optional<QString>(failureStatus()));
+    // Each Return waiting meanwhile is its own change, whatever this one's outcome.
+    scheduleSavesAfterChange();
     co_return succeeded;
 }
 

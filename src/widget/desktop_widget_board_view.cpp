@@ -1,6 +1,7 @@
 #include "widget/desktop_widget_board_view.h"
 
 #include "controls/native_accessible_roles.h"
+#include "controls/native_fitted_label.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
@@ -9,6 +10,7 @@
 #include "settings/native_anniversary_editor.h"
 #include "widget/desktop_widget_board_style.h"
 #include "widget/desktop_widget_confirmation.h"
+#include "widget/desktop_widget_row_list.h"
 #include "widget/desktop_widget_status_line.h"
 #include "widget/desktop_widget_symbol.h"
 #include "widget/desktop_widget_sync_label.h"
@@ -52,15 +54,24 @@ QString sectionName(Section section)
 // another row of their section is its Tab stop.
 void collectFocusChain(const QLayout *layout, QList<QWidget *> &chain)
 {
+    const auto visit = [&chain](QWidget *widget) {
+        if ((widget->focusPolicy() & Qt::TabFocus) || qobject_cast<DesktopWidgetRow *>(widget))
+            chain.append(widget);
+        if (widget->layout())
+            collectFocusChain(widget->layout(), chain);
+    };
     for (int index = 0; index < layout->count(); ++index) {
         QLayoutItem *item = layout->itemAt(index);
         if (QWidget *widget = item->widget()) {
             if (widget->isHidden())
                 continue;
-            if ((widget->focusPolicy() & Qt::TabFocus) || qobject_cast<DesktopWidgetRow *>(widget))
-                chain.append(widget);
-            if (widget->layout())
-                collectFocusChain(widget->layout(), chain);
+            if (const auto *list = qobject_cast<DesktopWidgetRowList *>(widget)) {
+                // Places its rows itself: those made, then its editor lines.
+                for (QWidget *shown : list->shownWidgets())
+                    visit(shown);
+                continue;
+            }
+            visit(widget);
         } else if (const QLayout *inner = item->layout()) {
             collectFocusChain(inner, chain);
         }
@@ -95,6 +106,9 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     // The scroll area paints its widget's background unless told not to, after setWidget().
     m_content->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
+    // Rows are made as they come near the part in view.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &DesktopWidgetBoardView::updateVisibleRows);
+    m_scroll->viewport()->installEventFilter(this);
 
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
@@ -187,10 +201,54 @@ void DesktopWidgetBoardView::refresh()
     }
     m_layoutKey = key;
     updateHeader();
+    // The sections' items change only with the model's records or the board's day; the tasks may
+    // be many, so a refresh for the board's own state does not go through them again.
+    const QDate day = m_board->date().date();
+    if (m_rowsVersion != m_modelVersion || m_rowsDay != day) {
+        m_rows = m_board->allRows();
+        m_rowsVersion = m_modelVersion;
+        m_rowsDay = day;
+    }
     for (Section section : DesktopWidgetBoard::allSections)
-        updateSection(section);
+        updateSection(section, m_rows.at(size_t(section)));
     fixTabOrder();
     syncDialogs();
+}
+
+void DesktopWidgetBoardView::updateVisibleRows()
+{
+    for (const SectionWidgets &s : m_sections)
+        s.list->updateVisibleRows();
+}
+
+bool DesktopWidgetBoardView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        redrawSymbols();
+        break;
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        // Another screen, maybe with another pixel ratio.
+        if (!qFuzzyCompare(devicePixelRatioF(), m_symbolRatio))
+            redrawSymbols();
+        break;
+    case QEvent::FontChange:
+        for (const SectionWidgets &s : m_sections)
+            s.list->remeasure();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool DesktopWidgetBoardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        updateVisibleRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *DesktopWidgetBoardView::buildHeader()
@@ -200,7 +258,10 @@ QWidget *DesktopWidgetBoardView::buildHeader()
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    m_greeting = plainLabel(QString(), pixelFont(font(), 19, QFont::DemiBold), Qt::white, u"greeting"_s);
+    m_greeting = new NativeFittedLabel(QString(), NativeFittedLabel::Fit::elide);
+    m_greeting->setObjectName(u"greeting"_s);
+    m_greeting->setFont(pixelFont(font(), 19, QFont::DemiBold));
+    setTextColour(m_greeting, Qt::white);
     layout->addWidget(m_greeting);
 
     auto *line = new QHBoxLayout;
@@ -241,13 +302,10 @@ void DesktopWidgetBoardView::updateHeader()
     const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
     m_dateLine->setText(chinese.toString(m_board->date().date(), u"yyyy年M月d日dddd"_s));
     // The status line stands in for the last-sync label while there is a status.
-    if (const std::optional<QString> &status = m_board->status()) {
-        m_statusLine->setStatus(*status);
-        m_syncLabel->hide();
-    } else {
-        m_statusLine->setStatus({});
-        m_syncLabel->refresh();
-    }
+    const std::optional<QString> &status = m_board->status();
+    const bool statusShown = status && !status->isEmpty();
+    m_statusLine->setStatus(statusShown ? *status : QString());
+    m_syncLabel->setStatusShown(statusShown); // and follows the day the board shows
     updateSyncButton();
 }
 
@@ -301,20 +359,31 @@ QWidget *DesktopWidgetBoardView::buildSection(Section which)
     s.titleLine->addWidget(s.mode);
     s.layout->addLayout(s.titleLine);
 
-    s.list = new QWidget;
+    s.list = new DesktopWidgetRowList(
+        {[this, which](const OrvTask &task) {
+             DesktopWidgetRow *row = makeRow(task, which);
+             fillRow(row, which);
+             return row;
+         },
+         [this, which](const OrvTask &task, int width) { return rowHeight(task, which, width); }});
     s.list->setObjectName(u"rows"_s);
-    s.listLayout = new QVBoxLayout(s.list);
-    s.listLayout->setContentsMargins(0, 0, 0, 0);
-    s.listLayout->setSpacing(4);
     s.layout->addWidget(s.list);
+    // Rows made (while scrolling, or for a key that moves to them) join the focus chain in their
+    // place at once: the next key may be Tab.
+    connect(s.list, &DesktopWidgetRowList::rowsMade, this, &DesktopWidgetBoardView::fixTabOrder);
+    DesktopWidgetRowList *list = s.list;
+    s.list->setVisibleAreaSource([this, list] {
+        const QPoint top = list->mapFrom(m_content, QPoint(0, m_scroll->verticalScrollBar()->value()));
+        return QRect(top, m_scroll->viewport()->size());
+    });
     return s.widget;
 }
 
-void DesktopWidgetBoardView::updateSection(Section which)
+void DesktopWidgetBoardView::updateSection(Section which, const QList<OrvTask> &rows)
 {
     SectionWidgets &s = widgets(which);
-    const QList<OrvTask> rows = m_board->rows(which);
-    const bool empty = rows.isEmpty() && !m_board->draft(m_board->newItemSlot(which));
+    const bool empty = rows.isEmpty() && !m_board->draft(m_board->newItemSlot(which))
+        && m_board->entries(which).isEmpty();
     const bool daily = DesktopWidgetBoard::scope(which).value() == PlanScope::daily;
     const bool saving = m_board->isSaving();
 
@@ -335,8 +404,8 @@ void DesktopWidgetBoardView::updateSection(Section which)
     s.mode->setChecked(deleteMode);
     s.mode->setEnabled(!rows.isEmpty() && !saving);
 
-    updateRows(which, rows);
     s.list->setVisible(!empty);
+    updateRows(which, rows);
 }
 
 NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::widgetButton(std::function<void()> action)
@@ -353,7 +422,9 @@ void DesktopWidgetBoardView::setWidgetButton(NativeInteractivePlainButtonStyle *
 {
     const QColor ink = color.isValid() ? color : secondary();
     if (button->property("symbol").toString() != icon || button->property("ink").value<QColor>() != ink) {
-        button->setIcon(QIcon(DesktopWidgetSymbol::pixmap(icon, 12, ink, button->devicePixelRatioF())));
+        if (m_symbolRatio == 0)
+            m_symbolRatio = devicePixelRatioF();
+        button->setIcon(m_symbols.icon(icon, 12, ink, m_symbolRatio));
         button->setProperty("symbol", icon);
         button->setProperty("ink", ink);
     }
@@ -361,6 +432,17 @@ void DesktopWidgetBoardView::setWidgetButton(NativeInteractivePlainButtonStyle *
     // A checkable button keeps the name it first had: its check tells the state its title says.
     if (!button->isCheckable() || button->accessibleName().isEmpty())
         button->setAccessibleName(title);
+}
+
+void DesktopWidgetBoardView::redrawSymbols()
+{
+    m_symbols.clear();
+    m_symbolRatio = devicePixelRatioF();
+    for (auto *button : findChildren<NativeInteractivePlainButtonStyle *>()) {
+        const QString symbol = button->property("symbol").toString();
+        if (!symbol.isEmpty())
+            button->setIcon(m_symbols.icon(symbol, 12, button->property("ink").value<QColor>(), m_symbolRatio));
+    }
 }
 
 void DesktopWidgetBoardView::fixTabOrder()

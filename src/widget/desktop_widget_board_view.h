@@ -9,26 +9,31 @@
 //
 // The widgets stay across refreshes and are updated in place (a row per item, an editor per
 // draft): an inline editor open through a sync that brings new data, or through a failed save,
-// keeps the keyboard, its text, its cursor and an input method's composition. While a change
-// runs the editors go on taking text: an add line stays open after its item is saved, holding
-// what was typed on meanwhile.
+// keeps the keyboard, its text, its cursor and an input method's composition. A section's rows
+// are made as they come near the part in view (DesktopWidgetRowList), and a refresh goes
+// through the model's tasks only when they, or the board's day, changed. While a change runs the
+// editors go on taking text: Return on an add line moves its text to a line of its own under
+// the rows, read-only until its save went through; the add line stays open for the next item,
+// and one that was not saved stays in its own line to be changed, saved again or cancelled.
 //
 // Keyboard: Tab goes through the controls in the order shown; each section's rows are one Tab
 // stop (see DesktopWidgetRow) that enters at the section's current row, and Down from its last
-// row reaches the section's new-item editor (Up goes back). Closing an editor that had the
+// row reaches the section's editor lines below it (Up goes back). Closing an editor that had the
 // keyboard gives it back to its row, or a new item's to the section's add button; the delete
 // confirmation and the anniversary editor asked for from a row give it back to the row. The scroll area keeps the focus in view and takes none.
 //
 // Object names: "greeting", "dateLine", "statusLine", "syncLabel", "syncButton"; per section a
 // widget "section:<month|week|today|tomorrow>" holding "sectionTitle", "emptyText", "addButton",
-// "deleteModeButton", and per row a widget "row:<id>" holding "toggle", "title", "deleteButton";
-// inline editors are line edits "draftField" with "saveDraftButton" and "cancelDraftButton";
+// "deleteModeButton" and its list "rows", and per row made a widget "row:<id>" holding "toggle",
+// "title", "deleteButton"; inline editors are line edits "draftField" with "saveDraftButton" and
+// "cancelDraftButton";
 // a row's menu "rowMenu"; the confirmation "deleteConfirmation"; the anniversary editor's dialog
 // "anniversaryEditor".
 
 #include "controls/coalesced_refresh.h"
 #include "widget/desktop_widget_board.h"
 #include "widget/desktop_widget_row.h"
+#include "widget/desktop_widget_symbol.h"
 
 #include <QDialog>
 #include <QHash>
@@ -42,10 +47,12 @@
 #include <optional>
 
 class DesktopWidgetConfirmation;
+class DesktopWidgetRowList;
 class DesktopWidgetStatusLine;
 class DesktopWidgetSyncLabel;
 class NativeInteractivePlainButtonStyle;
 class QHBoxLayout;
+class NativeFittedLabel;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -83,10 +90,9 @@ private:
         QPointer<QLabel> emptyText; // "暂无" beside the title, or "暂无事项" under it
         NativeInteractivePlainButtonStyle *add = nullptr;
         NativeInteractivePlainButtonStyle *mode = nullptr;
-        QWidget *list = nullptr;
-        QVBoxLayout *listLayout = nullptr;
-        QHash<QString, DesktopWidgetRow *> rows; // by item id
-        QList<DesktopWidgetRow *> order;          // as shown
+        DesktopWidgetRowList *list = nullptr;     // the rows, then the entries and the add line
+        bool deleteMode = false;                  // as the list measured its rows
+        QList<QPointer<QWidget>> entryFields;     // the section's entries, in order
         QPointer<QWidget> newItemField;
         QString currentID;
         int currentIndex = 0;
@@ -97,10 +103,12 @@ private:
     QWidget *buildHeader();
     void updateHeader();
     QWidget *buildSection(DesktopWidgetBoard::Section section);
-    void updateSection(DesktopWidgetBoard::Section section);
+    void updateSection(DesktopWidgetBoard::Section section, const QList<OrvTask> &rows);
     NativeInteractivePlainButtonStyle *widgetButton(std::function<void()> action);
-    static void setWidgetButton(NativeInteractivePlainButtonStyle *button, const QString &title, const QString &icon,
-                                const QColor &color = QColor());
+    void setWidgetButton(NativeInteractivePlainButtonStyle *button, const QString &title, const QString &icon,
+                         const QColor &color = QColor());
+    // The palette or the pixel ratio changed: every symbol is drawn again.
+    void redrawSymbols();
     void updateSyncButton();
     // Tab follows the order shown, whatever order the widgets were made in.
     void fixTabOrder();
@@ -109,10 +117,17 @@ private:
     void updateRows(DesktopWidgetBoard::Section section, const QList<OrvTask> &tasks);
     DesktopWidgetRow *makeRow(const OrvTask &task, DesktopWidgetBoard::Section section);
     void fillRow(DesktopWidgetRow *row, DesktopWidgetBoard::Section section);
+    QFont titleFont(const OrvTask &task, DesktopWidgetBoard::Section section) const;
+    // The height of an item's row at a width, as fillRow makes it, without making it.
+    int rowHeight(const OrvTask &task, DesktopWidgetBoard::Section section, int width) const;
+    // Makes the rows that came near the part of the board in view.
+    void updateVisibleRows();
     // A button of a row that acts on the row's item as it is when pressed.
     NativeInteractivePlainButtonStyle *rowButton(DesktopWidgetRow *row, const QString &name,
                                                  std::function<void(DesktopWidgetBoard &, const OrvTask &)> act);
+    // The section's entries and its add line.
     void updateNewItemField(DesktopWidgetBoard::Section section);
+    void updateEntryFields(DesktopWidgetBoard::Section section);
     QWidget *draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id);
     void updateDraftField(QWidget *field);
     void replaceDraftText(const QUuid &id, const QString &text);
@@ -130,6 +145,9 @@ private:
     SectionWidgets &widgets(DesktopWidgetBoard::Section section);
     const SectionWidgets &widgets(DesktopWidgetBoard::Section section) const;
 
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     void showDraft(const QUuid &id);
     void present(QDialog *dialog);
     void syncDialogs();
@@ -139,7 +157,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
-    QLabel *m_greeting = nullptr;
+    NativeFittedLabel *m_greeting = nullptr; // one line, cut at its end with a long name
     QLabel *m_dateLine = nullptr;
     DesktopWidgetStatusLine *m_statusLine = nullptr;
     DesktopWidgetSyncLabel *m_syncLabel = nullptr;
@@ -158,6 +176,12 @@ private:
     std::optional<DesktopWidgetBoard::Section> m_editingAnniversaryFrom; // the editor came from a row's key
     // Counts the changes of the model's records that the board shows.
     qint64 m_modelVersion = 0;
+    // The sections' items, for that count and the board's day.
+    std::array<QList<OrvTask>, 4> m_rows;
+    qint64 m_rowsVersion = -1;
+    QDate m_rowsDay;
     QString m_layoutKey;
+    DesktopWidgetSymbol::Cache m_symbols;
+    qreal m_symbolRatio = 0; // the pixel ratio the symbols were drawn for
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
 };

@@ -3,14 +3,17 @@
 
 #include "widget/desktop_widget_board_view.h"
 
+#include "controls/native_fitted_label.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "widget/desktop_widget_board_style.h"
+#include "widget/desktop_widget_row_list.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,42 +84,36 @@ bool holdsFocus(const QWidget *widget)
 void DesktopWidgetBoardView::updateRows(Section section, const QList<OrvTask> &tasks)
 {
     SectionWidgets &s = widgets(section);
-    QHash<QString, DesktopWidgetRow *> kept;
-    QList<DesktopWidgetRow *> order;
-    for (const OrvTask &task : tasks) {
-        if (kept.contains(task.id))
-            continue;
-        DesktopWidgetRow *row = s.rows.take(task.id);
-        if (row)
-            row->setTask(task);
-        else
-            row = makeRow(task, section);
-        kept.insert(task.id, row);
-        order.append(row);
-        fillRow(row, section);
+    const QList<DesktopWidgetRow *> gone = s.list->setItems(tasks);
+    if (const bool deleteMode = m_board->isDeleteMode(section); deleteMode != s.deleteMode) {
+        s.deleteMode = deleteMode;
+        s.list->remeasure();
+    }
+    // Only the rows made are filled; the others are filled when they come near the part in view.
+    for (QWidget *shown : s.list->shownWidgets()) {
+        if (auto *row = qobject_cast<DesktopWidgetRow *>(shown))
+            fillRow(row, section);
+    }
+    // An item being edited shows its editor, wherever it is.
+    for (int index = 0; index < s.list->count(); ++index) {
+        if (m_board->draft(DesktopWidgetBoard::rowSlot(section, s.list->itemAt(index))))
+            s.list->rowAt(index);
     }
 
     // The same item stays current; when it went, the one now in its place.
-    DesktopWidgetRow *current = kept.value(s.currentID);
-    if (!current && !order.isEmpty())
-        current = order.at(std::clamp(s.currentIndex, 0, int(order.size()) - 1));
-    const QList<DesktopWidgetRow *> gone = s.rows.values();
-    s.rows = kept;
-    s.order = order;
+    DesktopWidgetRow *current = s.list->row(s.currentID);
+    if (!current && s.list->count() > 0)
+        current = s.list->rowAt(std::clamp(s.currentIndex, 0, s.list->count() - 1));
     setCurrentRow(section, current);
 
-    while (QLayoutItem *item = s.listLayout->takeAt(0))
-        delete item;
-    // Shown at once (a layout would show new widgets only later): the keyboard may go to them now.
-    for (DesktopWidgetRow *row : std::as_const(order)) {
-        s.listLayout->addWidget(row);
-        row->show();
-    }
     updateNewItemField(section);
-    if (s.newItemField) {
-        s.listLayout->addWidget(s.newItemField);
-        s.newItemField->show();
-    }
+    QList<QWidget *> fields;
+    for (const QPointer<QWidget> &field : std::as_const(s.entryFields))
+        fields.append(field);
+    if (s.newItemField)
+        fields.append(s.newItemField);
+    s.list->setFields(fields);
+    s.list->updateVisibleRows();
 
     for (DesktopWidgetRow *row : gone) {
         // The keyboard moves on before the row goes, rather than wherever Qt would send it.
@@ -134,8 +131,7 @@ void DesktopWidgetBoardView::updateRows(Section section, const QList<OrvTask> &t
 
 DesktopWidgetRow *DesktopWidgetBoardView::makeRow(const OrvTask &task, Section section)
 {
-    SectionWidgets &s = widgets(section);
-    auto *row = new DesktopWidgetRow(task, s.list);
+    auto *row = new DesktopWidgetRow(task, widgets(section).list);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
@@ -207,10 +203,7 @@ void DesktopWidgetBoardView::fillRow(DesktopWidgetRow *row, Section section)
             layout->insertWidget(1, label, 1, Qt::AlignTop);
         }
         label->setText(task.title);
-        const bool daily = DesktopWidgetBoard::scope(section).value() == PlanScope::daily;
-        QFont font = pixelFont(this->font(), 12, daily && !task.done ? QFont::Medium : QFont::Normal);
-        font.setStrikeOut(task.done);
-        label->setFont(font);
+        label->setFont(titleFont(task, section));
         setTextColour(label, white(task.done ? 0.58 : 0.91));
         label->setToolTip(task.isGeneratedAnniversary() ? u"双击编辑纪念日"_s : u"双击编辑事项"_s);
     }
@@ -227,6 +220,23 @@ void DesktopWidgetBoardView::fillRow(DesktopWidgetRow *row, Section section)
     } else {
         delete remove;
     }
+}
+
+QFont DesktopWidgetBoardView::titleFont(const OrvTask &task, Section section) const
+{
+    const bool daily = DesktopWidgetBoard::scope(section).value() == PlanScope::daily;
+    QFont font = pixelFont(this->font(), 12, daily && !task.done ? QFont::Medium : QFont::Normal);
+    font.setStrikeOut(task.done);
+    return font;
+}
+
+int DesktopWidgetBoardView::rowHeight(const OrvTask &task, Section section, int width) const
+{
+    // As fillRow lays the row out: the toggle (22 by 20) and, 7 apart, the title wrapped in the
+    // rest of the width, less the delete button in delete mode; as the title's label wraps it.
+    const int buttons = m_board && m_board->isDeleteMode(section) ? 2 : 1;
+    const int titleWidth = std::max(1, width - buttons * (22 + 7));
+    return std::max(20, NativeFittedLabel::wrappedHeight(task.title, titleFont(task, section), titleWidth));
 }
 
 NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::rowButton(
@@ -246,6 +256,7 @@ NativeInteractivePlainButtonStyle *DesktopWidgetBoardView::rowButton(
 
 void DesktopWidgetBoardView::updateNewItemField(Section section)
 {
+    updateEntryFields(section);
     SectionWidgets &s = widgets(section);
     const DesktopWidgetBoard::DraftSlot slot = m_board->newItemSlot(section);
     const std::optional<DesktopWidgetBoard::Draft> draft = m_board->draft(slot);
@@ -263,6 +274,36 @@ void DesktopWidgetBoardView::updateNewItemField(Section section)
         s.newItemField->setContentsMargins(29, 0, 0, 0);
     }
     updateDraftField(s.newItemField);
+}
+
+void DesktopWidgetBoardView::updateEntryFields(Section section)
+{
+    SectionWidgets &s = widgets(section);
+    QHash<QUuid, QWidget *> standing;
+    for (const QPointer<QWidget> &field : std::as_const(s.entryFields)) {
+        if (field)
+            standing.insert(field->property("draftID").toUuid(), field);
+    }
+    QList<QPointer<QWidget>> fields;
+    for (const auto &[slot, draft] : m_board->entries(section)) {
+        QWidget *field = standing.take(draft.id);
+        if (!field) {
+            field = draftField(slot, draft.id);
+            field->setContentsMargins(29, 0, 0, 0); // in line with the titles, as the add line
+        }
+        updateDraftField(field);
+        fields.append(field);
+    }
+    s.entryFields = fields;
+    // Saved or cancelled: the keyboard an entry had goes to the add line, or to the add button.
+    for (QWidget *gone : std::as_const(standing)) {
+        removeDraftField(gone, [this, section] {
+            if (QLineEdit *line = fieldEdit(widgets(section).newItemField))
+                line->setFocus(Qt::OtherFocusReason);
+            else
+                widgets(section).add->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot &slot, const QUuid &id)
@@ -300,8 +341,9 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
     if (!slot.taskID) {
         const Section section = slot.section;
         up = [this, section] {
-            if (!widgets(section).order.isEmpty())
-                focusRow(section, widgets(section).order.constLast());
+            DesktopWidgetRowList *list = widgets(section).list;
+            if (DesktopWidgetRow *last = list->rowAt(list->count() - 1))
+                focusRow(section, last);
         };
     }
     edit->installEventFilter(new EditorFocus(m_board, id, std::move(up), edit));
@@ -325,7 +367,10 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
         setWidgetButton(cancel, u"取消编辑"_s, u"xmark"_s);
         layout->addWidget(cancel);
     }
-    if (!m_appeared.contains(id)) {
+    if (slot.entry) {
+        // An entry comes from the add line, which keeps the keyboard.
+        m_appeared.insert(id);
+    } else if (!m_appeared.contains(id)) {
         // An editor takes the focus once, when it first shows.
         m_appeared.insert(id);
         QTimer::singleShot(0, this, [this, id] {
@@ -345,10 +390,21 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
 void DesktopWidgetBoardView::updateDraftField(QWidget *field)
 {
     // While a change runs the editor goes on taking text (the board keeps what is typed on), and
-    // only its buttons wait.
-    const bool saving = m_board->isSaving();
+    // only its buttons wait. An entry whose Return is still to be saved shows its text as it will
+    // be sent; one that was not saved is the user's to change, save again or cancel.
+    const QUuid id = field->property("draftID").toUuid();
+    const DesktopWidgetBoard::DraftSlot slot = m_editorSlots.value(id);
+    const bool pending = slot.entry && m_board->isPending(slot);
     for (auto *button : field->findChildren<NativeInteractivePlainButtonStyle *>())
-        button->setEnabled(!saving);
+        button->setEnabled(!m_board->isSaving() && !pending);
+    if (!slot.entry)
+        return;
+    QLineEdit *edit = fieldEdit(field);
+    edit->setReadOnly(pending);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, white(pending ? 0.58 : 0.91));
+    edit->setPalette(palette);
+    edit->setAccessibleDescription(pending ? QString() : DesktopWidgetBoard::unsavedStatus);
 }
 
 void DesktopWidgetBoardView::replaceDraftText(const QUuid &id, const QString &text)
@@ -380,10 +436,12 @@ void DesktopWidgetBoardView::removeDraftField(QWidget *field, const std::functio
 void DesktopWidgetBoardView::setCurrentRow(Section section, DesktopWidgetRow *row)
 {
     SectionWidgets &s = widgets(section);
-    for (DesktopWidgetRow *each : std::as_const(s.order))
-        each->setCurrent(each == row);
+    for (QWidget *shown : s.list->shownWidgets()) {
+        if (auto *each = qobject_cast<DesktopWidgetRow *>(shown))
+            each->setCurrent(each == row);
+    }
     s.currentID = row ? row->task().id : QString();
-    s.currentIndex = row ? int(s.order.indexOf(row)) : 0;
+    s.currentIndex = row ? std::max(0, s.list->indexOf(s.currentID)) : 0;
 }
 
 void DesktopWidgetBoardView::focusRow(Section section, DesktopWidgetRow *row)
@@ -397,32 +455,34 @@ void DesktopWidgetBoardView::rowAction(Section section, DesktopWidgetRow *row, D
 {
     using Action = DesktopWidgetRow::Action;
     SectionWidgets &s = widgets(section);
-    const qsizetype index = s.order.indexOf(row);
+    const int index = s.list->indexOf(row->task().id);
     if (index < 0)
         return;
+    const int count = s.list->count();
     const OrvTask task = row->task();
     switch (action) {
     case Action::previous:
     case Action::next:
     case Action::first:
     case Action::last: {
-        if (action == Action::next && index == s.order.size() - 1) {
-            // Past the last row: the section's new-item editor, when one is open.
-            if (QLineEdit *edit = fieldEdit(s.newItemField)) {
+        if (action == Action::next && index == count - 1) {
+            // Past the last row: the section's first entry or its add line, when one is open.
+            QWidget *below = s.entryFields.isEmpty() ? s.newItemField.data() : s.entryFields.constFirst().data();
+            if (QLineEdit *edit = fieldEdit(below)) {
                 edit->setFocus(Qt::OtherFocusReason);
                 m_scroll->ensureWidgetVisible(edit);
             }
             return;
         }
-        qsizetype target = index;
+        int target = index;
         if (action == Action::previous)
-            target = std::max<qsizetype>(index - 1, 0);
+            target = std::max(index - 1, 0);
         else if (action == Action::next)
             target = index + 1;
         else
-            target = action == Action::first ? 0 : s.order.size() - 1;
+            target = action == Action::first ? 0 : count - 1;
         if (target != index)
-            focusRow(section, s.order.at(target));
+            focusRow(section, s.list->rowAt(target));
         return;
     }
     case Action::toggle:
@@ -507,12 +567,12 @@ void DesktopWidgetBoardView::returnFocusToSection(Section section)
 DesktopWidgetRow *DesktopWidgetBoardView::currentRow(Section section) const
 {
     const SectionWidgets &s = widgets(section);
-    return s.rows.value(s.currentID);
+    return s.list->row(s.currentID);
 }
 
 QWidget *DesktopWidgetBoardView::rowWidget(Section section, const QString &taskID) const
 {
-    return widgets(section).rows.value(taskID);
+    return widgets(section).list->row(taskID);
 }
 
 QLineEdit *DesktopWidgetBoardView::editor(const QUuid &id) const

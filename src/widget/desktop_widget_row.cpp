@@ -166,7 +166,7 @@ void DesktopWidgetRow::requestMenu(const QPoint &globalPosition, bool byKeyboard
     Q_EMIT menuRequested(globalPosition, byKeyboard);
 }
 
-DesktopWidgetRowTitle::DesktopWidgetRowTitle(QWidget *parent) : QLabel(parent)
+DesktopWidgetRowTitle::DesktopWidgetRowTitle(QWidget *parent) : NativeFittedLabel(QString(), Fit::wrap, parent)
 {
     installRowAccessibility();
 }
@@ -177,7 +177,7 @@ void DesktopWidgetRowTitle::mouseDoubleClickEvent(QMouseEvent *event)
         edit();
         return;
     }
-    QLabel::mouseDoubleClickEvent(event);
+    NativeFittedLabel::mouseDoubleClickEvent(event);
 }
 
 void DesktopWidgetRowTitle::contextMenuEvent(QContextMenuEvent *event)

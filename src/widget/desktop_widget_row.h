@@ -11,6 +11,7 @@
 // whether it is done; assistive technology reads it as a list item and may give the keyboard to any
 // row, which then becomes its section's current row.
 
+#include "controls/native_fitted_label.h"
 #include "model/orv_records.h"
 
 #include <QLabel>
@@ -56,7 +57,7 @@ private:
 // A row's title. A double click, and the accessible action "编辑", run its edit action; its context
 // menu is the row's. Its hover help ("双击编辑事项") speaks of the pointer: assistive technology
 // hears no description, and is offered the action instead.
-class DesktopWidgetRowTitle final : public QLabel
+class DesktopWidgetRowTitle final : public NativeFittedLabel
 {
     Q_OBJECT
 public:

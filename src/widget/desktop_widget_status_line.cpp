@@ -19,7 +19,9 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name)
+        // The hover help is the status itself, as markup that lets a long one wrap; assistive
+        // technology hears the text.
+        if (kind == QAccessible::Name || kind == QAccessible::Description)
             return static_cast<const QLabel *>(widget())->text();
         return QAccessibleWidget::text(kind);
     }

@@ -89,3 +89,13 @@ QPixmap DesktopWidgetSymbol::pixmap(const QString &name, int size, const QColor 
     p.end();
     return pixmap;
 }
+
+QIcon DesktopWidgetSymbol::Cache::icon(const QString &name, int size, const QColor &color, qreal devicePixelRatio)
+{
+    const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|')
+        + QString::number(color.rgba(), 16) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    auto found = m_icons.constFind(key);
+    if (found == m_icons.constEnd())
+        found = m_icons.insert(key, QIcon(pixmap(name, size, color, devicePixelRatio)));
+    return *found;
+}

@@ -59,5 +59,11 @@ void DesktopWidgetSyncLabel::refresh()
     }
     setText(u"已同步 "_s + shownText(last, m_today()));
     setToolTip(helpText(*last).toHtmlEscaped());
-    setVisible(true);
+    setVisible(!m_statusShown);
+}
+
+void DesktopWidgetSyncLabel::setStatusShown(bool shown)
+{
+    m_statusShown = shown;
+    refresh();
 }

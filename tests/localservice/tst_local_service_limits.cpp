@@ -3,6 +3,7 @@
 // sent as the app sends it, is stored.
 
 #include "local_service_test_base.h"
+#include "model/orv_api.h"
 #include "model/text_limits.h"
 #include "test_support.h"
 #include "text_edges.h"
@@ -50,9 +51,9 @@ bool sameUnit(TextLimits::Unit app, ServiceLimit::Unit service)
 }
 
 // A text of `count` single characters.
-QString repeated(const orvtest::OneCharacter &one, qsizetype count)
+QString repeated(const orvtest::CharacterRun &one, qsizetype count)
 {
-    return one.text.repeated(count);
+    return one.repeatedTo(count);
 }
 
 } // namespace
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void boundsAtTheEndpoints();
     void storesWhatTheAppSendsAtItsBounds_data();
     void storesWhatTheAppSendsAtItsBounds();
+    void sendsNoBodyTheServiceCannotRead_data();
+    void sendsNoBodyTheServiceCannotRead();
 
 private:
     // One endpoint that stores a text under a limit of the service: sends it with a fresh token and
@@ -212,7 +215,7 @@ void TestLocalServiceLimits::boundsAtTheEndpoints_data()
     for (int index = 0; index < endpoints().size(); ++index) {
         const Endpoint &endpoint = endpoints().at(index);
         const ServiceLimit &limit = endpoint.limit;
-        for (const orvtest::OneCharacter &one : orvtest::singleCharacters()) {
+        for (const orvtest::CharacterRun &one : orvtest::characterRuns()) {
             if (limit.unit == ServiceLimit::Unit::scalars && !one.oneScalar)
                 continue;
             const QString name = QString::fromUtf8(one.name);
@@ -264,7 +267,7 @@ void TestLocalServiceLimits::storesWhatTheAppSendsAtItsBounds_data()
     };
     for (const TextLimits::NamedLimit &named : TextLimits::all) {
         const TextLimits::TextLimit &limit = named.limit;
-        for (const orvtest::OneCharacter &one : orvtest::singleCharacters()) {
+        for (const orvtest::CharacterRun &one : orvtest::characterRuns()) {
             if (limit.unit == TextLimits::Unit::scalars && !one.oneScalar)
                 continue;
             const QString name = QString::fromUtf8(one.name);
@@ -352,6 +355,108 @@ void TestLocalServiceLimits::storesWhatTheAppSendsAtItsBounds()
     posts.removeIf([](const LocalService::Request &request) { return request.method != "POST"; });
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.first().json().value(field).toString(), sent);
+}
+
+void TestLocalServiceLimits::sendsNoBodyTheServiceCannotRead_data()
+{
+    QTest::addColumn<QByteArray>("limit");
+    QTest::addColumn<qint64>("overCap");
+    for (const char *limit : {"taskTitle", "dailySummary", "categoryName", "anniversaryName"}) {
+        QTest::newRow((QByteArray(limit) + ": at the cap").constData()) << QByteArray(limit) << qint64(0);
+        QTest::newRow((QByteArray(limit) + ": one byte over").constData()) << QByteArray(limit) << qint64(1);
+    }
+}
+
+// A text within its limit of characters can still be too large for a request: each character may
+// carry any number of combining marks. A body the service would refuse for its size is never sent
+// (the model says so, and the caller keeps the text); one at the service's cap is read and stored.
+void TestLocalServiceLimits::sendsNoBodyTheServiceCannotRead()
+{
+    QFETCH(QByteArray, limit);
+    QFETCH(qint64, overCap);
+    QCOMPARE(OrvAPI::maxRequestBytes, LocalService::requestByteLimit);
+
+    orvtest::ServiceFixture f(orvtest::quickTiming());
+    LocalService::Account &alice = *f.service.findAccount(f.account);
+    f.signIn();
+    const auto named = std::find_if(TextLimits::all.cbegin(), TextLimits::all.cend(),
+                                    [&](const TextLimits::NamedLimit &each) { return limit == each.name; });
+    QVERIFY(named != TextLimits::all.cend());
+    const qsizetype characters = *named->limit.maximum;
+
+    QString path;
+    std::function<QCoro::Task<bool>(const QString &)> send;
+    std::function<QString()> stored;
+    if (limit == "taskTitle") {
+        path = u"v1/tasks"_s;
+        send = [&](const QString &text) { return f.model->add(text, day, PlanScope::daily); };
+        stored = [&] { return alice.tasks.value(alice.tasks.size() - 1).value("title").toString(); };
+    } else if (limit == "dailySummary") {
+        path = u"v1/schedule/summary"_s;
+        send = [&](const QString &text) {
+            const qint64 version = alice.summaries.isEmpty() ? 0 : LocalServiceSupport::versionOf(alice.summaries.first());
+            return f.model->changeRecord(OrvModel::RecordKind::summary,
+                                         {{"id", day}, {"text", text}, {"version", version}});
+        };
+        stored = [&] { return alice.summaries.value(0).value("text").toString(); };
+    } else if (limit == "categoryName") {
+        path = u"v1/schedule/calendar"_s;
+        send = [&](const QString &text) {
+            return f.model->changeRecord(OrvModel::RecordKind::calendar,
+                                         {{"name", text}, {"color", "#0071e3"}, {"version", 0}});
+        };
+        stored = [&] { return alice.calendars.value(alice.calendars.size() - 1).value("name").toString(); };
+    } else {
+        path = u"v1/schedule/anniversary"_s;
+        send = [&](const QString &text) {
+            return f.model->changeRecord(OrvModel::RecordKind::anniversary, anniversaryFields(text));
+        };
+        stored = [&] { return alice.anniversaries.value(alice.anniversaries.size() - 1).value("name").toString(); };
+    }
+
+    const auto posts = [&] {
+        QList<LocalService::Request> sent = orvtest::requestsTo(f.service, path);
+        sent.removeIf([](const LocalService::Request &request) { return request.method != "POST"; });
+        return sent;
+    };
+    // What the body holds besides the text, read at the service from a first, small request.
+    const QString probe(characters, u'a');
+    QVERIFY(orvtest::await(send(probe)));
+    const QList<LocalService::Request> probes = posts();
+    QCOMPARE(probes.size(), 1);
+    const qint64 around = probes.first().body.size() - probe.toUtf8().size();
+
+    // `characters` letters carrying two-byte marks (and one three-byte mark where the byte count
+    // is odd), spread evenly, so that the body is exactly the cap plus `overCap` bytes.
+    qint64 marksBytes = OrvAPI::maxRequestBytes + overCap - around - characters;
+    QString text;
+    const bool odd = marksBytes % 2 != 0;
+    if (odd)
+        marksBytes -= 3;
+    const qint64 marks = marksBytes / 2;
+    for (qsizetype i = 0; i < characters; ++i) {
+        text += u'a';
+        if (i == 0 && odd)
+            text += QChar(0x20d0);
+        text += QString(marks / characters + (i < marks % characters ? 1 : 0), QChar(0x0301));
+    }
+    QVERIFY(TextLimits::fits(named->limit, text));
+    QCOMPARE(text.toUtf8().size() + around, OrvAPI::maxRequestBytes + overCap);
+
+    f.model->setMessage(std::nullopt);
+    const bool done = orvtest::await(send(text));
+    if (overCap == 0) {
+        QVERIFY2(done, qPrintable(f.model->message().value_or(QString())));
+        QCOMPARE(posts().size(), 2);
+        QCOMPARE(posts().last().body.size(), OrvAPI::maxRequestBytes);
+        QCOMPARE(stored(), text);
+        return;
+    }
+    QVERIFY(!done);
+    QCOMPARE(f.model->message(), std::optional(RequestTooLargeError::userText()));
+    // Nothing of it reached the service, which still holds the first text.
+    QCOMPARE(posts().size(), 1);
+    QCOMPARE(stored(), probe);
 }
 
 QTEST_MAIN(TestLocalServiceLimits)

@@ -78,26 +78,26 @@ void TestTextLimits::bounds_data()
         const TextLimits::NamedLimit &named = TextLimits::all.at(index);
         const TextLimits::TextLimit &limit = named.limit;
         const bool trims = limit.trim == TextLimits::Trim::whiteSpace;
-        for (const orvtest::OneCharacter &one : orvtest::singleCharacters()) {
+        for (const orvtest::CharacterRun &one : orvtest::characterRuns()) {
             if (limit.unit == Unit::scalars && !one.oneScalar)
                 continue;
             const QString name = QString::fromUtf8(one.name);
             if (const std::optional<qsizetype> maximum = limit.maximum) {
-                *row(named, u"%1 × %2"_s.arg(*maximum).arg(name)) << index << one.text.repeated(*maximum) << false
+                *row(named, u"%1 × %2"_s.arg(*maximum).arg(name)) << index << one.repeatedTo(*maximum) << false
                                                                    << false;
                 *row(named, u"%1 × %2"_s.arg(*maximum + 1).arg(name))
-                    << index << one.text.repeated(*maximum + 1) << true << false;
+                    << index << one.repeatedTo(*maximum + 1) << true << false;
                 // Trimmed limits leave out the white space at the ends; the others count it.
                 *row(named, u"%1 × %2 between white space"_s.arg(*maximum).arg(name))
-                    << index << u" \u3000\n"_s + one.text.repeated(*maximum) + u"\r\n"_s << !trims << false;
+                    << index << u" \u3000\n"_s + one.repeatedTo(*maximum) + u"\r\n"_s << !trims << false;
             } else {
-                *row(named, u"10000 × %1"_s.arg(name)) << index << one.text.repeated(10000) << false << false;
+                *row(named, u"10000 × %1"_s.arg(name)) << index << one.repeatedTo(10000) << false << false;
             }
             if (limit.minimum > 0) {
                 *row(named, u"%1 × %2"_s.arg(limit.minimum).arg(name))
-                    << index << one.text.repeated(limit.minimum) << false << false;
+                    << index << one.repeatedTo(limit.minimum) << false << false;
                 *row(named, u"%1 × %2"_s.arg(limit.minimum - 1).arg(name))
-                    << index << one.text.repeated(limit.minimum - 1) << false << true;
+                    << index << one.repeatedTo(limit.minimum - 1) << false << true;
             }
         }
         // Characters of several scalars tell the two units apart.

@@ -144,13 +144,15 @@ void TestUpcomingAnniversaries::rowLinesStackWhenNarrow()
     const int narrow = row.heightForWidth(120);
     QVERIFY2(narrow > wide, qPrintable(u"%1 vs %2"_s.arg(narrow).arg(wide)));
 
-    // Stacked texts keep their natural width: nothing is cut.
+    // A stacked name too long for the row wraps within it, on as many lines as it needs.
     row.resize(120, narrow);
     row.show();
     QVERIFY(QTest::qWaitForWindowExposed(&row, orvtest::patienceMs));
     auto *title = row.findChild<QLabel *>(u"anniversaryTitle"_s);
     auto *entered = row.findChild<QLabel *>(u"anniversaryDateLabel"_s);
-    QCOMPARE(title->width(), title->sizeHint().width());
+    QVERIFY(title->geometry().right() < row.width());
+    QVERIFY(title->height() >= title->heightForWidth(title->width()));
+    QVERIFY(title->height() > title->fontMetrics().height());
     QVERIFY(entered->geometry().top() >= title->geometry().bottom());
     // The stacked pair is given the height it asked for, so its lower text is not cut off.
     QVERIFY(entered->parentWidget()->rect().contains(entered->geometry()));

@@ -2,7 +2,7 @@
 
 // Texts at the edges of counting what users type, shared by the tests of the app's count and of
 // the local service's: each with its user-perceived characters and its Unicode scalars. And the
-// single characters that bound texts are made of, the heaviest ones included.
+// characters that bound texts are made of, the heaviest ones included.
 
 #include <QList>
 #include <QString>
@@ -42,29 +42,44 @@ inline QList<TextEdge> textEdges()
         {"two LF", u"\n\n"_s, 2, 2},
         {"white space", u" \u3000\t"_s, 3, 3},
         {"mixed", u"a👍🏽汉e\u0301🇨🇳"_s, 5, 8},
+        // A flag after an emoji sequence joined by ZWJ starts a character of its own: the pair of
+        // regional indicators is not split by what came before it.
+        {"ZWJ sequence before a flag", u"👩🏽\u200d💻🇨🇳"_s, 2, 6},
+        {"family before a flag", u"👨\u200d👩\u200d👧🇨🇳"_s, 2, 7},
+        {"ZWJ sequence before two flags", u"❤\ufe0f\u200d🔥🇨🇳🇯🇵"_s, 3, 8},
+        {"flags around a ZWJ sequence", u"🇨🇳👩🏽\u200d💻🇯🇵"_s, 3, 8},
+        {"ZWJ sequence with a variation selector before a flag", u"🏳\ufe0f\u200d🌈🇯🇵"_s, 2, 6},
         {"lone surrogate", QString(QChar(0xd83d)), 1, 1},
     };
 }
 
-struct OneCharacter
+// A run of user-perceived characters; repeated, it makes texts of a given length.
+struct CharacterRun
 {
     const char *name;
     QString text;
-    bool oneScalar; // also a single Unicode scalar
+    qsizetype characters; // in `text`
+    bool oneScalar;       // each of its characters is a single Unicode scalar
+
+    // A text of exactly `count` characters: copies of the run, then as many "a" as are left over.
+    QString repeatedTo(qsizetype count) const
+    {
+        return text.repeated(count / characters) + QString(count % characters, QLatin1Char('a'));
+    }
 };
 
-// Texts of exactly one user-perceived character; repeated, they make texts of a given length.
-inline QList<OneCharacter> singleCharacters()
+inline QList<CharacterRun> characterRuns()
 {
     using namespace Qt::StringLiterals;
     return {
-        {"a", u"a"_s, true},
-        {"字", u"字"_s, true},
-        {"😀", u"😀"_s, true},
-        {"👍🏽", u"👍🏽"_s, false},
-        {"family", u"👨\u200d👩\u200d👧\u200d👦"_s, false},
-        {"🇨🇳", u"🇨🇳"_s, false},
-        {"e + U+0301", u"e\u0301"_s, false},
+        {"a", u"a"_s, 1, true},
+        {"字", u"字"_s, 1, true},
+        {"😀", u"😀"_s, 1, true},
+        {"👍🏽", u"👍🏽"_s, 1, false},
+        {"family", u"👨\u200d👩\u200d👧\u200d👦"_s, 1, false},
+        {"🇨🇳", u"🇨🇳"_s, 1, false},
+        {"e + U+0301", u"e\u0301"_s, 1, false},
+        {"ZWJ sequence and flag", u"👩🏽\u200d💻🇨🇳"_s, 2, false},
     };
 }
 

@@ -5,11 +5,16 @@
 #include "board_test_fixture.h"
 #include "model/orv_model.h"
 #include "widget/desktop_widget_board_view.h"
+#include "widget/desktop_widget_row.h"
 #include "widget/desktop_widget_status_line.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,7 +57,9 @@ private Q_SLOTS:
 
         // As shown.
         DesktopWidgetBoardView view(board.release());
-        view.refreshNow();
+        view.resize(350, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
         QWidget *todaySection = view.sectionWidget(Section::today);
         QVERIFY(todaySection);
         QCOMPARE(labelText(todaySection, "sectionTitle"), u"今日安排"_s);
@@ -70,6 +77,100 @@ private Q_SLOTS:
                  u"添加本周计划"_s);
         QCOMPARE(labelText(&view, "dateLine"), u"2026年3月31日星期二"_s);
         QVERIFY(!view.sectionWidget(Section::month)->findChild<QLabel *>("emptyText"));
+    }
+
+    // A month of 300 items: rows are made as they come near the part in view, each at the height
+    // it was measured at (the board is as long before as after), and the keyboard reaches them all
+    // in the order shown.
+    void rowsAreMadeAsTheyComeIntoView()
+    {
+        BoardFixture f;
+        for (int i = 0; i < 300; ++i) {
+            QString title = u"月计划 %1"_s.arg(i);
+            if (i % 7 == 3)
+                title = u"一个很长很长的标题，"_s.repeated(6) + QString::number(i);
+            else if (i % 11 == 5)
+                title = u"Review the quarterly planning notes with everyone before Friday, item %1"_s.arg(i);
+            else if (i % 13 == 9) // one word longer than a line: the label breaks inside it
+                title = u"x"_s.repeated(120) + QString::number(i);
+            f.alice->tasks.append(task(u"m%1"_s.arg(i), "2026-03-01", title, "month", i % 4 == 0));
+        }
+        f.alice->tasks.append(task("w1", "2026-03-30", "周计划", "week"));
+        f.signIn();
+        DesktopWidgetBoardView view(f.makeBoard().release());
+        view.resize(350, 500);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view, orvtest::patienceMs));
+        auto *scroll = view.findChild<QScrollArea *>(u"boardScroll"_s);
+        QWidget *month = view.sectionWidget(Section::month);
+        auto made = [month] { return int(month->findChildren<DesktopWidgetRow *>().size()); };
+        QTRY_VERIFY_WITH_TIMEOUT(view.rowWidget(Section::month, "m0"), orvtest::patienceMs);
+        QVERIFY2(made() < 100, qPrintable(QString::number(made())));
+        const int length = scroll->widget()->height();
+
+        // End on the first row: the last takes the keyboard, in view; Tab goes on to the week.
+        QWidget *first = view.rowWidget(Section::month, "m0");
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), first, orvtest::patienceMs);
+        QTest::keyClick(first, Qt::Key_End);
+        QWidget *last = view.rowWidget(Section::month, "m299");
+        QVERIFY(last);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), last, orvtest::patienceMs);
+        const QRect shown(last->mapTo(scroll->viewport(), QPoint()), last->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+        QTest::keyClick(last, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(),
+                 view.sectionWidget(Section::week)->findChild<QWidget *>(u"addButton"_s));
+
+        // Scrolled through a page at a time: every row made where it was measured to be.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        for (int value = 0; value <= bar->maximum(); value += bar->pageStep())
+            bar->setValue(value);
+        QTRY_COMPARE_WITH_TIMEOUT(made(), 300, orvtest::patienceMs);
+        QCOMPARE(scroll->widget()->height(), length);
+        int next = 0;
+        for (int i = 0; i < 300; ++i) {
+            QWidget *row = view.rowWidget(Section::month, u"m%1"_s.arg(i));
+            QCOMPARE(row->y(), next);
+            QCOMPARE(row->height(), row->heightForWidth(row->width()));
+            next = row->y() + row->height() + 4;
+        }
+    }
+
+    // Each symbol is drawn once per colour: the toggles of open items without a category share
+    // one icon, and a palette change draws it again, once for all of them.
+    void symbolsAreDrawnOnce()
+    {
+        BoardFixture f;
+        QStringList ids;
+        for (int i = 0; i < 5; ++i) {
+            ids.append(u"d%1"_s.arg(i));
+            f.alice->tasks.append(task(ids.constLast(), "2026-03-31", u"事项 %1"_s.arg(i), "daily"));
+        }
+        f.signIn();
+        DesktopWidgetBoardView view(f.makeBoard().release());
+        view.resize(350, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
+        auto icons = [&] {
+            QSet<qint64> keys;
+            for (const QString &id : std::as_const(ids)) {
+                if (QWidget *row = view.rowWidget(Section::today, id))
+                    keys.insert(row->findChild<QAbstractButton *>(u"toggle"_s)->icon().cacheKey());
+                else
+                    keys.insert(-1);
+            }
+            return keys;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!icons().contains(-1), orvtest::patienceMs);
+        QCOMPARE(icons().size(), 1);
+        const qint64 drawn = *icons().cbegin();
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, QColor(0x20, 0x30, 0x40));
+        view.setPalette(palette);
+        QCOMPARE(icons().size(), 1);
+        QVERIFY(*icons().cbegin() != drawn);
     }
 
     void dateFor_data()
@@ -285,8 +386,12 @@ private Q_SLOTS:
         view.refreshNow();
         QCOMPARE(announcedTexts().constLast(), u"服务出错"_s);
         QCOMPARE(accessible->text(QAccessible::Name), u"服务出错"_s);
-        // Saved: the line goes; the next status shows and is announced again.
-        orvtest::await(board->saveDraft(slot));
+        // Its description is the hover help's text, not the markup that wraps it.
+        QVERIFY(line->toolTip().contains(u"服务出错"_s));
+        QCOMPARE(accessible->text(QAccessible::Description), u"服务出错"_s);
+        // Saved (the item's own line, again): the status goes; the next one shows and is announced
+        // again.
+        orvtest::await(board->saveDraft(board->entries(Section::month).constFirst().first));
         view.refreshNow();
         QVERIFY(line->isHidden());
         QVERIFY(accessible->state().invisible);

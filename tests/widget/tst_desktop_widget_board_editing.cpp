@@ -191,7 +191,13 @@ private Q_SLOTS:
         f.fixture.service.scriptNext("POST", "v1/tasks", failureReply(500, u"服务出错"_s));
         f.model().desktopSyncClock()->clear();
         await(board->saveDraft(slot));
-        QCOMPARE(board->draft(slot)->text, u"明天"_s);
+        // The item keeps its text in its own line, apart from the emptied add line.
+        const DesktopWidgetBoard::SlotDrafts kept = board->entries(Section::tomorrow);
+        QCOMPARE(kept.size(), 1);
+        const DesktopWidgetBoard::DraftSlot entry = kept.constFirst().first;
+        QCOMPARE(board->draft(entry)->text, u"明天"_s);
+        QVERIFY(!board->isPending(entry));
+        QCOMPARE(board->draft(slot)->text, QString());
         QCOMPARE(board->status(), std::optional<QString>(u"服务出错"_s));
         QVERIFY(!board->isSaving());
         QVERIFY(!f.model().desktopSyncClock()->lastSuccess());
@@ -200,56 +206,97 @@ private Q_SLOTS:
         await(f.model().logOut());
         f.fixture.service.clearRequests();
         f.model().setMessage(std::nullopt);
-        await(board->saveDraft(slot));
+        await(board->saveDraft(entry));
         QCOMPARE(f.fixture.service.requests().size(), 0);
         QCOMPARE(board->status(), std::optional<QString>(u"未保存，请重试"_s));
-        QVERIFY(board->draft(slot));
+        QCOMPARE(board->draft(entry)->text, u"明天"_s);
     }
 
-    // What is typed into a line while its save runs stays there; a Return pressed meanwhile saves
-    // it once the running save went through, and is dropped when it failed.
-    void typingOnDuringASave()
+    // Each Return is its own item, whatever became of the ones before it: the add line gives its
+    // text up at once and takes what is typed on; a Return meanwhile is saved after the running
+    // save, also when that one fails, which keeps its own text apart.
+    void eachReturnIsItsOwnItem()
     {
         BoardFixture f;
         f.seedPlans();
         f.signIn();
         auto board = f.makeBoard();
+        LocalService &service = f.fixture.service;
         const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::today);
+        auto entryTexts = [&] {
+            QStringList texts;
+            for (const auto &[entry, draft] : board->entries(Section::today))
+                texts.append(draft.text);
+            return texts;
+        };
+        auto posted = [&] {
+            QStringList titles;
+            for (const LocalService::Request &request : requestsTo(service, "v1/tasks")) {
+                if (request.method == "POST")
+                    titles.append(request.json().value("title").toString());
+            }
+            return titles;
+        };
         board->addItem(Section::today);
+
+        // Both saved, one after the other.
         board->setDraftText(slot, u"第一件"_s);
-        f.fixture.service.scriptNext("POST", "v1/tasks", heldReply());
+        service.scriptNext("POST", "v1/tasks", heldReply());
         board->saveDraft(slot);
-        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
-        board->setDraftText(slot, u"第一件第二件"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, patienceMs);
+        QCOMPARE(board->draft(slot)->text, QString());
+        QCOMPARE(entryTexts(), QStringList{u"第一件"_s});
+        QVERIFY(board->isPending(board->entries(Section::today).constFirst().first));
+        board->setDraftText(slot, u"第二件"_s);
         board->saveDraft(slot);
-        f.fixture.service.releaseHeld();
-        QVERIFY(waitForRequests(f.fixture.service, "POST", "v1/tasks", 2));
-        QVERIFY(waitUntil([&] { return !board->isSaving(); }));
-        QStringList posted;
-        for (const LocalService::Request &request : requestsTo(f.fixture.service, "v1/tasks")) {
-            if (request.method == "POST")
-                posted.append(request.json().value("title").toString());
-        }
-        QCOMPARE(posted, (QStringList{u"第一件"_s, u"第二件"_s}));
+        QCOMPARE(board->draft(slot)->text, QString());
+        QCOMPARE(entryTexts(), (QStringList{u"第一件"_s, u"第二件"_s}));
+        service.releaseHeld();
+        QVERIFY(waitForRequests(service, "POST", "v1/tasks", 2));
+        QVERIFY(waitUntil([&] { return !board->isSaving() && entryTexts().isEmpty(); }));
+        QCOMPARE(posted(), (QStringList{u"第一件"_s, u"第二件"_s}));
         QCOMPARE(board->draft(slot)->text, QString());
 
-        // A failed save keeps the line's whole text and forgets the Return pressed meanwhile.
-        board->setDraftText(slot, u"第三件"_s);
+        // The first fails: the second is still saved on its own, the first keeps its text apart,
+        // and its own Return saves it again.
+        service.clearRequests();
+        board->setDraftText(slot, u"C1"_s);
         LocalService::Reply refused = failureReply(500, u"服务出错"_s);
         refused.hold = true;
-        f.fixture.service.scriptNext("POST", "v1/tasks", refused);
+        service.scriptNext("POST", "v1/tasks", refused);
         board->saveDraft(slot);
-        QTRY_COMPARE_WITH_TIMEOUT(f.fixture.service.heldCount(), 1, patienceMs);
-        board->setDraftText(slot, u"第三件第四件"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, patienceMs);
+        board->setDraftText(slot, u"C2"_s);
         board->saveDraft(slot);
-        f.fixture.service.releaseHeld();
+        board->setDraftText(slot, u"C3"_s);
+        service.releaseHeld();
+        QVERIFY(waitForRequests(service, "POST", "v1/tasks", 2));
         QVERIFY(waitUntil([&] { return !board->isSaving(); }));
         QVERIFY(waitUntilSettled(f.model()));
-        QCOMPARE(board->status(), std::optional<QString>(u"服务出错"_s));
-        QCOMPARE(countRequests(f.fixture.service, "POST", "v1/tasks"), 3);
-        QCOMPARE(board->draft(slot)->text, u"第三件第四件"_s);
+        QCOMPARE(posted(), (QStringList{u"C1"_s, u"C2"_s}));
+        QCOMPARE(entryTexts(), QStringList{u"C1"_s});
+        const DesktopWidgetBoard::DraftSlot failed = board->entries(Section::today).constFirst().first;
+        QVERIFY(!board->isPending(failed));
+        QCOMPARE(board->draft(slot)->text, u"C3"_s);
+        await(board->saveDraft(failed));
+        QCOMPARE(posted(), (QStringList{u"C1"_s, u"C2"_s, u"C1"_s}));
+        QVERIFY(entryTexts().isEmpty());
+        QVERIFY(!board->status());
+        await(board->saveDraft(slot));
+        QCOMPARE(posted().constLast(), u"C3"_s);
+        QStringList titles;
+        for (const OrvTask &task : board->rows(Section::today))
+            titles.append(task.title);
+        QCOMPARE(titles.filter(u"C"_s), (QStringList{u"C2"_s, u"C1"_s, u"C3"_s}));
+    }
 
-        // A rename typed on while it is saved stays open on the saved title.
+    // A rename typed on while it is saved stays open on the saved title.
+    void renameTypedOnDuringItsSave()
+    {
+        BoardFixture f;
+        f.seedPlans();
+        f.signIn();
+        auto board = f.makeBoard();
         const OrvTask item = rowOf(*board, Section::today, "d2");
         const DesktopWidgetBoard::DraftSlot row = DesktopWidgetBoard::rowSlot(Section::today, item);
         board->editTask(item, row);

@@ -103,6 +103,17 @@ protected:
     }
 };
 
+// The texts of a section's entry lines: its editors of new items other than the add line.
+QStringList entryLines(const QWidget *section, const QLineEdit *addLine)
+{
+    QStringList texts;
+    for (const QLineEdit *edit : section->findChildren<QLineEdit *>(u"draftField"_s)) {
+        if (edit != addLine && !edit->parentWidget()->parentWidget()->objectName().startsWith(u"row:"_s))
+            texts.append(edit->text());
+    }
+    return texts;
+}
+
 void compose(QWidget *editor, const QString &preedit, const QString &commit = {})
 {
     QInputMethodEvent event(preedit, {});
@@ -319,6 +330,9 @@ private Q_SLOTS:
         k.press(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(k.f.fixture.service.heldCount(), 1, patienceMs);
         k.type(u"Widget B"_s);
+        // The line holds only what was typed on; the item being saved shows in a line of its own.
+        QCOMPARE(line->text(), u"Widget B"_s);
+        QCOMPARE(entryLines(today, line), QStringList{u"Widget A"_s});
         k.f.fixture.service.releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), patienceMs);
         // The same line, with the keyboard, holding what followed the saved item.
@@ -363,6 +377,72 @@ private Q_SLOTS:
         for (const QString &title : {u"Widget A"_s, u"Widget B"_s, u"Widget C"_s, u"Widget D"_s})
             QVERIFY2(titles.contains(title), qPrintable(title));
         QVERIFY(!k.board->rows(Section::today).constLast().done);
+    }
+
+    // The sequence by keys: "C1", Return, "C2", Return while the first save is held, and
+    // the first fails. Each stays its own item: the second is saved, the first keeps its text in
+    // a line of its own (not read-only, announced as not saved) whose Return saves it; the add
+    // line keeps the keyboard and only what is typed into it.
+    void returnsStayApartWhenASaveFails()
+    {
+        KeyboardBoard k;
+        QVERIFY(QTest::qWaitForWindowActive(k.view.get(), orvtest::patienceMs));
+        LocalService &service = k.f.fixture.service;
+        QWidget *today = k.view->sectionWidget(Section::today);
+        QVERIFY(k.tabTo(today->findChild<QWidget *>(u"addButton"_s)));
+        k.press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(k.editorIn(today) && k.focus() == k.editorIn(today), patienceMs);
+        QPointer<QLineEdit> line = k.editorIn(today);
+        service.clearRequests();
+
+        LocalService::Reply refused = failureReply(500, u"服务出错"_s);
+        refused.hold = true;
+        service.scriptNext("POST", u"v1/tasks"_s, refused);
+        k.type(u"C1"_s);
+        k.press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(service.heldCount(), 1, patienceMs);
+        k.type(u"C2"_s);
+        QCOMPARE(line->text(), u"C2"_s);
+        k.press(Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(entryLines(today, line), (QStringList{u"C1"_s, u"C2"_s}), patienceMs);
+        service.releaseHeld();
+        QVERIFY(waitForRequests(service, "POST", u"v1/tasks"_s, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!k.board->isSaving(), patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(entryLines(today, line), QStringList{u"C1"_s}, patienceMs);
+        QCOMPARE(k.focus(), line.data());
+        QCOMPARE(line->text(), QString());
+        QLineEdit *failed = nullptr;
+        for (QLineEdit *edit : today->findChildren<QLineEdit *>(u"draftField"_s)) {
+            if (edit != line)
+                failed = edit;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(failed && !failed->isReadOnly(), patienceMs);
+        QCOMPARE(QAccessible::queryAccessibleInterface(failed)->text(QAccessible::Description), u"未保存，请重试"_s);
+
+        // Its own Return saves it again; the keyboard comes back to the add line, whose next
+        // Return saves only what it holds.
+        failed->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), failed, patienceMs);
+        k.press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(entryLines(today, line).isEmpty(), patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(k.focus(), line.data(), patienceMs);
+        k.type(u"C3"_s);
+        k.press(Qt::Key_Return);
+        QVERIFY(waitForRequests(service, "POST", u"v1/tasks"_s, 4));
+        QVERIFY(orvtest::waitUntilSettled(k.f.model()));
+        QStringList posted;
+        for (const LocalService::Request &request : requestsTo(service, u"v1/tasks"_s)) {
+            if (request.method == "POST")
+                posted.append(request.json().value("title").toString());
+        }
+        QCOMPARE(posted, (QStringList{u"C1"_s, u"C2"_s, u"C1"_s, u"C3"_s}));
+        QStringList shown;
+        for (const OrvTask &task : k.board->rows(Section::today)) {
+            if (QWidget *row = k.row(Section::today, task.id))
+                shown.append(row->findChild<QLabel *>(u"title"_s)->text());
+        }
+        QCOMPARE(shown.filter(u"C"_s), (QStringList{u"C2"_s, u"C1"_s, u"C3"_s}));
     }
 
     // A rename begun from the keyboard (F2, Return, the menu opened by the Menu key) starts with

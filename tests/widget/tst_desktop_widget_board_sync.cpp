@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -152,6 +153,9 @@ private Q_SLOTS:
         f.signIn();
         auto *board = f.makeBoard().release();
         DesktopWidgetBoardView view(board);
+        view.resize(350, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, orvtest::patienceMs));
         const QUuid id = board->addItem(Section::today);
         QTRY_VERIFY_WITH_TIMEOUT(view.editor(id), orvtest::patienceMs);
         QPointer<QLineEdit> editor = view.editor(id);
@@ -299,6 +303,60 @@ private Q_SLOTS:
         QVERIFY(label->isHidden());
         QVERIFY(!view.findChild<QLabel *>("statusLine")->isHidden());
         QCOMPARE(view.findChild<QLabel *>("statusLine")->text(), u"事项最多 300 字"_s);
+    }
+
+    // A status keeps the header's line through the reloads that stamp the clock meanwhile (the
+    // main window's, a month fetched): the last-sync label stays hidden, and the status has all
+    // the room between the date and the sync button.
+    void statusKeepsTheLineThroughReloads()
+    {
+        BoardFixture f(QDateTime::currentDateTime());
+        f.signIn();
+        auto *board = f.makeBoard().release();
+        DesktopWidgetBoardView view(board);
+        view.resize(350, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view, patienceMs));
+        auto *label = view.findChild<QLabel *>("syncLabel");
+        auto *line = view.findChild<QLabel *>("statusLine");
+        auto *date = view.findChild<QLabel *>("dateLine");
+        auto *sync = view.findChild<QWidget *>("syncButton");
+        QVERIFY(label && line && date && sync);
+        QVERIFY(f.model().desktopSyncClock()->lastSuccess());
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), patienceMs);
+
+        const QString message = u"服务正在维护，暂时无法保存新的事项，请在十分钟以后再试一次，谢谢您的耐心。"_s;
+        f.fixture.service.scriptNext("POST", "v1/tasks", failureReply(500, message));
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::today);
+        board->addItem(Section::today);
+        board->setDraftText(slot, u"周会"_s);
+        await(board->saveDraft(slot));
+        QCOMPARE(board->status(), std::optional<QString>(message));
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisible() && label->isHidden(), patienceMs);
+
+        // Two reloads in the background, each stamping the clock.
+        QSignalSpy stamped(f.model().desktopSyncClock(), &NativeDesktopSyncClock::lastSuccessChanged);
+        for (int reload = 1; reload <= 2; ++reload) {
+            QVERIFY(await(f.model().refresh(true)));
+            QCOMPARE(stamped.size(), reload);
+            view.refreshNow();
+            QVERIFY(label->isHidden());
+            QCOMPARE(line->text(), message);
+        }
+        // The status reaches from the date to the sync button (less the line's spacings).
+        const int dateEnd = date->mapTo(&view, QPoint(date->width(), 0)).x();
+        const int syncStart = sync->mapTo(&view, QPoint()).x();
+        QTRY_VERIFY2_WITH_TIMEOUT(line->mapTo(&view, QPoint(line->width(), 0)).x() >= syncStart - 7
+                                      && line->width() >= syncStart - dateEnd - 7 - 7 - 4,
+                                  qPrintable(u"%1 px of %2"_s.arg(line->width()).arg(syncStart - dateEnd)),
+                                  patienceMs);
+
+        // Once the status goes, the label shows the last sync again.
+        await(board->sync(true));
+        QVERIFY(!board->status());
+        view.refreshNow();
+        QVERIFY(line->isHidden());
+        QVERIFY(label->isVisible());
     }
 
     void continuousSleep()

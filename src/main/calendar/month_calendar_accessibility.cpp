@@ -23,9 +23,12 @@ NativePaintedPartAccessible::Part dayPart(OrvMonthCalendarView *calendar, QDate 
     part.description = [view, date] {
         if (!view)
             return QString();
+        // Then the items' titles, whole where the lines cut them.
         const QString lunar = view->lunarCaption(date);
         const QString count = view->accessibleValue(date);
-        return lunar.isEmpty() ? count : count + QStringLiteral("，") + lunar;
+        const QString items = view->accessibleItems(date);
+        const QString day = lunar.isEmpty() ? count : count + QStringLiteral("，") + lunar;
+        return items.isEmpty() ? day : day + QStringLiteral("：") + items;
     };
     part.rect = [view, date] {
         if (!view)

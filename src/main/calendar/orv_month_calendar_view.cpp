@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -268,6 +269,14 @@ QString OrvMonthCalendarView::accessibleValue(QDate day)
     return QStringLiteral("%1 项").arg(m_days->prioritized(day).size());
 }
 
+QString OrvMonthCalendarView::accessibleItems(QDate day)
+{
+    QStringList titles;
+    for (const OrvTask &task : m_days->prioritized(day))
+        titles.append(task.title);
+    return titles.join(QStringLiteral("；"));
+}
+
 // MARK: Geometry
 
 void OrvMonthCalendarView::ensureGrowths()
@@ -513,6 +522,15 @@ bool OrvMonthCalendarView::viewportEvent(QEvent *event)
     case QEvent::Leave:
         setHovered(std::nullopt);
         break;
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = itemToolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {

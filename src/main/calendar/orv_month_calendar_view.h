@@ -124,6 +124,8 @@ public:
     // at half strength.
     static QRectF todayCircle(const QRectF &cell);
     QString accessibleValue(QDate day);
+    // The whole titles of a day's items, which its lines may cut, for assistive technology.
+    QString accessibleItems(QDate day);
 
     // MARK: Geometry (visible-area coordinates: origin at the top left of the list's visible part)
 
@@ -138,6 +140,9 @@ public:
     QRectF cellRect(int row, int column) const;
     // The cell under a viewport point; none on a divider or outside the rows.
     std::optional<Cell> cellAt(QPointF point) const;
+    // The tooltip at a viewport point: the whole title of the item line there when the line cuts
+    // it; empty elsewhere.
+    QString itemToolTipAt(QPointF point);
 
     qreal scrollOffset() const;
     // Scrolls to an offset, clamped to the list.
@@ -200,6 +205,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Where the title of a cell's item line `index` is drawn.
+    static QRectF itemTextRect(const QRectF &cell, int index);
     void buildHeader();
     void applyHeaderColors();
     void placeLabels();

@@ -6,6 +6,7 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_contrast.h"
+#include "controls/native_fitted_label.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/struck_text.h"
 #include "main/calendar/month_calendar_days.h"
@@ -274,6 +275,42 @@ QRectF OrvMonthCalendarView::todayCircle(const QRectF &cell)
                   dayNumberHeight, dayNumberHeight);
 }
 
+QRectF OrvMonthCalendarView::itemTextRect(const QRectF &cell, int index)
+{
+    const qreal left = cell.left() + labelSidePadding;
+    const qreal contentWidth = std::max<qreal>(cell.width() - 2 * labelSidePadding, 0);
+    const qreal top = cell.top() + labelTopPadding + dayNumberHeight + dayBlockSpacing + lunarHeight
+                      + dayBottomPadding + index * (lineSpacing + itemHeight) + lineSpacing;
+    const qreal textLeft = left + itemPadding + iconSize + iconSpacing;
+    return QRectF(textLeft, top, std::max<qreal>(left + contentWidth - itemPadding - textLeft, 0), itemHeight);
+}
+
+QString OrvMonthCalendarView::itemToolTipAt(QPointF point)
+{
+    const std::optional<Cell> cell = cellAt(point);
+    if (!cell)
+        return QString();
+    if (m_fonts.isEmpty())
+        updateFonts();
+    const QRectF rect = cellRect(cell->row, cell->column);
+    const QList<OrvTask> items = m_days->prioritized(cell->date);
+    const int shown = shownCount(int(items.size()), m_showsExpandedItems);
+    for (int i = 0; i < shown; ++i) {
+        const QRectF text = itemTextRect(rect, i);
+        if (text.bottom() > rect.bottom())
+            break;
+        if (point.y() < text.top() - lineSpacing || point.y() >= text.bottom())
+            continue;
+        const OrvTask &task = items.at(i);
+        const QFont &font = m_fonts[task.done ? struckItemFont : itemFont];
+        // Only a title cut at its end needs its whole text shown.
+        if (QFontMetricsF(font).horizontalAdvance(oneLine(task.title)) <= text.width())
+            return QString();
+        return NativeFittedLabel::plainToolTip(task.title);
+    }
+    return QString();
+}
+
 void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDate date, bool weekend)
 {
     const bool isToday = date == m_today;
@@ -366,10 +403,8 @@ void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDat
         painter.drawPixmap(QPoint(qRound(left), qRound(y)), chip(accent, chipWidth));
         const qreal iconTop = y + (itemHeight - iconSize) / 2;
         painter.drawPixmap(QPoint(qRound(left + itemPadding), qRound(iconTop)), icon(accent, task.done));
-        const qreal textLeft = left + itemPadding + iconSize + iconSpacing;
-        const qreal textWidth = std::max<qreal>(left + contentWidth - itemPadding - textLeft, 0);
-        drawLine(painter, QRectF(textLeft, y, textWidth, itemHeight), oneLine(task.title),
-                 task.done ? struckItemFont : itemFont, task.done ? secondary : primary);
+        drawLine(painter, itemTextRect(rect, i), oneLine(task.title), task.done ? struckItemFont : itemFont,
+                 task.done ? secondary : primary);
         y += itemHeight;
     }
 

@@ -61,11 +61,6 @@ OrvDayPlanEditors::OrvDayPlanEditors(const MainScreenContext &context, OrvHomeSc
         if (editing && editing->id == task.id)
             m_keyboardEdit = std::pair(scope, task.id);
     });
-    // Escape in an editor the keyboard opened cancels it (the app then ends the editing as usual).
-    connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this, [this] {
-        if (m_keyboardEdit && m_titleEditor && m_titleEditor->hasFocus())
-            m_editing->titleEditing()->cancelExistingTask();
-    });
     // Escape in an add line ends it (its text is queued as any end of editing does) and the
     // keyboard goes to the card's "+", once the app has ended the editing.
     connect(NativeNotificationCenter::defaultCenter(), &NativeNotificationCenter::didEscapeInput, this, [this] {

@@ -6,9 +6,9 @@
 // It acts on the cards' add, retry and title clicks through the inline entry and the title
 // editing, and tells every editable title row its hint. A child of the day plan; made with it.
 //
-// A title edit begun from the keyboard (Return or F2 on the row) ends as Qt's item views end
-// theirs: Return saves, Escape cancels, and either gives the keyboard back to the row. Escape in
-// an add line gives the keyboard to its card's "+".
+// A title edit ends the same way however it began: Return, Escape and a click elsewhere all
+// commit what was typed. One begun from the keyboard (Return or F2 on the row) gives the keyboard
+// back to the row when it ends. Escape in an add line gives the keyboard to its card's "+".
 
 #include "controls/coalesced_refresh.h"
 #include "main/day_plan/day_plan_field.h"

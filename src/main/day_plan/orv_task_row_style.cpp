@@ -1,6 +1,7 @@
 #include "main/day_plan/orv_task_row_style.h"
 
 #include "controls/native_contrast.h"
+#include "controls/native_fitted_label.h"
 #include "controls/schedule_metrics.h"
 
 #include <QFontMetricsF>
@@ -223,20 +224,9 @@ const QTextLayout &WrappedText::layout(int width) const
     if (m_layout && m_layoutWidth == width)
         return *m_layout;
     m_layout = std::make_unique<QTextLayout>(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    m_layout->setTextOption(option);
     m_layout->setCacheEnabled(true);
-    m_layout->beginLayout();
-    qreal y = 0;
-    for (QTextLine line = m_layout->createLine(); line.isValid(); line = m_layout->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    m_layout->endLayout();
+    m_layoutHeight = NativeFittedLabel::wrap(*m_layout, width);
     m_layoutWidth = width;
-    m_layoutHeight = int(std::ceil(y));
     return *m_layout;
 }
 

@@ -110,17 +110,6 @@ void TitleEditing::commitExistingTask()
     setFailed(state, edited.id, std::nullopt);
 }
 
-void TitleEditing::cancelExistingTask()
-{
-    DayPlanEditState *state = m_context.dayPlanEdit;
-    if (!state->editingExistingTask())
-        return;
-    const QString key = titleEditorFocusKey(state->editingExistingTask()->id);
-    state->setEditingExistingTask(std::nullopt);
-    if (state->focusedInline() == key)
-        state->setFocusedInline(std::nullopt);
-}
-
 orv::GuardedTask<> TitleEditing::save(OrvTask edited, QString title, QString account)
 {
     QPointer<DayPlanEditState> state = m_context.dayPlanEdit;

@@ -26,9 +26,6 @@ public:
     void beginEdit(const OrvTask &task);
     // Commits the open editor; nothing when none is open.
     void commitExistingTask();
-    // Closes the open editor without saving its text (Escape in an edit begun from the keyboard);
-    // an unsaved edit kept for the item stays kept.
-    void cancelExistingTask();
 
     // The row's hint for an editable title.
     QString titleHint(const QString &taskID) const;

@@ -1,11 +1,13 @@
 #include "main/header/native_schedule_search.h"
 
 #include "controls/native_contrast.h"
+#include "controls/native_fitted_label.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/header/search_results_accessibility.h"
 #include "platform/native_appearance.h"
 
 #include <QAbstractListModel>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -14,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,6 +39,10 @@ QStringList wrapLines(const QString &text, const QFont &font, qreal width, int m
     bool complete = true;
     for (const QString &paragraph : text.split(u'\n')) {
         QTextLayout layout(paragraph, font);
+        // A word longer than a line breaks inside it rather than running past the row.
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         for (;;) {
             QTextLine line = layout.createLine();
@@ -168,9 +175,7 @@ public:
         const ScheduleSearch::RowColumns columns = ScheduleSearch::rowColumns(cell.width());
         const qreal left = cell.left() + 12;
 
-        QFont titleFont = option.font;
-        titleFont.setPixelSize(12);
-        titleFont.setWeight(QFont::Normal);
+        const QFont titleFont = ResultDelegate::titleFont(option.font);
         const QStringList titleLines =
             wrapLines(index.data(TitleRole).toString(), titleFont, columns.title, 2);
         drawLines(painter, titleLines, titleFont, QRectF(left, cell.top(), columns.title, cell.height()),
@@ -194,7 +199,31 @@ public:
         painter->restore();
     }
 
+    // Hovering a title cut after its two lines shows it whole.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString title = index.data(TitleRole).toString();
+        bool fits = true;
+        wrapLines(title, titleFont(option.font), ScheduleSearch::rowColumns(option.rect.width()).title, 2, &fits);
+        if (fits) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), NativeFittedLabel::plainToolTip(title), view);
+        return true;
+    }
+
 private:
+    static QFont titleFont(QFont font)
+    {
+        font.setPixelSize(12);
+        font.setWeight(QFont::Normal);
+        return font;
+    }
+
     static void drawLines(QPainter *painter, const QStringList &lines, const QFont &font, const QRectF &box,
                           Qt::Alignment horizontal, const QColor &color)
     {

@@ -194,7 +194,9 @@ void TestMonthCalendarView::accessibility()
     QCOMPARE(cell->role(), QAccessible::Button);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("2024年1月29日 星期一"));
     QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("9 项"));
-    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("9 项，十九")); // 腊月十九
+    // 腊月十九, then every item's whole title.
+    QCOMPARE(cell->text(QAccessible::Description),
+             QStringLiteral("9 项，十九：事项 0；事项 1；事项 2；事项 3；事项 4；事项 5；事项 6；事项 7；事项 8"));
     QVERIFY(cell->state().selected);
     QCOMPARE(list->indexOfChild(cell), index);
     QAccessibleInterface *next = list->child(index + 1);

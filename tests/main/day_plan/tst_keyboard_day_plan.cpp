@@ -90,6 +90,25 @@ struct App
         QVERIFY(focused);
         QTest::keyClicks(focused, text);
     }
+    // Opens the title editor of the daily item `id` with a key on its row, or with a click on its
+    // title; the editor once it has the keyboard, else null.
+    QLineEdit *openTitleEditor(const QString &id, std::optional<Qt::Key> key)
+    {
+        OrvPlanCard *daily = card(u"daily"_s);
+        OrvTaskRow *row = daily ? daily->rowFor(id) : nullptr;
+        if (!row)
+            return nullptr;
+        if (key) {
+            daily->setCurrentIndex(int(daily->items().indexOf(row->task())), true);
+            if (!waitUntil([&] { return row->hasFocus(); }))
+                return nullptr;
+            QTest::keyClick(row, *key);
+        } else {
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
+        }
+        waitUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; });
+        return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    }
     // Moves into a menu's submenu or onto its action with the keys, by the actions' texts.
     static void walkMenu(const QStringList &path)
     {
@@ -245,19 +264,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id) && daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
         QVERIFY(daily->rowFor(id)->showsFocusRing());
 
-        // F2 then Escape cancels: nothing is sent and the keyboard is back on the row.
-        QVERIFY(waitUntil([&] { return !app.context.model->busy(); }));
-        service.clearRequests();
-        App::key(Qt::Key_F2);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
-        App::type(u" later"_s);
-        App::key(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id) && daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
-        QTest::qWait(50);
-        QCOMPARE(countRequests(service, "PATCH", u"v1/tasks/"_s + id), 0);
-        QCOMPARE(daily->rowFor(id)->titleText(), u"buy yoghurt"_s);
-
-        // The Menu key opens the row's settings menu; a category is chosen with the arrows.
+        // The Menu key opens the row's settings menu (once the row takes the model's idle state); a
+        // category is chosen with the arrows.
+        QVERIFY(waitUntil([&] { return !app.context.model->busy() && daily->rowFor(id)->look().menuEnabled; }));
         App::key(Qt::Key_Menu);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), orvtest::patienceMs);
         QCOMPARE(QApplication::activePopupWidget()->objectName(), u"taskSettingsMenu"_s);
@@ -314,17 +323,8 @@ private Q_SLOTS:
         QFETCH(int, key);
         App app;
         OrvPlanCard *daily = app.card(u"daily"_s);
-        OrvTaskRow *row = daily->rowFor(u"d1"_s);
-        QVERIFY(row);
-        if (byKey) {
-            daily->setCurrentIndex(0, true);
-            QTRY_VERIFY_WITH_TIMEOUT(row->hasFocus(), orvtest::patienceMs);
-            App::key(Qt::Key(key));
-        } else {
-            QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit *>(QApplication::focusWidget()), orvtest::patienceMs);
-        auto *editor = static_cast<QLineEdit *>(QApplication::focusWidget());
+        QLineEdit *editor = app.openTitleEditor(u"d1"_s, byKey ? std::optional(Qt::Key(key)) : std::nullopt);
+        QVERIFY(editor);
         QCOMPARE(editor->text(), u"写周报"_s);
         QCOMPARE(editor->selectedText(), byKey ? u"写周报"_s : QString());
         if (!byKey)
@@ -332,6 +332,28 @@ private Q_SLOTS:
         App::type(u"weekly final"_s);
         App::key(Qt::Key_Return);
         QVERIFY(waitUntil([&] { return app.stored(u"d1"_s).value("title").toString() == u"weekly final"_s; }));
+    }
+
+    // Escape ends a title edit as any other end of editing does, however the editor opened: what
+    // was typed is saved, and an editor the keyboard opened gives the keyboard back to its row.
+    void escapeSavesTheTitleHoweverTheEditorOpened_data() { renameSelectsTheTitleFromTheKeyboard_data(); }
+
+    void escapeSavesTheTitleHoweverTheEditorOpened()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(int, key);
+        App app;
+        OrvPlanCard *daily = app.card(u"daily"_s);
+        QLineEdit *editor = app.openTitleEditor(u"d1"_s, byKey ? std::optional(Qt::Key(key)) : std::nullopt);
+        QVERIFY(editor);
+        editor->end(false);
+        App::type(u" later"_s);
+        App::key(Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return app.stored(u"d1"_s).value("title").toString() == u"写周报 later"_s; }));
+        QCOMPARE(countRequests(app.shell.fixture.service, "PATCH", u"v1/tasks/d1"_s), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(daily->rowFor(u"d1"_s)->titleText(), u"写周报 later"_s, orvtest::patienceMs);
+        if (byKey)
+            QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(u"d1"_s)->hasFocus(), orvtest::patienceMs);
     }
 
     // Tab goes through the header in the order shown, then the cards left to right and top to
