@@ -325,6 +325,8 @@ QMenu *NativeSchedulePanelSheet::makeCalendarMenu(const NativeCalendar &calendar
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(u"calendarMenu"_s);
+    // Read by the name of the button that opens it.
+    menu->setAccessibleName(calendar.name + u"的操作"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *edit = menu->addAction(u"编辑"_s);
     connect(edit, &QAction::triggered, this, [this, calendar] { setEditing(Editor::forCalendar(calendar)); });

@@ -183,6 +183,8 @@ QMenu *NativeUpcomingAnniversaryRow::makeContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(u"anniversaryContextMenu"_s);
+    // Read by the anniversary it acts on.
+    menu->setAccessibleName(m_entry.item.name);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *remove = menu->addAction(u"删除"_s);
     remove->setObjectName(u"deleteAnniversaryAction"_s);

@@ -6,6 +6,8 @@
 // announced, and the desktop widget's delete-mode switch keeps its name as it turns.
 
 #include "app_window.h"
+#include "main/day_plan/orv_plan_card.h"
+#include "main/day_plan/orv_task_row.h"
 #include "main/state/backup_import_state.h"
 #include "support/accessibility.h"
 #include "support/accessibility_tree.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QJsonObject>
 #include <QMenu>
 
@@ -29,6 +32,8 @@ enum class Screen {
     registration,
     reset,
     dayPlan,
+    taskMenu,
+    deleteTaskAlert,
     dateStrip,
     restingField,
     monthCalendar,
@@ -36,7 +41,9 @@ enum class Screen {
     search,
     moreMenu,
     calendarsPanel,
+    calendarMenu,
     anniversariesPanel,
+    anniversaryMenu,
     calendarEditor,
     colorEditor,
     anniversaryEditor,
@@ -47,6 +54,7 @@ enum class Screen {
     backupPreview,
     banner,
     widgetDeleteMode,
+    widgetRowMenu,
 };
 
 QString focusName()
@@ -106,6 +114,16 @@ bool popupAction(const QString &text)
     return false;
 }
 
+// Opens the context menu of `widget` as the Menu key does; true once a menu shows.
+bool contextMenuOf(QWidget *widget)
+{
+    if (!widget)
+        return false;
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), widget->mapToGlobal(widget->rect().center()));
+    QCoreApplication::sendEvent(widget, &request);
+    return orvtest::waitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); });
+}
+
 // Brings the app to the screen, as a user would get there.
 bool reach(orvtest::AppWindow &app, Screen screen)
 {
@@ -133,6 +151,23 @@ bool reach(orvtest::AppWindow &app, Screen screen)
     switch (screen) {
     case Screen::dayPlan:
         return true;
+    case Screen::taskMenu:
+    case Screen::deleteTaskAlert: {
+        // From the keyboard on the task's row, once the row takes the model's idle state.
+        OrvTaskRow *row = nullptr;
+        if (!orvtest::waitUntil([&] {
+                row = app.find<OrvPlanCard>(u"planCard_daily"_s)->rowFor(u"d1"_s);
+                return row && !app.model().busy() && row->look().menuEnabled;
+            }))
+            return false;
+        row->setFocus(Qt::TabFocusReason);
+        if (screen == Screen::taskMenu) {
+            keyboard::press(Qt::Key_F10, Qt::ShiftModifier);
+            return orvtest::waitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); });
+        }
+        keyboard::press(Qt::Key_Delete);
+        return windowShown(u"deleteTaskAlert"_s);
+    }
     case Screen::dateStrip:
         app.find(u"dateStrip"_s)->setFocus(Qt::TabFocusReason);
         return focusName() == u"dateStrip"_s;
@@ -161,6 +196,7 @@ bool reach(orvtest::AppWindow &app, Screen screen)
     case Screen::moreMenu:
         return click(u"moreButton"_s) && windowShown(u"morePopover"_s);
     case Screen::calendarsPanel:
+    case Screen::calendarMenu:
     case Screen::calendarEditor:
     case Screen::colorEditor:
     case Screen::deleteAlert:
@@ -171,14 +207,26 @@ bool reach(orvtest::AppWindow &app, Screen screen)
             return click(u"addCalendarButton"_s) && windowShown(u"settingsSheet"_s);
         if (screen == Screen::colorEditor)
             return click(u"colorRow:repeatColor"_s) && windowShown(u"settingsSheet"_s);
+        if (screen == Screen::calendarMenu)
+            return click(u"calendarMenuButton:c2"_s)
+                   && orvtest::waitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); });
         if (screen == Screen::deleteAlert)
             return click(u"calendarMenuButton:c2"_s) && popupAction(u"删除"_s) && windowShown(u"deletionAlert"_s);
         return true;
     case Screen::anniversariesPanel:
+    case Screen::anniversaryMenu:
     case Screen::anniversaryEditor:
         if (!click(u"moreButton"_s) || !click(u"moreItem:纪念日"_s)
             || !orvtest::waitUntil([&] { return app.find(u"moreSchedulePanel"_s) != nullptr; }))
             return false;
+        if (screen == Screen::anniversaryMenu) {
+            QWidget *row = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && !row)
+                    row = window->findChild<QWidget *>(u"anniversaryRow:a1"_s);
+            }
+            return contextMenuOf(row);
+        }
         return screen == Screen::anniversariesPanel || (click(u"addButton"_s, u"morePopover"_s) && windowShown(u"settingsSheet"_s));
     case Screen::accountSettings:
     case Screen::phoneChange:
@@ -217,6 +265,14 @@ bool reach(orvtest::AppWindow &app, Screen screen)
             return false;
         mode->click();
         return mode->isChecked();
+    }
+    case Screen::widgetRowMenu: {
+        QWidget *row = nullptr;
+        return orvtest::waitUntil([&] {
+                   row = app.widget()->findChild<QWidget *>(u"row:d1"_s);
+                   return row && row->isVisible();
+               })
+               && contextMenuOf(row);
     }
     default:
         return false;
@@ -289,6 +345,8 @@ private Q_SLOTS:
         QTest::newRow("password reset") << Screen::reset << QStringList() << QStringList{u"找回密码"_s};
         QTest::newRow("day plan") << Screen::dayPlan << QStringList{u"岚序手账桌面挂件"_s}
                                   << QStringList{u"本月计划"_s, u"今日安排"_s};
+        QTest::newRow("a task's menu") << Screen::taskMenu << QStringList() << QStringList();
+        QTest::newRow("删除事项？") << Screen::deleteTaskAlert << QStringList() << QStringList();
         QTest::newRow("keyboard on the date strip") << Screen::dateStrip << QStringList() << QStringList();
         QTest::newRow("Escape in the summary") << Screen::restingField << QStringList() << QStringList();
         QTest::newRow("month calendar") << Screen::monthCalendar << QStringList() << QStringList();
@@ -297,6 +355,8 @@ private Q_SLOTS:
         QTest::newRow("更多") << Screen::moreMenu << QStringList{u"更多"_s} << QStringList();
         QTest::newRow("categories panel") << Screen::calendarsPanel << QStringList{u"日程设置"_s}
                                           << QStringList{u"日程设置"_s, u"显示颜色"_s, u"日程类型"_s};
+        QTest::newRow("a category's menu") << Screen::calendarMenu << QStringList() << QStringList();
+        QTest::newRow("an anniversary's menu") << Screen::anniversaryMenu << QStringList() << QStringList();
         QTest::newRow("anniversaries panel") << Screen::anniversariesPanel << QStringList{u"纪念日"_s}
                                              << QStringList{u"纪念日"_s, u"纪念日列表"_s};
         QTest::newRow("category editor") << Screen::calendarEditor << QStringList{u"日程设置"_s}
@@ -313,6 +373,7 @@ private Q_SLOTS:
         QTest::newRow("backup preview") << Screen::backupPreview << QStringList{u"日程备份预览"_s}
                                         << QStringList{u"日程备份预览"_s, u"识别到的记录"_s};
         QTest::newRow("message banner") << Screen::banner << QStringList() << QStringList();
+        QTest::newRow("a widget row's menu") << Screen::widgetRowMenu << QStringList() << QStringList();
         QTest::newRow("widget in delete mode") << Screen::widgetDeleteMode << QStringList{u"岚序手账桌面挂件"_s}
                                                << QStringList{u"今日安排"_s};
     }
