@@ -4,9 +4,17 @@
 // keys pressed and clicks made through XTest, as a keyboard's and a mouse's are. They reach the
 // window that has the keyboard there and carry the server's time, which the window manager weighs
 // before it hands the keyboard to a window that asks for it.
+//
+// Qt counts a window active as soon as it has asked the window manager for it, before the manager
+// has given it the keyboard: a key pressed in between goes to the window that still has it in the
+// server, or to none, and a manager slow under load may hand the keyboard to a window asked for
+// earlier after a later key has come. Before a key meant for a window, wait until it `holds` the
+// keyboard.
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+#include <QWidget>
 
 #include <cstdlib>
 
@@ -38,6 +46,22 @@ public:
         xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_connection);
         return true;
+    }
+
+    // The window that has the keyboard in the server.
+    xcb_window_t keyboardWindow()
+    {
+        xcb_get_input_focus_reply_t *reply =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_NONE);
+        free(reply);
+        return window;
+    }
+
+    // True once `window` is the active window and has the keyboard in the server too.
+    bool holds(const QWidget *window)
+    {
+        return window->isActiveWindow() && keyboardWindow() == xcb_window_t(window->winId());
     }
 
     // Moves the pointer to `x`, `y` on the screen and clicks its left button there, as a mouse does.

@@ -349,16 +349,17 @@ private Q_SLOTS:
         QVERIFY(main.inFront());
 
         orvtest::x11::RealKeyboard keys;
+        QTRY_VERIFY_WITH_TIMEOUT(keys.holds(&main.window), orvtest::patienceMs);
         for (const xcb_keysym_t back : {orvtest::x11::f6Key, orvtest::x11::escapeKey}) {
             QVERIFY(keys.press(orvtest::x11::f6Key));
-            QTRY_VERIFY_WITH_TIMEOUT(widget->isActiveWindow(), orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(keys.holds(widget), orvtest::patienceMs);
             QWidget *stop = NativeKeyboardFocus::firstStop(widget);
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), stop, orvtest::patienceMs);
             QVERIFY(keys.press(orvtest::x11::tabKey));
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != stop, orvtest::patienceMs);
             QCOMPARE(QApplication::focusWidget()->window(), widget);
             QVERIFY(keys.press(back));
-            QTRY_VERIFY_WITH_TIMEOUT(main.window.isActiveWindow(), orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(keys.holds(&main.window), orvtest::patienceMs);
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), main.second, orvtest::patienceMs);
         }
         delegate.remove();
@@ -397,10 +398,11 @@ private Q_SLOTS:
         QVERIFY(main.inFront());
 
         orvtest::x11::RealKeyboard keys;
+        QTRY_VERIFY_WITH_TIMEOUT(keys.holds(&main.window), orvtest::patienceMs);
         // Widget, main window, widget.
         for (QWidget *next : {static_cast<QWidget *>(widget), &main.window, static_cast<QWidget *>(widget)}) {
             QVERIFY(keys.press(orvtest::x11::f6Key));
-            QTRY_VERIFY_WITH_TIMEOUT(next->isActiveWindow(), orvtest::patienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(keys.holds(next), orvtest::patienceMs);
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->window() == next,
                                      orvtest::patienceMs);
         }
@@ -414,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), row);
 
         QVERIFY(keys.press(orvtest::x11::f2Key));
-        QTRY_VERIFY_WITH_TIMEOUT(view->anniversaryEditor() && view->anniversaryEditor()->isActiveWindow(),
+        QTRY_VERIFY_WITH_TIMEOUT(view->anniversaryEditor() && keys.holds(view->anniversaryEditor()),
                                  orvtest::patienceMs);
         QPointer<QDialog> editor = view->anniversaryEditor();
         QCOMPARE(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), u"编辑纪念日"_s);
@@ -427,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         QVERIFY(keys.press(orvtest::x11::escapeKey));
         QTRY_VERIFY_WITH_TIMEOUT(!editor, orvtest::patienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(widget->isActiveWindow(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(keys.holds(widget), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), row, orvtest::patienceMs);
         delegate.remove();
     }

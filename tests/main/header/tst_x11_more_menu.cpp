@@ -94,11 +94,11 @@ struct More : MainScreenFixture
     void show()
     {
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get(), orvtest::patienceMs));
+        QTRY_VERIFY_WITH_TIMEOUT(keyboard.holds(window.get()), orvtest::patienceMs);
         anchor->setFocus(Qt::TabFocusReason);
         QVERIFY(keyboard.press(spaceKey));
         QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), orvtest::patienceMs);
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), popover->windowHandle(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboard.holds(popover), orvtest::patienceMs);
     }
 
     RealKeyboard keyboard;
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(f.keyboard.press(escapeKey));
         QTRY_VERIFY_WITH_TIMEOUT(!f.popover->isVisible(), orvtest::patienceMs);
         QVERIFY(!f.open());
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), f.window->windowHandle(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.keyboard.holds(f.window.get()), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget *>(f.anchor), orvtest::patienceMs);
     }
 
@@ -163,6 +163,7 @@ private Q_SLOTS:
         QVERIFY(title);
         title->setFocus(Qt::TabFocusReason);
         RealKeyboard keys;
+        QTRY_VERIFY_WITH_TIMEOUT(keys.holds(shell.root.get()), orvtest::patienceMs);
         if (byKey)
             QVERIFY(keys.press(spaceKey));
         else
