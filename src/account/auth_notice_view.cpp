@@ -1,5 +1,6 @@
 #include "account/auth_notice_view.h"
 
+#include "controls/native_accessible_tree.h"
 #include "platform/native_appearance.h"
 
 #include <QHBoxLayout>
@@ -53,6 +54,8 @@ AuthNoticeView::AuthNoticeView(QWidget *parent)
     m_symbol->setFixedSize(noticeSymbolSize, noticeSymbolSize);
     m_symbol->setTextFormat(Qt::PlainText);
     m_symbol->setAccessibleName(QString());
+    // The notice's kind shows in its symbol and colour; its text says it all.
+    NativeAccessibleTree::markDecorative(m_symbol);
     layout->addWidget(m_symbol, 0, Qt::AlignTop);
     m_label->setObjectName(QStringLiteral("authNoticeText"));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -52,7 +52,9 @@ NativeAccountDeletion::NativeAccountDeletion(OrvModel *model, QString account, s
 {
     setObjectName(u"accountDeletion"_s);
     setFont(sizedFont(font(), formFontSize));
+    // Where ending editing parks the focus: it reads by its title then.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(u"删除账号"_s);
     build();
     if (m_model) {
         connect(m_model, &OrvModel::profileChanged, this, &NativeAccountDeletion::refresh);

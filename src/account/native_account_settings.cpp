@@ -125,8 +125,9 @@ NativeAccountSettings::NativeAccountSettings(OrvModel *model, QWidget *parent) :
 {
     setObjectName(u"accountSettings"_s);
     setWindowTitle(u"信息管理"_s);
-    // Ending editing parks the focus here when this is the window.
+    // Ending editing parks the focus here when this is the window; it reads by its title then.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(windowTitle());
     build();
     if (m_model) {
         connect(m_model, &OrvModel::profileChanged, this, &NativeAccountSettings::refreshProfile);

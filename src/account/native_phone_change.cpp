@@ -54,8 +54,9 @@ NativePhoneChange::NativePhoneChange(OrvModel *model, Clock clock, Timing timing
 {
     setObjectName(u"phoneChange"_s);
     setFont(sizedFont(font(), phoneFormFontSize));
-    // Ending editing parks the focus here when this is the window.
+    // Ending editing parks the focus here when this is the window; it reads by its title then.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(u"更换手机号"_s);
     build();
     if (m_model) {
         connect(m_model, &OrvModel::messageChanged, this, &NativePhoneChange::refresh);
@@ -348,6 +349,17 @@ void NativePhoneChange::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_stepCard)
         refreshColors();
+}
+
+bool NativePhoneChange::focusNextPrevChild(bool next)
+{
+    // While a request of the screen runs, the control that sent it keeps the keyboard, disabled
+    // as the rest: Qt would hand it on to the next control still enabled (the way back) and a
+    // screen reader would announce that detour, before the keyboard goes on from the request.
+    QWidget *focus = focusWidget();
+    if ((m_sending || m_saving) && focus && !focus->isEnabled() && isAncestorOf(focus))
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 // Editing

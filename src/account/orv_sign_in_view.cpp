@@ -3,16 +3,17 @@
 #include "account/auth_notice_view.h"
 #include "account/auth_surface.h"
 #include "controls/native_accessible_roles.h"
+#include "controls/native_accessible_tree.h"
 #include "controls/native_contrast.h"
 #include "controls/native_account_style.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_mac_password_field.h"
+#include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h" // completes the type behind the button's inline accessor
 #include "controls/native_text_focus_filter.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -45,6 +46,9 @@ constexpr int appNameSize = 28;
 constexpr int markSize = 64;
 
 constexpr int scrollDurationMs = 220;
+
+// Room on each side of a text link's letters, clear of its focus ring's rounded corners.
+const int linkPadding = int(std::ceil(NativePointerFeedback::defaultRadius)) + 1;
 
 QColor grey(qreal white)
 {
@@ -314,6 +318,7 @@ void OrvSignInView::build()
     m_codeControl->setObjectName(u"authCodeControl"_s);
     m_codeButton = new NativeInteractivePlainButtonStyle(u"获取验证码"_s);
     m_codeButton->setObjectName(u"authCodeButton"_s);
+    m_codeButton->setHorizontalPadding(linkPadding);
     m_codeButton->setFont(sizedFont(font(), subheadlineSize, QFont::DemiBold));
     m_countdown = plainLabel(QString(), sizedFont(font(), subheadlineSize));
     m_countdown->setObjectName(u"authCodeCountdown"_s);
@@ -364,6 +369,7 @@ void OrvSignInView::build()
     forgotRow->addStretch(1);
     m_forgotButton = new NativeInteractivePlainButtonStyle(u"忘记密码？"_s);
     m_forgotButton->setObjectName(u"authForgotPasswordButton"_s);
+    m_forgotButton->setHorizontalPadding(linkPadding);
     m_forgotButton->setFont(sizedFont(font(), subheadlineSize, QFont::DemiBold));
     forgotRow->addWidget(m_forgotButton);
     card->addWidget(m_forgotRow);
@@ -388,7 +394,7 @@ void OrvSignInView::build()
     m_bottomLink = new NativeInteractivePlainButtonStyle;
     m_bottomLink->setObjectName(u"authBottomLink"_s);
     m_bottomLinkLabel = plainLabel(QString(), sizedFont(font(), subheadlineSize, QFont::DemiBold));
-    m_bottomLinkLabel->setContentsMargins(0, 6, 0, 6);
+    m_bottomLinkLabel->setContentsMargins(linkPadding, 6, linkPadding, 6);
     m_bottomLink->setLabel(m_bottomLinkLabel);
     column->addWidget(m_bottomLink, 0, Qt::AlignHCenter);
 
@@ -417,6 +423,8 @@ QWidget *OrvSignInView::buildHeader()
     m_mark->setObjectName(u"authenticationMark"_s);
     m_mark->setFixedSize(markSize, markSize);
     m_mark->setTextFormat(Qt::PlainText);
+    // The app's mark beside its name: decoration only.
+    NativeAccessibleTree::markDecorative(m_mark);
     row->addWidget(m_mark, 0, Qt::AlignVCenter);
 
     auto *names = new QVBoxLayout;
@@ -668,6 +676,8 @@ void OrvSignInView::refreshTexts()
 {
     const LoginMode mode = m_flow->mode();
     m_title->setText(titleText(mode));
+    // Where ending editing parks the focus: the screen reads by its mode's title then.
+    setAccessibleName(titleText(mode));
     m_subtitle->setText(subtitleText(mode));
     m_accountField->setPlaceholderText(mode == LoginMode::register_ ? u"3–40 位字母、数字或 ._-"_s
                                                                     : u"输入你的账号"_s);
@@ -886,10 +896,7 @@ void OrvSignInView::scrollToNotice()
         m_scrollAnimation->start();
     }
 
-    // No spoken-announcement API exists here: an alert on the notice is the nearest a screen
-    // reader hears.
-    QAccessibleEvent alert(notice, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    NativeNotificationCenter::defaultCenter()->announce(notice);
 }
 
 // Events

@@ -289,8 +289,10 @@ orv::GuardedTask<> SignInFlow::submitAuthentication()
 
     if (m_mode == LoginMode::reset) {
         const bool reset = co_await model->resetPassword(m_phone, m_code, m_password);
-        if (reset)
+        if (reset) {
             switchAuthMode(LoginMode::password, false); // the model's success text stays
+            focusFirstEmptyField();
+        }
         co_return;
     }
 
@@ -373,6 +375,41 @@ void SignInFlow::submitDesktopCredentialField(AuthFocus field)
         setNativeAuthFocus(std::nullopt);
         setAuthFocus(std::nullopt);
         Q_EMIT endEditingRequested();
+    }
+}
+
+void SignInFlow::focusFirstEmptyField()
+{
+    QList<std::pair<AuthFocus, bool>> fields; // each field of the mode, and whether it is empty
+    const bool password = m_mode == LoginMode::password;
+    if (!password) {
+        fields.append({AuthFocus::phone, m_phone.trimmed().isEmpty()});
+        fields.append({AuthFocus::smsCode, m_code.trimmed().isEmpty()});
+    }
+    if (password || m_mode == LoginMode::register_)
+        fields.append({AuthFocus::account, m_account.trimmed().isEmpty()});
+    if (m_mode != LoginMode::code)
+        fields.append({AuthFocus::password, m_password.isEmpty()});
+    if (m_mode == LoginMode::reset)
+        fields.append({AuthFocus::confirmation, m_confirmPassword.isEmpty()});
+    AuthFocus target = fields.last().first;
+    for (const auto &[field, empty] : std::as_const(fields)) {
+        if (empty) {
+            target = field;
+            break;
+        }
+    }
+    if (target == AuthFocus::password || target == AuthFocus::confirmation) {
+        setAuthFocus(std::nullopt);
+        // A request acts on its rising edge: one left standing is dropped first.
+        if (m_nativeAuthFocus == target)
+            setNativeAuthFocus(std::nullopt);
+        setNativeAuthFocus(target);
+    } else {
+        setNativeAuthFocus(std::nullopt);
+        if (m_authFocus == target)
+            setAuthFocus(std::nullopt);
+        setAuthFocus(target);
     }
 }
 

@@ -116,6 +116,10 @@ public:
 
     // Return in the account field or a secure field.
     void submitDesktopCredentialField(AuthFocus field);
+    // Gives the keyboard to the current mode's first empty field (its last field when none is
+    // empty): where a user goes on after the form changed under them, as after a reset that
+    // succeeded or when a session ended.
+    void focusFirstEmptyField();
     // A click on the form's background, a title, the card or the code button: the phone and
     // code fields give up the focus.
     void dismissAuthNumberPad();

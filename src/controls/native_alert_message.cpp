@@ -28,13 +28,15 @@ NativeAlertMessage::NativeAlertMessage(const QString &text, const QFont &font, Q
     }
     setPalette(colours);
     viewport()->setAutoFillBackground(false);
-    setPlainText(text);
+    setText(text);
 }
 
 void NativeAlertMessage::setText(const QString &text)
 {
     if (text != toPlainText())
         setPlainText(text);
+    // Read as the label it looks like: by its text.
+    setAccessibleName(text);
 }
 
 void NativeAlertMessage::fit(int width)

@@ -82,6 +82,15 @@ void NativeInteractivePlainButtonStyle::setLabel(QWidget *label)
     updateGeometry();
 }
 
+void NativeInteractivePlainButtonStyle::setHorizontalPadding(int padding)
+{
+    if (padding == m_horizontalPadding)
+        return;
+    m_horizontalPadding = padding;
+    updateGeometry();
+    update();
+}
+
 QSize NativeInteractivePlainButtonStyle::sizeHint() const
 {
     if (m_label && layout())
@@ -97,7 +106,7 @@ QSize NativeInteractivePlainButtonStyle::sizeHint() const
         width += iconSize().width() + (text().isEmpty() ? 0 : iconTextSpacing);
         height = qMax(height, iconSize().height());
     }
-    return {width, height};
+    return {width + 2 * m_horizontalPadding, height};
 }
 
 QSize NativeInteractivePlainButtonStyle::minimumSizeHint() const
@@ -114,7 +123,7 @@ void NativeInteractivePlainButtonStyle::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect area = rect();
     const QSize content = sizeHint();
-    int x = area.x() + (area.width() - content.width()) / 2;
+    int x = area.x() + (area.width() - content.width()) / 2 + m_horizontalPadding;
     if (!icon().isNull()) {
         const QSize size = iconSize();
         const QRect iconRect(x, area.y() + (area.height() - size.height()) / 2, size.width(), size.height());

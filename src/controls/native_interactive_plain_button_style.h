@@ -41,6 +41,11 @@ public:
     void setLabel(QWidget *label);
     QWidget *label() const { return m_label; }
 
+    // Room on each side of the icon and text (none unless set): a text link keeps its focus
+    // ring's rounded corners clear of its first and last letters.
+    int horizontalPadding() const { return m_horizontalPadding; }
+    void setHorizontalPadding(int padding);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -54,4 +59,5 @@ private:
     QPointer<NativePointerFeedback> m_feedback;
     QPointer<QWidget> m_label;
     bool m_dateTile = false;
+    int m_horizontalPadding = 0;
 };

@@ -1,8 +1,11 @@
 #include "controls/native_keyboard_focus.h"
 
+#include "controls/native_pointer_feedback.h"
 #include "controls/native_text_focus_filter.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,26 +37,44 @@ QWidget *first(QWidget *root, Accept accept)
 }
 
 // Hands the focus to a widget once its window has been activated; the widget is looked up then,
-// as what the window shows may have been rebuilt meanwhile. The window manager may activate the
-// window, take the activation away and give it back before the focus could move (a closing
-// dialog, a window the activation went through): the request waits for the activation that
-// lasts, until the keyboard is moved elsewhere in the window or another request replaces it.
+// as what the window shows may have been rebuilt meanwhile. The widget asked for is the window's
+// focus widget already, so the activation gives it the keyboard straight away: it then takes the
+// reason asked for (the activation's own shows no sign of the keyboard). The window manager may
+// activate the window, take the activation away and give it back before the focus could move (a
+// closing dialog, a window the activation went through): the request waits for the activation
+// that lasts, until the keyboard is moved elsewhere in the window or another request replaces it.
 class PendingFocus final : public QObject
 {
 public:
-    PendingFocus(QWidget *window, QWidget *sink, std::function<QWidget *()> target, Qt::FocusReason reason)
-        : QObject(window), m_window(window), m_sink(sink), m_target(std::move(target)), m_reason(reason)
+    PendingFocus(QWidget *window, QWidget *now, std::function<QWidget *()> target, Qt::FocusReason reason)
+        : QObject(window), m_window(window), m_now(now), m_target(std::move(target)), m_reason(reason)
     {
         setObjectName(pendingName);
         window->installEventFilter(this);
+        now->installEventFilter(this);
+    }
+
+    ~PendingFocus() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        if (m_now)
+            m_now->removeEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The window gives the focus to its own focus widget right after this event.
-        if (watched == m_window && event->type() == QEvent::WindowActivate)
+        if (m_done)
+            return QObject::eventFilter(watched, event);
+        if (watched == m_now && event->type() == QEvent::FocusIn && m_now->isActiveWindow()) {
+            // The activation gave it the keyboard: the reason asked for is its own at once.
+            take(m_now);
+            finish();
+        } else if (watched == m_window && event->type() == QEvent::WindowActivate) {
+            // The window gives the focus to its own focus widget right after this event.
             QMetaObject::invokeMethod(this, &PendingFocus::give, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -66,16 +87,26 @@ private:
         // The keyboard was put elsewhere meanwhile (a click, a key), or there is nothing to give
         // it to any more: that stands.
         QWidget *now = m_window ? m_window->focusWidget() : nullptr;
-        if (!target || !target->isVisible() || (now && now != m_sink && now != target)) {
+        if (!target || !target->isVisible() || (now && now != m_now && now != target)) {
             finish();
             return;
         }
         if (!target->isActiveWindow())
             return; // the activation did not last: the next one gives it
+        if (target->hasFocus())
+            take(target);
+        else
+            target->setFocus(m_reason);
+        finish();
+    }
+
+    // The target has the focus: it counts as given for the reason asked.
+    void take(QWidget *target)
+    {
         if (auto *line = qobject_cast<QLineEdit *>(target))
             line->selectAll();
-        target->setFocus(m_reason);
-        finish();
+        if (NativePointerFeedback *feedback = NativePointerFeedback::of(target))
+            feedback->takeFocusReason(m_reason);
     }
 
     void finish()
@@ -83,11 +114,13 @@ private:
         m_done = true;
         if (m_window)
             m_window->removeEventFilter(this);
+        if (m_now)
+            m_now->removeEventFilter(this);
         deleteLater();
     }
 
     QPointer<QWidget> m_window;
-    QPointer<QWidget> m_sink;
+    QPointer<QWidget> m_now;
     std::function<QWidget *()> m_target;
     Qt::FocusReason m_reason;
     bool m_done = false;
@@ -129,17 +162,19 @@ void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusRe
     QWidget *now = target();
     if (!now || !now->isVisible())
         return;
+    followSystemFocus();
     if (window->isActiveWindow()) {
         if (auto *line = qobject_cast<QLineEdit *>(now))
             line->selectAll();
         now->setFocus(reason);
         return;
     }
-    // The window's sink takes the focus with the activation, and the target takes it from there
-    // for its own reason (taken with the activation, it would show no sign of the keyboard).
-    QWidget *sink = NativeTextFocusFilter::focusSink(now);
-    sink->setFocus(Qt::OtherFocusReason);
-    new PendingFocus(window, sink, target, reason);
+    // The target is the window's focus widget from now on, so that the activation gives it the
+    // keyboard straight away (nothing else of the window takes it on the way, for a screen reader
+    // to announce); its own reason is given to it then, as the activation's shows no sign of the
+    // keyboard.
+    now->setFocus(reason);
+    new PendingFocus(window, now, target, reason);
     // Asked of the window system every time: QWidget::activateWindow() asks nothing while Qt
     // counts the window active through a window of its own that still has the keyboard (the
     // "更多" popover closing over the main window), and the window manager may then leave the
@@ -148,6 +183,22 @@ void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusRe
         handle->requestActivate();
     else
         window->activateWindow();
+}
+
+void followSystemFocus()
+{
+    if (QApplication::activeWindow() || QApplication::activePopupWidget())
+        return;
+    QWindow *focused = QGuiApplication::focusWindow();
+    if (!focused)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->windowHandle() == focused && window->isVisible()) {
+            QApplication::setActiveWindow(window);
+            return;
+        }
+    }
 }
 
 void followLayoutOrder(QLayout *layout)

@@ -5,7 +5,8 @@
 //
 // A window that becomes active gives the focus to its last focus widget for no reason of the
 // keyboard, so a focus ring would not show and a field would not select its text; give() therefore
-// waits for the activation and hands the focus over afterwards, for the reason asked.
+// makes the target that widget (the activation brings the keyboard straight to it), waits for the
+// activation and then gives the target the reason asked.
 
 #include <Qt>
 
@@ -33,6 +34,12 @@ void give(QWidget *target, Qt::FocusReason reason = Qt::OtherFocusReason);
 // The same for the widget `target` names when the focus is handed over: what `window` shows may
 // be rebuilt while it waits for the activation (null: nothing happens).
 void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusReason reason = Qt::OtherFocusReason);
+
+// Makes the window that has the window system's keyboard the application's active window, when the
+// application missed its activation: it ignores activations while a popup of its own is open (a
+// file dialog's completer, say), and has no active window once the popup has gone, so keys go
+// nowhere and asking the window system again changes nothing (the window has its keyboard).
+void followSystemFocus();
 
 // Makes Tab and assistive technology go through the widgets of `layout` in the order it shows
 // them, as a platform's button order may differ from the order they were made in.

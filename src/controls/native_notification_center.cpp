@@ -1,7 +1,9 @@
 #include "controls/native_notification_center.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QWidget>
 
 NativeNotificationCenter::NativeNotificationCenter()
     : QObject(QCoreApplication::instance())
@@ -16,4 +18,12 @@ NativeNotificationCenter *NativeNotificationCenter::defaultCenter()
     if (!center)
         center = new NativeNotificationCenter;
     return center;
+}
+
+void NativeNotificationCenter::announce(QWidget *source)
+{
+    if (!source)
+        return;
+    QAccessibleEvent alert(source, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }

@@ -461,6 +461,13 @@ void NativePointerFeedback::setRingFollowsAnyFocus(bool follows)
     updateFocusRing();
 }
 
+void NativePointerFeedback::takeFocusReason(Qt::FocusReason reason)
+{
+    m_keyboardFocus = reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
+                      && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason;
+    updateFocusRing();
+}
+
 bool NativePointerFeedback::isFocusRingShown() const
 {
     if (!m_target)

@@ -148,6 +148,9 @@ public:
     // focus frame of a text field, which shows where typing goes.
     bool ringFollowsAnyFocus() const { return m_ringFollowsAnyFocus; }
     void setRingFollowsAnyFocus(bool follows);
+    // The focus the target holds counts as given for `reason`: the window's activation handed it
+    // back on behalf of the keyboard (NativeKeyboardFocus::give), so the ring shows as for Tab.
+    void takeFocusReason(Qt::FocusReason reason);
     // Whether the ring shows because the keyboard rests beside the target: a text field that gave
     // up the keyboard with Escape, from which Tab goes on (off unless set; drawn whether or not
     // the target draws a focus ring of its own).

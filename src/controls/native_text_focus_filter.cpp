@@ -1,12 +1,15 @@
 #include "controls/native_text_focus_filter.h"
 
 #include "controls/native_accessible_roles.h"
+#include "controls/native_accessible_tree.h"
 #include "controls/native_contrast.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +25,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 
 const QString NativeTextFocusFilter::mainWindowIdentifier = QStringLiteral("schedule");
 
@@ -58,6 +62,8 @@ void NativeTextFocusFilter::install()
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_installed || !QCoreApplication::instance())
         return;
+    // The app-wide rules include how assistive technology reads the app as a whole.
+    NativeAccessibleTree::install();
     QCoreApplication::instance()->installEventFilter(this);
     m_installed = true;
 }
@@ -141,6 +147,12 @@ bool NativeTextFocusFilter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::InputMethod:
         if (watched->isWidgetType())
             trackComposition(static_cast<QWidget *>(watched), static_cast<QInputMethodEvent *>(event));
+        return false;
+    case QEvent::Hide:
+        // A window that the window system gave the keyboard while a popup was open becomes the
+        // active one once the popup has gone.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->windowType() == Qt::Popup)
+            QTimer::singleShot(0, this, &NativeKeyboardFocus::followSystemFocus);
         return false;
     case QEvent::FocusIn:
         if (watched->isWidgetType()) {
@@ -236,11 +248,19 @@ bool NativeTextFocusFilter::restKeyboard(QWidget *window, QWidget *field)
     QWidget *place = field->parentWidget();
     if (!field->isVisible() || !place || field->isWindow())
         return endEditing(window);
-    if (!(place->focusPolicy() & Qt::ClickFocus))
-        place->setFocusPolicy(Qt::FocusPolicy(place->focusPolicy() | Qt::ClickFocus));
     endResting();
     m_restingField = field;
     m_restingPlace = place;
+    // The container holds the keyboard only while it rests there, and meanwhile reads as the
+    // field it rests beside, so that assistive technology names where the keyboard is.
+    m_restingPolicy = place->focusPolicy();
+    if (!(place->focusPolicy() & Qt::ClickFocus))
+        place->setFocusPolicy(Qt::FocusPolicy(place->focusPolicy() | Qt::ClickFocus));
+    if (place->accessibleName().isEmpty()) {
+        QAccessibleInterface *fieldAccessible = QAccessible::queryAccessibleInterface(field);
+        m_restingName = fieldAccessible ? fieldAccessible->text(QAccessible::Name) : QString();
+        place->setAccessibleName(m_restingName);
+    }
     place->setFocus(Qt::OtherFocusReason);
     if (window->focusWidget() != place) {
         endResting();
@@ -257,6 +277,12 @@ void NativeTextFocusFilter::endResting()
         if (NativePointerFeedback *feedback = NativePointerFeedback::of(m_restingField))
             feedback->setKeyboardResting(false);
     }
+    if (QWidget *place = m_restingPlace; place && !place->hasFocus()) {
+        if (!m_restingName.isEmpty() && place->accessibleName() == m_restingName)
+            place->setAccessibleName(QString());
+        place->setFocusPolicy(m_restingPolicy);
+    }
+    m_restingName.clear();
     m_restingField = nullptr;
     m_restingPlace = nullptr;
 }

@@ -120,5 +120,7 @@ private:
     QPointer<QWidget> m_lastEditor; // the text widget that last took the focus
     QPointer<QWidget> m_restingField; // the field the keyboard rests beside
     QPointer<QWidget> m_restingPlace; // its container, which holds the focus meanwhile
+    Qt::FocusPolicy m_restingPolicy = Qt::NoFocus; // the container's own focus policy
+    QString m_restingName; // the name the container reads by while the keyboard rests there
     bool m_installed = false;
 };

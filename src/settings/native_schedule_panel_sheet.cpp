@@ -97,7 +97,9 @@ NativeSchedulePanelSheet::NativeSchedulePanelSheet(NativeSchedulePanel panel, Or
         m_options.refreshReminders = systemReminders();
     setObjectName(u"schedulePanel:"_s + rawValue(panel));
     setWindowTitle(title(panel));
+    // Where ending editing parks the focus: it reads by the panel's title then.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(title(panel));
     QFont body = font();
     body.setPixelSize(panelBodyFontSize);
     setFont(body);
@@ -323,6 +325,8 @@ QMenu *NativeSchedulePanelSheet::makeCalendarMenu(const NativeCalendar &calendar
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(u"calendarMenu"_s);
+    // Read by the name of the button that opens it.
+    menu->setAccessibleName(calendar.name + u"的操作"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *edit = menu->addAction(u"编辑"_s);
     connect(edit, &QAction::triggered, this, [this, calendar] { setEditing(Editor::forCalendar(calendar)); });

@@ -264,7 +264,10 @@ QWidget *NativeSchedulePanelSheet::colorRow(const QString &title, const QString 
     const QString shown = current.value_or(fallback);
     auto *button = new NativeInteractivePlainButtonStyle(parent);
     button->setObjectName(u"colorRow:"_s + key);
+    // One element: named by its title, described by the colour it shows (the swatch's text).
     button->setAccessibleName(title);
+    button->setAccessibleDescription(shown);
+    NativeAccessibleRoles::markButton(button, {});
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *label = new QWidget;
     auto *row = new QHBoxLayout(label);
@@ -294,7 +297,10 @@ QWidget *NativeSchedulePanelSheet::calendarRow(const NativeCalendar &calendar, b
 
     auto *name = new NativeInteractivePlainButtonStyle(row);
     name->setObjectName(u"calendarNameButton:"_s + calendar.id);
+    // One element: named by the category, described by its colour (the dot's text).
     name->setAccessibleName(calendar.name);
+    name->setAccessibleDescription(calendar.color);
+    NativeAccessibleRoles::markButton(name, {});
     name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *label = new QWidget;
     auto *labelRow = new QHBoxLayout(label);

@@ -107,6 +107,8 @@ QMenu *NativeTaskSettingsMenu::makeMenu(QWidget *parent) const
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(u"taskSettingsMenu"_s);
+    // Read by the name of the button that opens it.
+    menu->setAccessibleName(u"事项设置"_s);
     const Save save = m_save;
     const bool hidden = this->hidden();
     const std::optional<QString> calendarID = m_task.calendarID;

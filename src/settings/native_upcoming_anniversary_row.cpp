@@ -1,5 +1,6 @@
 #include "settings/native_upcoming_anniversary_row.h"
 
+#include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
 #include "controls/native_fitted_label.h"
 #include "settings/native_settings_symbols.h"
@@ -141,6 +142,8 @@ NativeUpcomingAnniversaryRow::NativeUpcomingAnniversaryRow(
     dotLabel->setPixmap(NativeSettingsSymbols::dot(dotSize, dot, devicePixelRatioF()));
     dotLabel->setFixedSize(dotSize, dotSize + dotDrop);
     dotLabel->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
+    // The panel's anniversary colour, the same on every row: nothing to read.
+    NativeAccessibleTree::markDecorative(dotLabel);
     outer->addWidget(dotLabel, 0, Qt::AlignTop);
 
     auto *lines = new QVBoxLayout;
@@ -180,6 +183,8 @@ QMenu *NativeUpcomingAnniversaryRow::makeContextMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(u"anniversaryContextMenu"_s);
+    // Read by the anniversary it acts on.
+    menu->setAccessibleName(m_entry.item.name);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *remove = menu->addAction(u"删除"_s);
     remove->setObjectName(u"deleteAnniversaryAction"_s);

@@ -2,6 +2,9 @@
 
 #include "shell/orv_root.h"
 
+#include "account/orv_sign_in_view.h"
+#include "controls/native_keyboard_focus.h"
+#include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 #include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
@@ -40,6 +43,7 @@ OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
         qFatal("OrvRoot needs the model, the desktop widget controller and the application delegate");
     m_mainScreen = new MainScreenState(m_model, std::move(options.mainScreen), this);
     registerMainScreenParts(m_mainScreen->screenSlots());
+    m_mainScreen->operations().focusMessage = [this](Qt::FocusReason reason) { return focusBanner(reason); };
     if (!m_scene)
         m_scene = new ScenePhase(this);
 
@@ -90,6 +94,7 @@ QFrame *OrvRoot::makeMessageBanner()
     m_bannerLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     auto *close = new QPushButton(QStringLiteral("关闭"), banner);
+    m_bannerClose = close;
     close->setObjectName(QStringLiteral("dismissMessageButton"));
     close->setFocusPolicy(Qt::TabFocus);
     nativePointerFeedback(close);
@@ -137,7 +142,14 @@ void OrvRoot::updateFromModel()
     const std::optional<OrvProfile> &profile = m_model->profile();
     const std::optional<QString> &message = m_model->message();
 
+    const Screen previous = m_screen;
     m_screen = route(profile.has_value(), m_model->restoringSession());
+    // A session that ended (signed out, refused, the account deleted) leaves the keyboard on the
+    // sign-in form's first empty field, where the user goes on; it goes there straight from the
+    // schedule, with nothing of the screen that goes taking it on the way.
+    const bool sessionEnded = previous == Screen::schedule && m_screen == Screen::signIn;
+    if (QWidget *focus = window()->focusWidget(); sessionEnded && focus && currentScreen()->isAncestorOf(focus))
+        focus->clearFocus();
     QWidget *page = nullptr;
     switch (m_screen) {
     case Screen::schedule:
@@ -153,6 +165,8 @@ void OrvRoot::updateFromModel()
     if (m_stack->indexOf(page) < 0)
         m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
+    if (sessionEnded)
+        static_cast<OrvSignInView *>(page)->flow()->focusFirstEmptyField();
     const QString screenTitle = title(m_screen);
     window()->setWindowTitle(screenTitle);
     // Assistive technology reads the window and its content by the name the title bar shows: the
@@ -167,10 +181,32 @@ void OrvRoot::updateFromModel()
     if (banner)
         m_bannerLabel->setText(*message);
     m_banner->setVisible(banner);
+    announceBanner(banner ? *message : QString());
 
     m_retryButton->setVisible(!m_model->busy() && message.has_value());
 
     updateRefreshLoop();
+}
+
+bool OrvRoot::focusBanner(Qt::FocusReason reason)
+{
+    // The banner shows the model's latest message first.
+    updateFromModel();
+    if (!m_banner->isVisible())
+        return false;
+    NativeKeyboardFocus::give(m_bannerClose, reason);
+    return true;
+}
+
+void OrvRoot::announceBanner(const QString &shown)
+{
+    if (shown == m_bannerAnnounced)
+        return;
+    m_bannerAnnounced = shown;
+    // The banner reads as its message, and a new one is announced as the sign-in notices are.
+    m_banner->setAccessibleName(shown);
+    if (!shown.isEmpty())
+        NativeNotificationCenter::defaultCenter()->announce(m_banner);
 }
 
 void OrvRoot::changeEvent(QEvent *event)

@@ -188,6 +188,10 @@ protected:
 private:
     QWidget *makeRestorationScreen();
     QFrame *makeMessageBanner();
+    // Gives the keyboard to the banner's "关闭" for `reason`; false when no message shows there.
+    bool focusBanner(Qt::FocusReason reason);
+    // Names the banner after the message it shows (empty: none) and announces a new one.
+    void announceBanner(const QString &shown);
     void applyColorScheme();
 
     void updateFromModel();
@@ -227,4 +231,6 @@ private:
     QWidget *m_tasksScreen = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerLabel = nullptr;
+    QPushButton *m_bannerClose = nullptr;
+    QString m_bannerAnnounced;
 };

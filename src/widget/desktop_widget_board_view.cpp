@@ -344,11 +344,12 @@ QWidget *DesktopWidgetBoardView::buildSection(Section which)
     setWidgetButton(s.add, u"添加"_s + DesktopWidgetBoard::title(which), u"plus"_s);
     s.titleLine->addWidget(s.add);
     // Four sections have a button of the same title: its section tells them apart, and its
-    // checked state says whether the section is in delete mode. A click or assistive technology's
+    // checked state says whether the section is in delete mode (its name stays as it turns). A click or assistive technology's
     // toggle checks or unchecks it; the board follows, and the button shows the board's mode.
     s.mode = widgetButton([] {});
     s.mode->setObjectName(u"deleteModeButton"_s);
     s.mode->setCheckable(true);
+    s.mode->setAccessibleName(u"删除事项"_s);
     s.mode->setAccessibleDescription(DesktopWidgetBoard::title(which));
     connect(s.mode, &QAbstractButton::toggled, this, [this, board, which](bool on) {
         if (board && board->isDeleteMode(which) != on)
@@ -428,7 +429,9 @@ void DesktopWidgetBoardView::setWidgetButton(NativeInteractivePlainButtonStyle *
         button->setProperty("ink", ink);
     }
     button->setToolTip(title);
-    button->setAccessibleName(title);
+    // A checkable button keeps the name it first had: its check tells the state its title says.
+    if (!button->isCheckable() || button->accessibleName().isEmpty())
+        button->setAccessibleName(title);
 }
 
 void DesktopWidgetBoardView::redrawSymbols()

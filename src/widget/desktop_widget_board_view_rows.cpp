@@ -529,6 +529,8 @@ void DesktopWidgetBoardView::showRowMenu(Section section, DesktopWidgetRow *row,
 {
     auto *menu = new QMenu(row);
     menu->setObjectName(u"rowMenu"_s);
+    // Read by the item it acts on.
+    menu->setAccessibleName(row->task().title);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *edit = menu->addAction(u"编辑"_s);
     edit->setEnabled(!m_board->isSaving());

@@ -21,6 +21,7 @@ struct Pending
 {
     QList<QAccessible::Id> ids;
     int announcements = 0;
+    QStringList alerts;
     QPointer<QTimer> timer;
 };
 
@@ -66,6 +67,11 @@ void announced(QAccessibleEvent *event)
         return;
     readOwn(element);
     remember(element);
+    if (event->type() == QAccessible::Alert) {
+        const QObject *source = element->object();
+        pending->alerts << (source ? source->objectName() : QString()) + QStringLiteral(": ")
+                               + element->text(QAccessible::Name);
+    }
     QAccessibleInterface *child = element;
     for (int level = 0; level < 64; ++level) {
         QAccessibleInterface *parent = child->parent();
@@ -139,6 +145,11 @@ int Client::walk()
 int Client::announcements() const
 {
     return pending->announcements;
+}
+
+QStringList Client::alerts() const
+{
+    return pending->alerts;
 }
 
 void Client::read(QAccessibleInterface *element, int depth)

@@ -8,7 +8,7 @@
 // what the app hands out (an element read after its widget went, a child that is gone) shows
 // under the sanitizers.
 
-#include <QtGlobal>
+#include <QStringList>
 
 class QAccessibleInterface;
 
@@ -26,6 +26,8 @@ public:
     int walk();
     // Announcements read so far.
     int announcements() const;
+    // The alerts among them, each as "object name: accessible name" of the element that raised it.
+    QStringList alerts() const;
 
     // Reads one element as a bridge does when it is announced; `depth` levels of its children.
     static void read(QAccessibleInterface *element, int depth);

@@ -513,13 +513,15 @@ private Q_SLOTS:
             QVERIFY(!mode->state().checked);
         }
 
-        // Today's delete mode on: its button says so, the others stay off.
+        // Today's delete mode on: its button says so by its state, keeping its name; the others
+        // stay off.
         auto *todayMode = k.view->sectionWidget(Section::today)->findChild<QAbstractButton *>(u"deleteModeButton"_s);
         QAccessibleInterface *mode = QAccessible::queryAccessibleInterface(todayMode);
         mode->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_VERIFY_WITH_TIMEOUT(k.board->isDeleteMode(Section::today), orvtest::patienceMs);
         k.view->refreshNow();
-        QCOMPARE(mode->text(QAccessible::Name), u"退出删除模式"_s);
+        QCOMPARE(mode->text(QAccessible::Name), u"删除事项"_s);
+        QCOMPARE(todayMode->toolTip(), u"退出删除模式"_s);
         QVERIFY(mode->state().checked);
         QVERIFY(!QAccessible::queryAccessibleInterface(
                      k.view->sectionWidget(Section::week)->findChild<QAbstractButton *>(u"deleteModeButton"_s))

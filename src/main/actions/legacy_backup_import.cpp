@@ -97,11 +97,18 @@ orv::GuardedTask<> LegacyBackupImport::pick()
     const quint64 generation = m_generation;
     const ChooseFile choose = m_options.chooseFile;
     const std::optional<QString> file = co_await choose(m_screen);
+    BackupImportState *state = m_context.backupImport;
+    // The flow stays under way, without a gap, from the importer to the preview or the message
+    // (still picking meanwhile, so that the change does not open the importer again).
+    const bool read = file && generation == m_generation;
+    state->setReadingLegacyBackup(read);
     m_picking = false;
-    m_context.backupImport->setPickingLegacyBackup(false);
-    if (!file || generation != m_generation)
+    state->setPickingLegacyBackup(false);
+    if (!read)
         co_return;
     co_await readBackup(*file);
+    if (generation == m_generation)
+        state->setReadingLegacyBackup(false);
 }
 
 orv::GuardedTask<> LegacyBackupImport::readBackup(QString file)

@@ -1,5 +1,6 @@
 #include "main/actions/orv_legacy_preview_sheet.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_account_style.h"
 #include "model/orv_model.h"
 
@@ -48,13 +49,18 @@ OrvLegacyPreviewSheet::OrvLegacyPreviewSheet(const LegacyMigrationPreview &previ
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(previewRowSpacing);
 
-    layout->addWidget(NativeAccountStyle::plainLabel(u"日程备份预览"_s,
-                                                     NativeAccountStyle::sizedFont(base, titleSize, QFont::Bold), this));
+    QLabel *title =
+        NativeAccountStyle::plainLabel(u"日程备份预览"_s, NativeAccountStyle::sizedFont(base, titleSize, QFont::Bold), this);
+    title->setObjectName(u"legacyTitle"_s);
+    NativeAccessibleRoles::markHeading(title);
+    layout->addWidget(title);
     layout->addSpacing(previewRowSpacing);
 
     // Section 1: the counts.
     QLabel *header = NativeAccountStyle::plainLabel(u"识别到的记录"_s, NativeAccountStyle::sizedFont(base, headerSize), this);
+    header->setObjectName(u"legacySectionHeader"_s);
     NativeAccountStyle::setTextColor(header, NativeAccountStyle::secondary(this));
+    NativeAccessibleRoles::markHeading(header);
     layout->addWidget(header);
     for (const auto &[label, count] : counts(preview)) {
         auto *row = new QHBoxLayout;

@@ -3,6 +3,7 @@
 
 #include "main/calendar/orv_month_calendar_view.h"
 
+#include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
 #include "main/calendar/desktop_expansion_clock.h"
 #include "main/calendar/month_calendar_accessibility.h"
@@ -56,6 +57,18 @@ OrvMonthCalendarView::OrvMonthCalendarView(OrvModel *model, MonthCalendarDays *d
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("月历"));
     installMonthCalendarAccessibility();
+    // The list of days, as assistive technology names it (once the list's reading is installed:
+    // naming announces a change, which makes the interface).
+    viewport()->setAccessibleName(QStringLiteral("月历"));
+    // The view holds the keyboard for its focused day, which says it has it: neither the view nor
+    // the list claims it too (the list takes no focus of the view's own to lend).
+    viewport()->setFocusProxy(nullptr);
+    NativeAccessibleTree::markFocusHeldByPart(this, [this] {
+        if (!m_focusedDay.isValid() || !isListVisible())
+            return false;
+        const QList<Cell> cells = visibleCells();
+        return std::any_of(cells.cbegin(), cells.cend(), [this](const Cell &cell) { return cell.date == m_focusedDay; });
+    });
     buildHeader();
 
     m_geometry = MonthCalendarGeometry(MonthCalendarGeometry::collapsedHeight(compactCalendarLimit), {});

@@ -1,5 +1,6 @@
 #include "main/day_plan/orv_date_strip.h"
 
+#include "controls/native_accessible_tree.h"
 #include "main/day_plan/orv_date_tile.h"
 #include "main/main_screen_view.h"
 #include "main/state/item_action_state.h"
@@ -29,6 +30,8 @@ OrvDateStrip::OrvDateStrip(const MainScreenContext &context, QWidget *parent)
     // One Tab stop for all tiles; a click on a tile leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(u"选择日期"_s);
+    // The strip holds the keyboard for its selected tile, which says it has it.
+    NativeAccessibleTree::markFocusHeldByPart(this, [this] { return focusedTile() != nullptr; });
     // A day chosen in the calendar brings the keyboard here.
     MainScreenView::markFaceEntry(this);
     viewport()->setAutoFillBackground(false);
@@ -241,5 +244,19 @@ void OrvDateStrip::showFocus()
     if (focused && QAccessible::isActive()) {
         QAccessibleEvent announce(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&announce);
+        // The strip no longer claims the focus its tile now holds.
+        QAccessible::State changed;
+        changed.focused = true;
+        QAccessibleStateChangeEvent strip(this, changed);
+        QAccessible::updateAccessibility(&strip);
     }
+}
+
+OrvDateTile *OrvDateStrip::focusedTile() const
+{
+    for (OrvDateTile *tile : m_tiles) {
+        if (tile->isFocusRingShown())
+            return tile;
+    }
+    return nullptr;
 }

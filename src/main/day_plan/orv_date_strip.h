@@ -38,6 +38,8 @@ public:
 
     const QList<OrvDateTile *> &tiles() const { return m_tiles; }
     OrvDateTile *tileFor(QDate date) const;
+    // The tile that shows the keyboard's place (the selected one while the strip has the focus).
+    OrvDateTile *focusedTile() const;
     // The scroll position that centres the tile of `date` (clamped).
     int centredPosition(QDate date) const;
     bool isSliding() const;

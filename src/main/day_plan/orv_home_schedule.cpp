@@ -60,6 +60,8 @@ OrvHomeSchedule::OrvHomeSchedule(const MainScreenContext &context, QWidget *pare
     // Scrolling has no focus of its own to show, so it is no Tab stop: the keyboard scrolls by
     // moving between controls. A click on the empty area still takes the focus from a field.
     m_scroll->setFocusPolicy(Qt::ClickFocus);
+    // What assistive technology names when such a click gives it the focus.
+    m_scroll->setAccessibleName(u"日程"_s);
     m_content = new QWidget;
     m_content->setObjectName(u"homeScheduleContent"_s);
     m_scroll->setWidget(m_content);

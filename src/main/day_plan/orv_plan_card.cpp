@@ -318,7 +318,13 @@ void OrvPlanCard::setContent(const Content &content, const Environment &environm
     restoreCurrent(heldKeyboard);
     for (QWidget *row : std::as_const(retired))
         retire(row);
-    if (fieldWasOpen != m_fieldOpen)
+    // A "重试" that came or went changes the card's stops (a gone one's pointer is null here).
+    const QList<QWidget *> retries = retryButtons();
+    bool retriesChanged = retries.size() != m_shownRetries.size();
+    for (qsizetype i = 0; !retriesChanged && i < retries.size(); ++i)
+        retriesChanged = m_shownRetries.at(i) != retries.at(i);
+    m_shownRetries = QList<QPointer<QWidget>>(retries.cbegin(), retries.cend());
+    if (fieldWasOpen != m_fieldOpen || retriesChanged)
         Q_EMIT tabStopsChanged();
 }
 

@@ -134,7 +134,8 @@ public:
     void setCurrentIndex(int index, bool focus);
     // Makes the item's row current and gives it the keyboard.
     void focusItem(const QString &taskID);
-    // The card's Tab stops in order: the add button, the current row, the open field.
+    // The card's Tab stops in order: the add button, the current row, the failed entries'
+    // "重试", the open field.
     QList<QWidget *> tabStops() const;
     // The daily card's strip and summary, as placed.
     QWidget *dateStrip() const { return m_dateStrip; }
@@ -195,6 +196,8 @@ private:
     // The item's row, made if need be, and shown.
     OrvTaskRow *shownRow(Item &item);
     int rowCount() const { return int(m_items.size() + m_queuedRows.size()); }
+    // The "重试" buttons of the failed entries, in row order.
+    QList<QWidget *> retryButtons() const;
     OrvPlanRow *rowAt(int index);
     QString keyAt(int index) const;
     // After the content changed: the current row by its key, else the one now at its place.
@@ -215,6 +218,8 @@ private:
     QList<std::shared_ptr<Item>> m_items;
     QHash<QString, std::shared_ptr<Item>> m_itemsByKey;
     QList<OrvQueuedTaskRow *> m_queuedRows;
+    // The "重试" buttons the card's stops were last given.
+    QList<QPointer<QWidget>> m_shownRetries;
     QHash<QUuid, OrvQueuedTaskRow *> m_queuedByID;
     OrvQueuedTaskRow *m_fieldRow = nullptr;
     QPointer<QWidget> m_inlineField;

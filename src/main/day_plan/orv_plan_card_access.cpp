@@ -179,9 +179,21 @@ QList<QWidget *> OrvPlanCard::tabStops() const
     QList<QWidget *> stops{m_addButton};
     if (m_currentRow)
         stops << m_currentRow;
+    // Failed entries' "重试" follow the rows (right after its own row when that is the current one).
+    stops << retryButtons();
     if (m_fieldOpen && m_inlineField)
         stops << m_inlineField;
     return stops;
+}
+
+QList<QWidget *> OrvPlanCard::retryButtons() const
+{
+    QList<QWidget *> buttons;
+    for (OrvQueuedTaskRow *row : m_queuedRows) {
+        if (QWidget *retry = row->retryButton())
+            buttons << retry;
+    }
+    return buttons;
 }
 
 void OrvPlanCard::wireRow(OrvPlanRow *row)

@@ -3,6 +3,7 @@
 #include "controls/native_contrast.h"
 #include "controls/native_fitted_label.h"
 #include "controls/native_pointer_feedback.h"
+#include "main/header/search_results_accessibility.h"
 #include "platform/native_appearance.h"
 
 #include <QAbstractListModel>
@@ -247,6 +248,7 @@ NativeScheduleSearch::NativeScheduleSearch(QList<OrvTask> tasks, QList<NativeSum
                                            QString externalQuery, QWidget *parent)
     : QFrame(parent), m_width(width), m_openDay(std::move(openDay)), m_close(std::move(close))
 {
+    installSearchResultsAccessibility();
     setObjectName(QStringLiteral("scheduleSearchPanel"));
     setFocusPolicy(Qt::NoFocus);
     auto *column = new QVBoxLayout(this);

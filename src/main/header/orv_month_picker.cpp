@@ -1,6 +1,7 @@
 #include "main/header/orv_month_picker.h"
 
 #include "controls/native_accessible_roles.h"
+#include "controls/native_accessible_tree.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/header/schedule_header_actions.h"
@@ -56,6 +57,7 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
       m_currentMonth(currentMonth)
 {
     setObjectName(QStringLiteral("monthPicker"));
+    setAccessibleName(QStringLiteral("选择年月"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(fixedWidth);
     // The focus rings are drawn on the picker's own background, and stand out against it.
@@ -96,6 +98,7 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);
     divider->setStyleSheet(QStringLiteral("background: rgba(128, 128, 128, 0.3);"));
+    NativeAccessibleTree::markSeparator(divider);
     column->addWidget(divider);
 
     auto *grid = new QGridLayout;

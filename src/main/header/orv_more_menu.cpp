@@ -2,6 +2,7 @@
 
 #include "account/native_account_settings.h"
 #include "controls/native_accessible_roles.h"
+#include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
 #include "controls/native_contrast.h"
 #include "controls/native_interactive_plain_button_style.h"
@@ -20,6 +21,7 @@
 #include "widget/native_desktop_widget_controller.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -190,10 +192,17 @@ void OrvMorePopover::focusContent()
 void OrvMorePopover::backupImportChanged()
 {
     const BackupImportState &state = *m_context.backupImport;
-    const bool shown = state.pickingLegacyBackup() || state.legacyPreview().has_value();
-    // The file dialog, and the preview when a backup was read, closed.
-    if (m_importing && m_importShown && !shown && !isVisible())
-        returnFocus();
+    const bool shown =
+        state.pickingLegacyBackup() || state.readingLegacyBackup() || state.legacyPreview().has_value();
+    // The file dialog, the read of the file picked and the preview when a backup was read are
+    // over: the keyboard goes on beside the message they left in the main window (a backup that
+    // could not be read), else back to "更多".
+    if (m_importing && m_importShown && !shown && !isVisible()) {
+        m_importing = false;
+        const Qt::FocusReason reason = m_keyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason;
+        if (!m_context.model->message() || !m_context.operations->runFocusMessage(reason))
+            returnFocus();
+    }
     m_importShown = shown;
 }
 
@@ -322,6 +331,8 @@ bool OrvMorePopover::rebuildContent()
         NativeAccessibleRoles::markPopupMenu(this);
     else
         NativeAccessibleRoles::markWindow(this);
+    // A window reads by the title of the page it shows.
+    setAccessibleName(route == menuRoute ? menuName : content->windowTitle());
     content->setFixedSize(size);
     layout()->addWidget(content);
     setFixedSize(size);
@@ -411,6 +422,7 @@ QWidget *OrvMorePopover::buildMenu()
     dividerPalette.setColor(QPalette::Window, NativeAccountStyle::primary(menu, 0.12));
     divider->setPalette(dividerPalette);
     divider->setAutoFillBackground(true);
+    NativeAccessibleTree::markSeparator(divider);
     column->addSpacing(3);
     column->addWidget(divider);
     column->addSpacing(3);
@@ -464,7 +476,15 @@ bool OrvMorePopover::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     // A dialog of the popover (an editor sheet, an alert) that closes gives the keyboard back to
-    // the popover, not to the main window, so that Escape still closes it.
+    // the popover, not to the main window, so that Escape still closes it. The activation is asked
+    // for as the dialog starts to close, while it still has the keyboard: a window manager that
+    // picks a window for the keyboard once the dialog is gone (the main window, whose "更多" a
+    // screen reader would announce) finds it given already.
+    if (event->type() == QEvent::Close && qobject_cast<QDialog *>(watched)) {
+        auto *closing = static_cast<QWidget *>(watched);
+        if (closing->parentWidget() && closing->parentWidget()->window() == this && isVisible())
+            activateWindow();
+    }
     if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
         auto *closing = static_cast<QWidget *>(watched);
         if (closing->isWindow() && closing->parentWidget() && closing->parentWidget()->window() == this)

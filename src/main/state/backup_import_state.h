@@ -1,7 +1,7 @@
 #pragma once
 
-// The legacy backup flow of the main screen: the file importer shown, the preview and the bytes
-// of the picked backup, and the import confirmation. These belong to the signed-in account: the
+// The legacy backup flow of the main screen: the file importer shown, the picked file being read,
+// the preview and the bytes of the picked backup, and the import confirmation. These belong to the signed-in account: the
 // main screen resets them when the profile goes.
 
 #include "main/state/state_group.h"
@@ -21,6 +21,10 @@ public:
     bool pickingLegacyBackup() const { return m_pickingLegacyBackup; }
     void setPickingLegacyBackup(bool picking) { set(m_pickingLegacyBackup, picking); }
 
+    // A picked file is being read (after the importer closed, until the preview or a message).
+    bool readingLegacyBackup() const { return m_readingLegacyBackup; }
+    void setReadingLegacyBackup(bool reading) { set(m_readingLegacyBackup, reading); }
+
     // The backup preview on screen, and the file to upload.
     const std::optional<LegacyMigrationPreview> &legacyPreview() const { return m_legacyPreview; }
     void setLegacyPreview(std::optional<LegacyMigrationPreview> preview) { set(m_legacyPreview, std::move(preview)); }
@@ -33,6 +37,7 @@ public:
 
 private:
     bool m_pickingLegacyBackup = false;
+    bool m_readingLegacyBackup = false;
     std::optional<LegacyMigrationPreview> m_legacyPreview;
     std::optional<QByteArray> m_legacyBytes;
     bool m_confirmingImport = false;

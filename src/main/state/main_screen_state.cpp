@@ -266,6 +266,7 @@ void MainScreenState::resetForLostProfile()
     m_itemActions->setDeletingTask(std::nullopt);
     m_itemActions->setStoppingRecurrence(std::nullopt);
     m_backupImport->setPickingLegacyBackup(false);
+    m_backupImport->setReadingLegacyBackup(false);
     m_backupImport->setLegacyPreview(std::nullopt);
     m_backupImport->setLegacyBytes(std::nullopt);
     m_backupImport->setConfirmingImport(false);

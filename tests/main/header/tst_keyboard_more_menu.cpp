@@ -361,14 +361,14 @@ private Q_SLOTS:
         toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(!app.shell.delegate.desktopWidget()->isEnabled());
         QVERIFY(!toggle->state().checked);
-        // Pressing "纪念日" opens its panel; the popover is a window then.
+        // Pressing "纪念日" opens its panel; the popover is a window then, named by the panel.
         QAccessibleInterface *anniversaries = descendants(menu, QAccessible::MenuItem).at(1);
         anniversaries->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<NativeSchedulePanelSheet *>(app.popover()->content()),
                                  orvtest::patienceMs);
         QAccessibleInterface *window = QAccessible::queryAccessibleInterface(app.popover());
         QCOMPARE(window->role(), QAccessible::Window);
-        QCOMPARE(window->text(QAccessible::Name), u"更多"_s);
+        QCOMPARE(window->text(QAccessible::Name), u"纪念日"_s);
     }
 };
 

@@ -6,6 +6,7 @@
 // ending while it is open). Losing the application's activation: tst_x11_more_menu.
 
 #include "account/native_account_settings.h"
+#include "controls/native_text_focus_filter.h"
 #include "main/actions/plan_picture.h"
 #include "main/header/orv_more_menu.h"
 #include "main/header/orv_schedule_header.h"
@@ -278,6 +279,9 @@ private Q_SLOTS:
 
         f.open();
         f.choose(u"信息管理"_s);
+        // The account settings' first field has the keyboard: the app's text rules (not installed
+        // here) end its editing with the first Escape, the next one closes the popover.
+        NativeTextFocusFilter::endEditing(f.popover->content());
         QTest::keyClick(f.popover->content(), Qt::Key_Escape);
         QVERIFY(!f.context.header->desktopMoreOpen());
         QVERIFY(!f.context.header->managingInformation());

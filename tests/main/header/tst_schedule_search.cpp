@@ -9,6 +9,7 @@
 #include "main/state/main_screen_state.h"
 #include "support/test_support.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -190,9 +191,17 @@ private Q_SLOTS:
     }
 
     // The overlay on the main screen's state: candidates from the model without the tasks being
-    // deleted, placement from the content's width, and a chosen result opening its day.
+    // deleted, placement from the content's width, and a chosen result opening its day, clicked
+    // or pressed by assistive technology (its row's one action).
+    void overlayOpensResultOnItsDay_data()
+    {
+        QTest::addColumn<bool>("byPress");
+        QTest::newRow("click") << false;
+        QTest::newRow("accessible press") << true;
+    }
     void overlayOpensResultOnItsDay()
     {
+        QFETCH(bool, byPress);
         ServiceFixture fixture;
         LocalService::Account *alice = fixture.service.findAccount(ServiceFixture::account);
         alice->tasks.append(QJsonObject{{"id", "t1"}, {"day", "2026-05-01"}, {"title", "月度读书"}, {"done", false},
@@ -227,10 +236,21 @@ private Q_SLOTS:
         context.itemActions->setPendingTaskDeletions({});
         QTRY_COMPARE_WITH_TIMEOUT(panel->resultCount(), 3, orvtest::patienceMs);
 
-        // Clicking the summary's row: the search ends and its day is selected on the day plan.
+        // Choosing the summary's row: the search ends and its day is selected on the day plan.
         context.navigation->setShowCalendar(true);
-        const QRect row = panel->list()->visualRect(panel->list()->model()->index(2, 0));
-        QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, {}, row.center());
+        if (byPress) {
+            QAccessibleInterface *list = QAccessible::queryAccessibleInterface(panel->list());
+            QVERIFY(list);
+            QCOMPARE(list->childCount(), 3);
+            QAccessibleInterface *result = list->child(2);
+            QVERIFY(result && result->actionInterface());
+            QCOMPARE(result->text(QAccessible::Name), QStringLiteral("读书两小时"));
+            QCOMPARE(result->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+            result->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            const QRect row = panel->list()->visualRect(panel->list()->model()->index(2, 0));
+            QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, {}, row.center());
+        }
         QCOMPARE(context.navigation->selectedDate(), QDate(2026, 5, 4));
         QCOMPARE(context.navigation->day().time(), QTime(0, 0));
         QVERIFY(!context.navigation->showCalendar());
