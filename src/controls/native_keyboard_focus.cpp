@@ -175,10 +175,11 @@ void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusRe
     // keyboard.
     now->setFocus(reason);
     new PendingFocus(window, now, target, reason);
-    // Asked of the window system every time: QWidget::activateWindow() asks nothing while Qt
-    // counts the window active through a window of its own that still has the keyboard (the
-    // "更多" popover closing over the main window), and the window manager may then leave the
-    // keyboard on no window at all once that one goes.
+    requestActivation(window);
+}
+
+void requestActivation(QWidget *window)
+{
     if (QWindow *handle = window->windowHandle())
         handle->requestActivate();
     else

@@ -35,6 +35,12 @@ void give(QWidget *target, Qt::FocusReason reason = Qt::OtherFocusReason);
 // be rebuilt while it waits for the activation (null: nothing happens).
 void give(QWidget *window, const std::function<QWidget *()> &target, Qt::FocusReason reason = Qt::OtherFocusReason);
 
+// Asks the window system to give `window` the keyboard, every time: QWidget::activateWindow() asks
+// nothing while Qt counts the window active through a window of its own that still has the
+// keyboard (a popup or dialog closing over it), and the window manager may then leave the keyboard
+// on no window at all once that one goes.
+void requestActivation(QWidget *window);
+
 // Makes the window that has the window system's keyboard the application's active window, when the
 // application missed its activation: it ignores activations while a popup of its own is open (a
 // file dialog's completer, say), and has no active window once the popup has gone, so keys go

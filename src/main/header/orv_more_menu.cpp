@@ -483,14 +483,14 @@ bool OrvMorePopover::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Close && qobject_cast<QDialog *>(watched)) {
         auto *closing = static_cast<QWidget *>(watched);
         if (closing->parentWidget() && closing->parentWidget()->window() == this && isVisible())
-            activateWindow();
+            NativeKeyboardFocus::requestActivation(this);
     }
     if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
         auto *closing = static_cast<QWidget *>(watched);
         if (closing->isWindow() && closing->parentWidget() && closing->parentWidget()->window() == this)
             QTimer::singleShot(0, this, [this] {
                 if (isVisible() && !QApplication::activeModalWidget())
-                    activateWindow();
+                    NativeKeyboardFocus::requestActivation(this);
             });
     }
     // Keys of the popover itself; those of an open drop-down or menu of it stay with that popup.
