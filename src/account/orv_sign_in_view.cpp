@@ -1,5 +1,6 @@
 #include "account/orv_sign_in_view.h"
 
+#include "account/auth_column_layout.h"
 #include "account/auth_notice_view.h"
 #include "account/auth_surface.h"
 #include "controls/native_accessible_roles.h"
@@ -220,24 +221,23 @@ void OrvSignInView::build()
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->viewport()->setAutoFillBackground(false);
     m_scrollArea->installEventFilter(this);
-    m_scrollArea->viewport()->installEventFilter(this); // the column's width follows the viewport's
     outer->addWidget(m_scrollArea);
 
     m_page = new QWidget;
     m_page->setObjectName(u"authPage"_s);
     m_page->setAutoFillBackground(false);
     m_page->installEventFilter(this); // paints the card's shadow
-    auto *pageLayout = new QVBoxLayout(m_page);
+    // The column is at most loginMaxWidth wide and 22 pixels clear of each side; the page is as
+    // tall as the column is at that width, so the scroll area scrolls whatever does not fit.
+    auto *pageLayout = new AuthColumnLayout(loginMaxWidth, m_page);
     pageLayout->setContentsMargins(22, 28, 22, 28);
-    pageLayout->setSpacing(0);
 
     m_column = new QWidget(m_page);
     m_column->setObjectName(u"authColumn"_s);
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
-    pageLayout->addWidget(m_column, 0, Qt::AlignHCenter);
-    pageLayout->addStretch(1);
+    pageLayout->addWidget(m_column);
     m_scrollArea->setWidget(m_page);
     // The scroll area makes its widget fill itself with the window colour; the page colour is
     // painted by this view behind it instead.
@@ -918,11 +918,6 @@ bool OrvSignInView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scrollArea && event->type() == QEvent::Resize) {
         m_flow->setDesktopLoginHeight(m_scrollArea->height());
-    } else if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize) {
-        // At most loginMaxWidth, and 22 pixels clear of each side.
-        const int width = std::clamp(m_scrollArea->viewport()->width() - 44, 0, loginMaxWidth);
-        if (m_column->width() != width || m_column->minimumWidth() != width)
-            m_column->setFixedWidth(width);
     } else if ((watched == m_card || watched == m_column)
                && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         m_page->update();

@@ -88,6 +88,51 @@ struct Screen
     }
 };
 
+// What keeps the form from showing whole, empty when nothing does: a row of the card lower than it
+// asks to be (a field box losing its bottom), a notice's text lower than its lines, a part cut by
+// what holds it, a page lower than its column or that the scroll area cannot scroll through.
+QString cutParts(const Screen &screen)
+{
+    QWidget *page = screen.find(u"authPage"_s);
+    QWidget *column = screen.find(u"authColumn"_s);
+    QWidget *card = screen.find(u"authCard"_s);
+    QStringList faults;
+    const auto inside = [&faults](const QWidget *part, const QWidget *holder, const QString &what) {
+        if (!holder->rect().contains(QRect(part->mapTo(holder, QPoint(0, 0)), part->size())))
+            faults.append(what + u" cut by "_s + holder->objectName());
+    };
+    const QList<QWidget *> rows = card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *row : rows) {
+        if (!row->isVisibleTo(card))
+            continue;
+        const int asks = row->hasHeightForWidth() ? row->heightForWidth(row->width()) : row->sizeHint().height();
+        if (row->height() < asks)
+            faults.append(u"%1 %2 high of %3"_s.arg(row->objectName()).arg(row->height()).arg(asks));
+        inside(row, card, row->objectName());
+    }
+    const QList<AuthNoticeView *> notices = card->findChildren<AuthNoticeView *>();
+    for (const AuthNoticeView *notice : notices) {
+        if (!notice->isVisibleTo(card))
+            continue;
+        const QLabel *text = notice->label();
+        const int lines = text->heightForWidth(text->width());
+        if (text->height() < lines)
+            faults.append(u"%1 text %2 high of %3"_s.arg(notice->objectName()).arg(text->height()).arg(lines));
+        inside(text, notice, u"the text of "_s + notice->objectName());
+    }
+    inside(card, column, u"the card"_s);
+    inside(screen.find(u"authBottomLink"_s), column, u"the bottom link"_s);
+    if (column->height() < column->heightForWidth(column->width()))
+        faults.append(u"the column %1 high of %2"_s.arg(column->height()).arg(column->heightForWidth(column->width())));
+    if (page->height() < column->geometry().bottom() + 1 + 28)
+        faults.append(u"the page %1 high ends within the column"_s.arg(page->height()));
+    auto *area = screen.find<QScrollArea>(u"authScrollArea"_s);
+    const int scrolls = std::max(0, page->height() - area->viewport()->height());
+    if (area->verticalScrollBar()->maximum() != scrolls)
+        faults.append(u"scrolls %1 of %2"_s.arg(area->verticalScrollBar()->maximum()).arg(scrolls));
+    return faults.join(u"; "_s);
+}
+
 } // namespace
 
 class TestSignInForm : public QObject
@@ -118,6 +163,8 @@ private Q_SLOTS:
 
     void columnGeometry_data();
     void columnGeometry();
+    void longNoticeShowsWholeAndFieldsKeepTheirHeight_data();
+    void longNoticeShowsWholeAndFieldsKeepTheirHeight();
     void newNoticeIsScrolledIntoView();
 
     void tabReachesEveryControlInOrder_data();
@@ -586,6 +633,46 @@ void TestSignInForm::columnGeometry()
                               orvtest::patienceMs);
     QTRY_COMPARE_WITH_TIMEOUT(column->x(), (page->width() - column->width()) / 2, orvtest::patienceMs);
     QCOMPARE(page->width(), screen.find<QScrollArea>(u"authScrollArea"_s)->viewport()->width());
+}
+
+void TestSignInForm::longNoticeShowsWholeAndFieldsKeepTheirHeight_data()
+{
+    QTest::addColumn<LoginMode>("mode");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QSize>("size");
+
+    // 300 characters each, as the service may send them.
+    const QString chinese = u"登录服务暂时繁忙，请稍后再试。"_s.repeated(20);
+    const QString latin = u"The sign-in service could not finish this request right now; please try again. "_s.repeated(4).left(300);
+    QVERIFY(chinese.size() == 300 && latin.size() == 300);
+    const QSize smallest(520, 540); // the main window's smallest
+    const QSize large(1700, 1050);
+    QTest::newRow("Chinese, password, smallest") << LoginMode(LoginMode::password) << chinese << smallest;
+    QTest::newRow("Latin, password, smallest") << LoginMode(LoginMode::password) << latin << smallest;
+    QTest::newRow("Chinese, password, large") << LoginMode(LoginMode::password) << chinese << large;
+    QTest::newRow("Latin, password, large") << LoginMode(LoginMode::password) << latin << large;
+    QTest::newRow("Chinese, register, large") << LoginMode(LoginMode::register_) << chinese << large;
+    QTest::newRow("Latin, register, smallest") << LoginMode(LoginMode::register_) << latin << smallest;
+}
+
+void TestSignInForm::longNoticeShowsWholeAndFieldsKeepTheirHeight()
+{
+    QFETCH(LoginMode, mode);
+    QFETCH(QString, error);
+    QFETCH(QSize, size);
+
+    Screen screen(size);
+    screen.flow->switchAuthMode(mode, true);
+    const QString path = mode == LoginMode::password ? u"v1/login/password"_s : u"v1/register"_s;
+    screen.fixture.service.scriptNext("POST", path, orvtest::failureReply(400, error));
+    screen.click(u"authSubmitButton"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.fixture.model->message(), std::optional(error), orvtest::patienceMs);
+    AuthNoticeView *notice = screen.notice(u"authNoticeGeneral"_s);
+    QVERIFY(notice->isVisibleTo(screen.view.get()));
+    QCOMPARE(notice->label()->text(), error);
+    // Several lines, each shown; every field as high as it asks; the page scrolls through all.
+    QTRY_COMPARE_WITH_TIMEOUT(cutParts(screen), QString(), orvtest::patienceMs);
+    QVERIFY(notice->label()->height() > 3 * notice->label()->fontMetrics().height());
 }
 
 void TestSignInForm::newNoticeIsScrolledIntoView()
