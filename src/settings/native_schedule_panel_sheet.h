@@ -43,6 +43,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class NativeDayChangeNotifier;
 class NativeInteractivePlainButtonStyle;
@@ -148,6 +150,25 @@ private:
     QWidget *calendarRow(const NativeCalendar &calendar, bool isDefault, QWidget *parent);
     QList<QWidget *> anniversaryEntries(QWidget *parent);
     QWidget *messageRow(QWidget *parent);
+
+    // A sheet or an alert of the panel is open over it.
+    bool covered() const { return m_sheet || m_deletionAlert || m_permissionAlert; }
+    // `action` as the slot of one of the panel's controls: it does nothing while the panel is
+    // covered, whatever reaches the control past the dialog's modality (a synthesised click, an
+    // assistive technology's press), so that an open editor is never replaced or closed unsaved.
+    template <typename Action>
+    auto uncovered(Action action)
+    {
+        // Called with the signal's arguments, or without those the action does not take.
+        return [this, action = std::move(action)](auto &&...arguments) {
+            if (covered())
+                return;
+            if constexpr (std::is_invocable_v<const Action &, decltype(arguments)...>)
+                action(std::forward<decltype(arguments)>(arguments)...);
+            else
+                action();
+        };
+    }
 
     void scheduleRefresh();
     void refresh();

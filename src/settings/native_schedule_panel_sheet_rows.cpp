@@ -131,15 +131,15 @@ QWidget *NativeSchedulePanelSheet::buildHeader()
     groupRow->setSpacing(0);
     if (m_panel == NativeSchedulePanel::anniversaries) {
         m_bell = iconButton(Symbol::bell, u"bellButton"_s, u"通知提醒"_s, group);
-        connect(m_bell, &QAbstractButton::clicked, this, [this] { notifyReminders(); });
+        connect(m_bell, &QAbstractButton::clicked, this, uncovered([this] { notifyReminders(); }));
         groupRow->addWidget(m_bell);
     }
     auto *add = iconButton(Symbol::plus, u"addButton"_s, u"添加"_s, group);
     m_add = add;
-    connect(add, &QAbstractButton::clicked, this, [this] {
-        setEditing(m_panel == NativeSchedulePanel::calendars ? Editor::forCalendar(std::nullopt)
-                                                             : Editor::forAnniversary(std::nullopt));
-    });
+    connect(add, &QAbstractButton::clicked, this, uncovered([this] {
+                setEditing(m_panel == NativeSchedulePanel::calendars ? Editor::forCalendar(std::nullopt)
+                                                                     : Editor::forAnniversary(std::nullopt));
+            }));
     groupRow->addWidget(add);
     row->addWidget(group, 0, Qt::AlignVCenter);
 
@@ -167,7 +167,7 @@ QWidget *NativeSchedulePanelSheet::buildHeader()
     }
     close->setIconSize(QSize(closeButtonSize, closeButtonSize));
     close->setFixedSize(closeButtonSize, closeButtonSize);
-    connect(close, &QAbstractButton::clicked, this, &NativeSchedulePanelSheet::dismissRequested);
+    connect(close, &QAbstractButton::clicked, this, uncovered([this] { Q_EMIT dismissRequested(); }));
     row->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(row);
 
@@ -216,7 +216,8 @@ QWidget *NativeSchedulePanelSheet::buildRows()
         add->setIcon(NativeSettingsSymbols::icon(Symbol::plus, 12, palette().color(QPalette::Highlight),
                                                  devicePixelRatioF()));
         add->setMinimumHeight(24);
-        connect(add, &QAbstractButton::clicked, this, [this] { setEditing(Editor::forCalendar(std::nullopt)); });
+        connect(add, &QAbstractButton::clicked, this,
+                uncovered([this] { setEditing(Editor::forCalendar(std::nullopt)); }));
         rows.append(add);
         column->addWidget(section(u"日程类型"_s, rows, form));
     } else {
@@ -284,7 +285,7 @@ QWidget *NativeSchedulePanelSheet::colorRow(const QString &title, const QString 
                                label));
     button->setLabel(label);
     connect(button, &QAbstractButton::clicked, this,
-            [this, title, key, shown] { setEditing(Editor::forDisplayColor(title, key, shown)); });
+            uncovered([this, title, key, shown] { setEditing(Editor::forDisplayColor(title, key, shown)); }));
     return button;
 }
 
@@ -314,7 +315,8 @@ QWidget *NativeSchedulePanelSheet::calendarRow(const NativeCalendar &calendar, b
     nameLabel->setToolTipHolder(name);
     labelRow->addWidget(nameLabel, 1);
     name->setLabel(label);
-    connect(name, &QAbstractButton::clicked, this, [this, calendar] { setEditing(Editor::forCalendar(calendar)); });
+    connect(name, &QAbstractButton::clicked, this,
+            uncovered([this, calendar] { setEditing(Editor::forCalendar(calendar)); }));
     layout->addWidget(name, 1);
 
     if (isDefault) {
@@ -332,9 +334,9 @@ QWidget *NativeSchedulePanelSheet::calendarRow(const NativeCalendar &calendar, b
     menuButton->setIcon(NativeSettingsSymbols::icon(Symbol::ellipsis, menuSymbolSize, NativeAccountStyle::primary(this),
                                                     devicePixelRatioF()));
     menuButton->setFixedSize(menuButtonSize, menuButtonSize);
-    connect(menuButton, &QAbstractButton::clicked, this, [this, calendar, menuButton] {
-        makeCalendarMenu(calendar)->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
-    });
+    connect(menuButton, &QAbstractButton::clicked, this, uncovered([this, calendar, menuButton] {
+                makeCalendarMenu(calendar)->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+            }));
     layout->addWidget(menuButton);
     return row;
 }
@@ -356,9 +358,13 @@ QList<QWidget *> NativeSchedulePanelSheet::anniversaryEntries(QWidget *parent)
     for (const NativeUpcomingAnniversaries::UpcomingAnniversary &entry : upcomingAnniversaries()) {
         auto *row = new NativeUpcomingAnniversaryRow(entry, dot, m_anniversaryTitleFont, m_anniversaryDetailFont, parent);
         connect(row, &NativeUpcomingAnniversaryRow::editRequested, this,
-                [this](const NativeAnniversary &anniversary) { setEditing(Editor::forAnniversary(anniversary)); });
+                uncovered([this](const NativeAnniversary &anniversary) {
+                    setEditing(Editor::forAnniversary(anniversary));
+                }));
         connect(row, &NativeUpcomingAnniversaryRow::deleteRequested, this,
-                [this](const NativeAnniversary &anniversary) { setDeleting(Editor::forAnniversary(anniversary)); });
+                uncovered([this](const NativeAnniversary &anniversary) {
+                    setDeleting(Editor::forAnniversary(anniversary));
+                }));
         rows.append(row);
     }
     return rows;

@@ -2,18 +2,22 @@
 // that cannot be read it rests beside the message that says so; after a password reset and when
 // a session ends it is in the sign-in form's first empty field, straight from where it was; a
 // failed entry's "重试" follows its row; closing a dialog over a settings panel, or asking for a
-// code on the phone change, brings it straight back without passing through another control; and
-// the sign-in form's text links keep their ring clear of their text.
+// code on the phone change, brings it straight back without passing through another control; a
+// control of a settings panel under an open editor does nothing, so the editor keeps what was
+// typed; and the sign-in form's text links keep their ring clear of their text.
 
 #include "account/orv_sign_in_view.h"
 #include "app_window.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_settings_sheet.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/day_plan/inline_entry.h"
 #include "main/day_plan/orv_plan_card.h"
 #include "main/day_plan/orv_queued_task_row.h"
 #include "main/state/day_plan_edit_state.h"
+#include "main/state/header_state.h"
+#include "settings/native_schedule_panel_sheet.h"
 #include "support/keyboard.h"
 
 #include <QAbstractButton>
@@ -325,6 +329,59 @@ private Q_SLOTS:
                 outsideTheDialog << name;
         }
         QVERIFY2(outsideTheDialog == QStringList{opener}, qPrintable(path.taken.join(u", "_s)));
+    }
+
+    // The anniversary editor open over the "纪念日" panel after a save the service refused: a click
+    // that reaches a control of the panel past the editor (the bell, a row, the close button) does
+    // nothing. The editor stays with what was typed and its error, the panel and the main window
+    // stay, nothing more is sent; "取消" then closes the editor without saving.
+    void panelControlsRestWhileTheEditorIsOpen_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const QString &name : {u"bellButton"_s, u"addButton"_s, u"closeButton"_s, u"colorRow:anniversaryColor"_s,
+                                    u"anniversaryRow:a1"_s})
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void panelControlsRestWhileTheEditorIsOpen()
+    {
+        QFETCH(QString, control);
+        const QString path = u"v1/schedule/anniversary"_s;
+        AppWindow app;
+        app.alice().anniversaries.append(orvtest::anniversaryJson(u"a1"_s, u"Anna"_s, 4, 12));
+        QVERIFY(app.start());
+        app.context.header->setDesktopMoreOpen(true);
+        app.context.header->setSchedulePanel(NativeSchedulePanel::anniversaries);
+        QTRY_VERIFY_WITH_TIMEOUT(app.find<NativeSchedulePanelSheet>(u"moreSchedulePanel"_s), orvtest::patienceMs);
+        auto *panel = app.find<NativeSchedulePanelSheet>(u"moreSchedulePanel"_s);
+        QWidget *popover = app.find(u"morePopover"_s);
+        auto *add = panel->findChild<QAbstractButton *>(u"addButton"_s);
+        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+        QPointer<NativeSettingsSheet> sheet = panel->sheet();
+        QVERIFY(sheet && sheet->isVisible());
+        auto *name = sheet->findChild<QLineEdit *>(u"anniversaryNameField"_s);
+        QTest::keyClicks(name, u"Bea"_s);
+        app.service().scriptNext("POST", path, orvtest::failureReply(500, u"服务器错误"_s));
+        auto *save = sheet->findChild<QAbstractButton *>(u"saveButton"_s);
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        QVERIFY(orvtest::waitForRequests(app.service(), "POST", path));
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled() && app.model().message(), orvtest::patienceMs);
+
+        QWidget *target = panel->findChild<QWidget *>(control);
+        QVERIFY(target && target->isVisible());
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        QVERIFY(orvtest::letQueuedCallsRun());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(panel->sheet(), sheet.data());
+        QCOMPARE(name->text(), u"Bea"_s);
+        QCOMPARE(sheet->findChild<QLabel *>(u"sheetMessage"_s)->text(), u"服务器错误"_s);
+        QVERIFY(!panel->notifying() && !panel->permissionAlert() && !panel->deletionAlert());
+        QVERIFY(popover->isVisible() && app.context.header->desktopMoreOpen());
+        QVERIFY(app.window.isVisible() && !app.window.isMinimized());
+
+        QTest::mouseClick(sheet->findChild<QAbstractButton *>(u"cancelButton"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, orvtest::patienceMs);
+        QVERIFY(popover->isVisible() && app.window.isVisible());
+        QCOMPARE(orvtest::requestsTo(app.service(), path).size(), 1);
     }
 
     // "获取验证码" on the phone change, pressed from the keyboard: while the request runs the
