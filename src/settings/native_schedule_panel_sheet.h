@@ -7,7 +7,8 @@
 //
 // The panel is a widget that a host presentation shows (the "更多" popover of the schedule
 // header, 492 by 456); it asks the host to close it through dismissRequested(). Inside it, the
-// editors open in a window-modal sheet and deletions pass through a confirmation alert. Every
+// editors open in a window-modal sheet and deletions pass through a confirmation alert; while one
+// of them is open, the panel's own controls do nothing. Every
 // change goes through the model's changeRecord (see NativeSchedulePanelActions); a write already
 // started runs to its end after the panel has gone. The panel redraws once per turn from the
 // model's categories, anniversaries, preferences and message, and keeps its reference day
