@@ -610,8 +610,9 @@ void TestLongestTexts::widgetToolTipsShowWhileTheMainWindowIsActive()
     const QPoint centre = greeting->mapTo(app.widget(), greeting->rect().center());
     QTest::mouseMove(window, centre - QPoint(4, 0));
     QTest::mouseMove(window, centre);
-    QTRY_VERIFY_WITH_TIMEOUT(shownToolTip(), orvtest::patienceMs);
-    QCOMPARE(shownToolTip()->text(), greeting->toolTip());
+    QLabel *tip = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()), orvtest::patienceMs);
+    QCOMPARE(tip->text(), greeting->toolTip());
     hideToolTips();
 }
 
