@@ -6,6 +6,7 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_field_length.h"
 #include "controls/native_warning_alert.h"
 #include "model/orv_model.h"
 
@@ -113,6 +114,7 @@ void NativeAccountDeletion::build()
     warning->setWordWrap(true);
     boxLayout->addWidget(warning);
     m_password = new QLineEdit(box);
+    NativeTextFieldLength::takeWholeText(m_password);
     m_password->setObjectName(u"deletionPasswordField"_s);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(u"当前密码"_s);

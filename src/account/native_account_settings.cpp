@@ -9,6 +9,7 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_field_length.h"
 #include "model/orv_model.h"
 #include "model/text_limits.h"
 
@@ -417,6 +418,7 @@ QLineEdit *NativeAccountSettings::textField(const QString &objectName, const QSt
                                             const QString &placeholder, bool secure)
 {
     auto *field = new QLineEdit;
+    NativeTextFieldLength::takeWholeText(field);
     field->setObjectName(objectName);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(label);

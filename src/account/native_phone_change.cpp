@@ -6,6 +6,7 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_field_length.h"
 #include "controls/native_text_focus_filter.h"
 #include "model/cancellable_sleep.h"
 #include "model/orv_model.h"
@@ -136,6 +137,7 @@ QWidget *NativePhoneChange::codeRow(QLineEdit **field, QPushButton **button, boo
     auto *inner = new QHBoxLayout;
     inner->setContentsMargins(0, 0, 0, 0);
     *field = new QLineEdit;
+    NativeTextFieldLength::takeWholeText(*field);
     (*field)->setObjectName(old ? u"oldCodeField"_s : u"newCodeField"_s);
     (*field)->setPlaceholderText(u"输入 6 位验证码"_s);
     (*field)->setAccessibleName(u"验证码"_s);
@@ -215,6 +217,7 @@ void NativePhoneChange::build()
     phoneRow->setSpacing(rowSpacing);
     phoneRow->addWidget(rowLabel(u"新手机号"_s));
     m_newPhone = new QLineEdit(m_newStep);
+    NativeTextFieldLength::takeWholeText(m_newPhone);
     m_newPhone->setObjectName(u"newPhoneField"_s);
     m_newPhone->setPlaceholderText(u"新手机号（中国大陆）"_s);
     m_newPhone->setAccessibleName(u"新手机号"_s);

@@ -11,6 +11,7 @@
 #include "controls/native_mac_password_field.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h" // completes the type behind the button's inline accessor
+#include "controls/native_text_field_length.h"
 #include "controls/native_text_focus_filter.h"
 #include "model/orv_model.h"
 #include "platform/native_appearance.h"
@@ -100,6 +101,7 @@ QPixmap checklistMark(const QColor &ink, qreal scale)
 QLineEdit *plainLineEdit(const QString &objectName, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
+    NativeTextFieldLength::takeWholeText(edit);
     edit->setObjectName(objectName);
     edit->setFrame(false);
     edit->setAutoFillBackground(false);

@@ -1,5 +1,7 @@
 #include "controls/native_fitted_label.h"
 
+#include "controls/native_text_tool_tip.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -155,12 +157,6 @@ void NativeFittedLabel::changeEvent(QEvent *event)
     }
 }
 
-QString NativeFittedLabel::plainToolTip(const QString &text)
-{
-    // Rich text, so that the tooltip wraps: a plain one stays on one line, however long.
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 void NativeFittedLabel::setToolTipHolder(QWidget *holder)
 {
     if (m_toolTipHolder && m_toolTipHolder->toolTip() == m_ownToolTip)
@@ -176,6 +172,9 @@ void NativeFittedLabel::updateToolTip()
     // only while the text is cut.
     if (!m_toolTipHolder || (!m_toolTipHolder->toolTip().isEmpty() && m_toolTipHolder->toolTip() != m_ownToolTip))
         return;
-    m_ownToolTip = isElided() ? plainToolTip(text()) : QString();
+    // Plain text: it is also what assistive technology reads as the holder's description.
+    m_ownToolTip = isElided() ? text() : QString();
+    if (!m_ownToolTip.isEmpty())
+        NativeTextToolTip::attach(m_toolTipHolder);
     m_toolTipHolder->setToolTip(m_ownToolTip);
 }

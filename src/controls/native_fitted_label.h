@@ -4,8 +4,8 @@
 // as its limit allows and hold words longer than a line: it never asks for more width than its
 // container gives. It shows its text as plain text, either wrapped (between words, and inside a
 // word that does not fit a line) onto as many lines as it needs, or on one line elided at its end,
-// with the whole text as its tooltip while it is cut. Assistive technology reads the whole text
-// either way (QLabel's own accessible name).
+// with the whole text as its tooltip (NativeTextToolTip) while it is cut. Assistive technology
+// reads the whole text either way (QLabel's own accessible name).
 
 #include <QLabel>
 #include <QPointer>
@@ -37,8 +37,6 @@ public:
     // The height of `text` in `font` wrapped as above, `width` pixels wide (one line at least), for
     // a list that places its rows itself and measures them before it makes their labels.
     static int wrappedHeight(const QString &text, const QFont &font, int width);
-    // A tooltip showing `text` as written, wrapped to the tooltip's width: markup in it stays text.
-    static QString plainToolTip(const QString &text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

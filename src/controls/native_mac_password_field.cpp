@@ -1,5 +1,7 @@
 #include "controls/native_mac_password_field.h"
 
+#include "controls/native_text_field_length.h"
+
 #include <QFocusEvent>
 #include <QPalette>
 #include <QPointer>
@@ -9,6 +11,7 @@ NativeMacPasswordField::NativeMacPasswordField(const QString &placeholder, QWidg
     : QLineEdit(parent)
 {
     setEchoMode(QLineEdit::Password);
+    NativeTextFieldLength::takeWholeText(this);
     setFrame(false);
     setAutoFillBackground(false);
     QPalette clear = palette();

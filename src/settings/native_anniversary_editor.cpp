@@ -4,6 +4,7 @@
 #include "controls/native_mac_compact_editor.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_segment_selection.h"
+#include "controls/native_text_field_length.h"
 #include "model/native_anniversary_dates.h"
 #include "model/text_limits.h"
 #include "settings/native_editor_save.h"
@@ -148,6 +149,7 @@ QWidget *NativeAnniversaryEditor::buildContent()
     column->setSpacing(contentSpacing);
 
     m_name = new QLineEdit(content);
+    NativeTextFieldLength::takeWholeText(m_name);
     m_name->setObjectName(u"anniversaryNameField"_s);
     m_name->setPlaceholderText(u"例如：生日或结婚纪念日"_s);
     m_name->setAccessibleName(u"名称"_s);
@@ -183,6 +185,7 @@ QWidget *NativeAnniversaryEditor::buildContent()
     column->addWidget(labelledRow(u"历法"_s, {segments}, content));
 
     m_year = new QLineEdit(content);
+    NativeTextFieldLength::takeWholeText(m_year);
     m_year->setObjectName(u"yearField"_s);
     m_year->setPlaceholderText(u"年份（可留空）"_s);
     m_year->setAccessibleName(u"年份"_s);

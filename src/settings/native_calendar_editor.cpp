@@ -2,6 +2,7 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_mac_compact_editor.h"
+#include "controls/native_text_field_length.h"
 #include "model/text_limits.h"
 #include "settings/native_editor_save.h"
 #include "settings/native_hex_color_field.h"
@@ -34,7 +35,9 @@ NativeCalendarEditor::NativeCalendarEditor(std::optional<NativeCalendar> origina
     nameRow->setSpacing(nameRowSpacing);
     nameRow->addWidget(NativeAccountStyle::plainLabel(u"名称"_s, NativeAccountStyle::sizedFont(font(), 12, QFont::Medium),
                                                       content));
-    m_name = new QLineEdit(m_original ? m_original->name : QString(), content);
+    m_name = new QLineEdit(content);
+    NativeTextFieldLength::takeWholeText(m_name);
+    m_name->setText(m_original ? m_original->name : QString());
     m_name->setObjectName(u"calendarNameField"_s);
     m_name->setPlaceholderText(u"日程类型名称"_s);
     m_name->setAccessibleName(u"名称"_s);

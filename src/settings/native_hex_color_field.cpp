@@ -4,6 +4,7 @@
 #include "controls/native_account_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_field_length.h"
 #include "model/orv_records.h"
 #include "settings/native_settings_symbols.h"
 
@@ -205,7 +206,9 @@ NativeHexColorField::NativeHexColorField(const QString &title, const QString &he
     m_pickerButton = well;
     custom->addWidget(well);
 
-    m_field = new QLineEdit(m_hex, this);
+    m_field = new QLineEdit(this);
+    NativeTextFieldLength::takeWholeText(m_field);
+    m_field->setText(m_hex);
     m_field->setObjectName(u"hexField"_s);
     m_field->setPlaceholderText(u"#RRGGBB"_s);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -46,9 +46,4 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour,
     return label;
 }
 
-QString plainToolTip(const QString &text)
-{
-    return u"<p style='white-space:pre-wrap'>"_s + text.toHtmlEscaped() + u"</p>"_s;
-}
-
 } // namespace DesktopWidgetBoardStyle

@@ -19,6 +19,5 @@ QFont pixelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Nor
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour, const QString &name = {});
 // Sets the colour of a label's text.
 void setTextColour(QLabel *label, const QColor &colour);
-QString plainToolTip(const QString &text);
 
 } // namespace DesktopWidgetBoardStyle

@@ -7,6 +7,7 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_field_length.h"
 #include "widget/desktop_widget_board_style.h"
 #include "widget/desktop_widget_row_list.h"
 
@@ -316,6 +317,7 @@ QWidget *DesktopWidgetBoardView::draftField(const DesktopWidgetBoard::DraftSlot 
     layout->setSpacing(4);
 
     auto *edit = new QLineEdit;
+    NativeTextFieldLength::takeWholeText(edit);
     edit->setObjectName(u"draftField"_s);
     edit->setPlaceholderText(u"输入事项，回车保存"_s);
     edit->setAccessibleName(slot.taskID ? u"编辑事项"_s : u"添加"_s + DesktopWidgetBoard::title(slot.section));

@@ -1,6 +1,6 @@
 #include "widget/desktop_widget_status_line.h"
 
-#include "widget/desktop_widget_board_style.h"
+#include "controls/native_text_tool_tip.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -19,8 +19,7 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        // The hover help is the status itself, as markup that lets a long one wrap; assistive
-        // technology hears the text.
+        // The hover help is the status itself; assistive technology hears it once, as the name.
         if (kind == QAccessible::Name || kind == QAccessible::Description)
             return static_cast<const QLabel *>(widget())->text();
         return QAccessibleWidget::text(kind);
@@ -51,6 +50,7 @@ DesktopWidgetStatusLine::DesktopWidgetStatusLine(QWidget *parent) : QLabel(paren
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    NativeTextToolTip::attach(this);
     hide();
 }
 
@@ -75,7 +75,7 @@ void DesktopWidgetStatusLine::setStatus(const QString &status)
     if (!hidden && status == text())
         return;
     setText(status);
-    setToolTip(DesktopWidgetBoardStyle::plainToolTip(status));
+    setToolTip(status);
     updateGeometry();
     if (hidden) {
         // Showing the line announces it.

@@ -58,7 +58,7 @@ void DesktopWidgetSyncLabel::refresh()
         return;
     }
     setText(u"已同步 "_s + shownText(last, m_today()));
-    setToolTip(helpText(*last).toHtmlEscaped());
+    setToolTip(helpText(*last));
     setVisible(!m_statusShown);
 }
 

@@ -26,6 +26,9 @@ DesktopWidgetWindow::DesktopWidgetWindow(NativeDesktopWidgetController &controll
     // Translucent corners need an ARGB visual, chosen when the native window is made.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // It seldom is the active window (it opens without the keyboard), and Qt shows tooltips only in
+    // the active one unless told: its cut texts show whole on hover all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (!boardOptions.mainWindowInUse)
         boardOptions.mainWindowInUse = &DesktopWidgetWindow::mainWindowInUse;

@@ -3,6 +3,7 @@
 
 #include "controls/native_mac_compact_editor.h"
 #include "model/cancellable_sleep.h"
+#include "model/text_limits.h"
 #include "settings/native_anniversary_editor.h"
 #include "settings/native_calendar_editor.h"
 #include "settings/native_display_color_editor.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,6 +145,8 @@ private Q_SLOTS:
     void offListValuesStaySelectable();
     void unknownCalendarAndDayAboveLimitOpenUnchanged();
     void saveResultDecidesTheDismissal();
+    void pastedNameIsNeverCut_data();
+    void pastedNameIsNeverCut();
 
 };
 
@@ -590,6 +594,60 @@ void TestSettingsEditors::saveResultDecidesTheDismissal()
     save.result = true;
     QTest::mouseClick(saveButton(&editor), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return dismissed.size() == 1; }, orvtest::patienceMs));
+}
+
+void TestSettingsEditors::pastedNameIsNeverCut_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<int>("marks");
+    // More UTF-16 units than QLineEdit takes by default (32,767), at the name's limit and past it.
+    QTest::newRow("anniversary, 120 characters") << u"anniversary"_s << 120 << 300;
+    QTest::newRow("anniversary, 300 characters") << u"anniversary"_s << 300 << 120;
+    QTest::newRow("category, 30 characters") << u"category"_s << 30 << 1100;
+    QTest::newRow("category, 300 characters") << u"category"_s << 300 << 120;
+}
+
+// A long name pasted into the name field stays whole: within the limit it is saved whole, past it
+// the save is refused and the field keeps it.
+void TestSettingsEditors::pastedNameIsNeverCut()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, characters);
+    QFETCH(int, marks);
+    QString pasted;
+    for (int i = 0; i < characters; ++i)
+        pasted += QChar(u'a' + i % 26) + QString(marks, QChar(0x0301));
+    QVERIFY(pasted.size() > 32767);
+    const bool anniversary = editor == u"anniversary"_s;
+    const bool fits = characters <= *(anniversary ? TextLimits::anniversaryName : TextLimits::categoryName).maximum;
+    RecordingSave<QJsonObject> anniversarySave;
+    RecordingSave<QString, QString> categorySave;
+    std::unique_ptr<QWidget> shown;
+    if (anniversary)
+        shown = std::make_unique<NativeAnniversaryEditor>(std::nullopt, anniversarySave.action());
+    else
+        shown = std::make_unique<NativeCalendarEditor>(std::nullopt, categorySave.action());
+    shown->show();
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get(), orvtest::patienceMs));
+    auto *field = shown->findChild<QLineEdit *>(anniversary ? u"anniversaryNameField"_s : u"calendarNameField"_s);
+    QVERIFY(field);
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text().size(), pasted.size());
+    QCOMPARE(saveButton(shown.get())->isEnabled(), fits);
+    QTest::mouseClick(saveButton(shown.get()), Qt::LeftButton);
+    if (fits) {
+        QTRY_VERIFY_WITH_TIMEOUT(!anniversarySave.calls.isEmpty() || !categorySave.calls.isEmpty(), orvtest::patienceMs);
+        const QString saved = anniversary ? std::get<0>(anniversarySave.calls.constFirst()).value(u"name"_s).toString()
+                                          : std::get<0>(categorySave.calls.constFirst());
+        QCOMPARE(saved, pasted);
+    } else {
+        QVERIFY(anniversarySave.calls.isEmpty() && categorySave.calls.isEmpty());
+        QCOMPARE(field->text(), pasted);
+    }
 }
 
 QTEST_MAIN(TestSettingsEditors)

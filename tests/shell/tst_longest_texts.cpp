@@ -1,7 +1,8 @@
 // Every place that shows a title, a name, a summary or a message, opened with the longest text its
 // limit allows (Chinese, and one Latin word that cannot wrap at a space): it stays within what holds
 // it, shows the text wrapped or cut at its end, keeps the whole text for assistive technology, and
-// shows it whole on hover where it is cut.
+// shows it whole on hover where it is cut, in a tooltip that stays on the screen. Single-line
+// fields take the longest paste whole.
 
 #include "account/auth_notice_view.h"
 #include "controls/native_alert_message.h"
@@ -15,6 +16,7 @@
 #include "model/text_limits.h"
 #include "settings/native_schedule_panel_sheet.h"
 #include "settings/native_upcoming_anniversary_row.h"
+#include "support/accessibility_tree.h"
 #include "widget/desktop_widget_confirmation.h"
 #include "widget/desktop_widget_row.h"
 #include "widget/desktop_widget_window.h"
@@ -24,10 +26,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
-#include <QTextDocument>
+#include <QClipboard>
+#include <QDir>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryFile>
 #include <QToolTip>
+#include <QWindow>
 
 #include <functional>
 
@@ -41,13 +49,10 @@ QString longest(const QString &kind, qsizetype count)
     return QString(count, kind == u"CJK"_s ? u'字' : u'a');
 }
 
-// A tooltip's text as it reads (tooltips that wrap are written as markup).
-QString plain(const QString &toolTip)
-{
-    QTextDocument document;
-    document.setHtml(toolTip);
-    return Qt::mightBeRichText(toolTip) ? document.toPlainText() : toolTip;
-}
+// A title with each kind of line break: CRLF, CR and LF, each one break; its lines, markup kept.
+const QStringList brokenLines{u"<b>第一行</b>"_s, QString(60, u'a'), QString(60, u'字'), u"末行"_s};
+const QString brokenTitle =
+    brokenLines.at(0) + u"\r\n"_s + brokenLines.at(1) + u"\r"_s + brokenLines.at(2) + u"\n"_s + brokenLines.at(3);
 
 // What one place shows: the widget that shows the text, what it must stay within, and how it
 // shows it.
@@ -84,13 +89,61 @@ QStringList accessibleTexts(QWidget *widget)
     return accessibleTexts(QAccessible::queryAccessibleInterface(widget));
 }
 
-// The tooltip a widget shows for a hover at `position`.
-QString toolTipAt(QWidget *widget, QPoint position)
+// The tooltip on the screen: a window of the tooltip kind.
+QLabel *shownToolTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::ToolTip) {
+            if (auto *label = qobject_cast<QLabel *>(window))
+                return label;
+        }
+    }
+    return nullptr;
+}
+
+void hideToolTips()
 {
     QToolTip::hideText();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->windowType() == Qt::ToolTip)
+            window->hide();
+    }
+}
+
+// The tooltip a widget shows for a hover at `position`.
+QLabel *toolTipLabelAt(QWidget *widget, QPoint position)
+{
+    hideToolTips();
     QHelpEvent help(QEvent::ToolTip, position, widget->mapToGlobal(position));
     QApplication::sendEvent(widget, &help);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    return shownToolTip();
+}
+
+QString toolTipAt(QWidget *widget, QPoint position)
+{
+    QLabel *label = toolTipLabelAt(widget, position);
+    return label ? label->text() : QString();
+}
+
+// Shows `text` whole, or its beginning ended with "…".
+bool showsWholeOrItsBeginning(const QString &shown, const QString &text)
+{
+    return shown == text || (shown.endsWith(u'…') && shown.size() > 1 && text.startsWith(shown.chopped(1)));
+}
+
+// Texts a screen reader would read as markup in every window on the screen.
+QStringList markupRead()
+{
+    QStringList found;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (const QString &finding : orvtest::accessible::findings(QAccessible::queryAccessibleInterface(window))) {
+            if (finding.startsWith(orvtest::accessible::markupFinding))
+                found << finding;
+        }
+    }
+    return found;
 }
 
 // How a label shows its text: whole on one line, whole on as many lines as it needs, or cut with
@@ -107,13 +160,57 @@ void describeLabel(Shown &shown, QLabel *label, QWidget *toolTipHolder = nullptr
     shown.read << accessibleTexts(label);
 }
 
+// Opens the month calendar and finds today's cell with its items shown.
+bool openCalendarOnToday(OrvRoot *root, OrvMonthCalendarView *&calendar, std::optional<OrvMonthCalendarView::Cell> &today)
+{
+    auto *open = root->findChild<QWidget *>(u"homeScheduleHeader"_s)->findChild<QAbstractButton *>(u"calendarButton"_s);
+    if (!open)
+        return false;
+    open->click();
+    return orvtest::waitUntil([&] {
+        calendar = root->findChild<OrvMonthCalendarView *>();
+        if (!calendar || !calendar->isVisible())
+            return false;
+        for (const OrvMonthCalendarView::Cell &cell : calendar->visibleCells()) {
+            if (cell.date == QDate::currentDate())
+                today = cell;
+        }
+        return today && !calendar->displayItems(today->date).isEmpty();
+    });
+}
+
+// The tooltip of the first item line of a calendar cell that shows one.
+QLabel *hoverFirstItem(OrvMonthCalendarView *calendar, const OrvMonthCalendarView::Cell &cell)
+{
+    const QRectF rect = calendar->cellRect(cell.row, cell.column);
+    // The first item line lies below the day number and the lunar caption.
+    for (int y = int(rect.top()); y < int(rect.bottom()); y += 4) {
+        if (QLabel *tip = toolTipLabelAt(calendar->viewport(), QPoint(int(rect.center().x()), y)))
+            return tip;
+    }
+    return nullptr;
+}
+
+// A search panel whose one result is `text`, as a title or as a summary.
+NativeScheduleSearch *searchFor(const QString &text, bool summary)
+{
+    const QDate day(2026, 3, 9);
+    QList<OrvTask> tasks;
+    QList<NativeSummary> summaries;
+    if (summary)
+        summaries.append(NativeSummary{day.toString(Qt::ISODate), text, 1});
+    else
+        tasks.append(OrvTask{.id = u"d1"_s, .day = day.toString(Qt::ISODate), .title = text, .version = 1});
+    return new NativeScheduleSearch(tasks, summaries, 460, {}, {}, text.left(2));
+}
+
 // The app in its main window with the desktop widget, signed in, every text at its limit.
 struct App
 {
-    explicit App(const QString &kind) : shell(QSize(1000, 760))
+    explicit App(const QString &kind, const QString &itemTitle = {}) : shell(QSize(1000, 760))
     {
         const QDate today = QDate::currentDate();
-        const QString title = longest(kind, *TextLimits::taskTitle.maximum);
+        const QString title = itemTitle.isEmpty() ? longest(kind, *TextLimits::taskTitle.maximum) : itemTitle;
         LocalService::Account &alice = *shell.fixture.service.findAccount(orvtest::ServiceFixture::account);
         alice.tasks = {orvtest::taskJson(u"m1"_s, QDate(today.year(), today.month(), 1).toString(Qt::ISODate),
                                          u"month"_s, title),
@@ -156,6 +253,20 @@ class TestLongestTexts : public QObject
 
     QTemporaryDir m_settings;
 
+public:
+    // A small screen and a large one beside it (the offscreen platform's screens, set before it
+    // starts).
+    static void initMain()
+    {
+        static QTemporaryFile screens(QDir::tempPath() + u"/orv-screens-XXXXXX.json"_s);
+        if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(u"offscreen"_s) || !screens.open())
+            return;
+        screens.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800},
+                                      {"name": "large", "x": 1280, "y": 0, "width": 2560, "height": 1600}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -165,6 +276,11 @@ private Q_SLOTS:
 
     void staysWithinAndReadsWhole_data();
     void staysWithinAndReadsWhole();
+    void toolTipsStayOnTheScreen_data();
+    void toolTipsStayOnTheScreen();
+    void widgetToolTipsShowWhileTheMainWindowIsActive();
+    void pastedTextIsNeverCut_data();
+    void pastedTextIsNeverCut();
 };
 
 void TestLongestTexts::staysWithinAndReadsWhole_data()
@@ -222,28 +338,13 @@ void TestLongestTexts::staysWithinAndReadsWhole()
         }
     } else if (place == u"month calendar item"_s) {
         QVERIFY(openApp());
-        auto *open = app->root->findChild<QWidget *>(u"homeScheduleHeader"_s)->findChild<QAbstractButton *>(u"calendarButton"_s);
-        QVERIFY(open);
-        open->click();
         OrvMonthCalendarView *calendar = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((calendar = app->root->findChild<OrvMonthCalendarView *>()) && calendar->isVisible(),
-                                 orvtest::patienceMs);
         std::optional<OrvMonthCalendarView::Cell> today;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (const OrvMonthCalendarView::Cell &cell : calendar->visibleCells()) {
-                    if (cell.date == QDate::currentDate())
-                        today = cell;
-                }
-                return today && !calendar->displayItems(today->date).isEmpty();
-            }(),
-            orvtest::patienceMs);
-        const QRectF cell = calendar->cellRect(today->row, today->column);
+        QVERIFY(openCalendarOnToday(app->root, calendar, today));
         shown.widget = calendar;
         shown.container = app->root;
-        // The first item line lies below the day number and the lunar caption.
-        for (int y = int(cell.top()); y < int(cell.bottom()) && shown.toolTip.isEmpty(); y += 4)
-            shown.toolTip = toolTipAt(calendar->viewport(), QPoint(int(cell.center().x()), y));
+        if (QLabel *tip = hoverFirstItem(calendar, *today))
+            shown.toolTip = tip->text();
         shown.elided = !shown.toolTip.isEmpty();
         QAccessibleInterface *view = QAccessible::queryAccessibleInterface(calendar->viewport());
         for (int i = 0; view && i < view->childCount(); ++i) {
@@ -255,14 +356,7 @@ void TestLongestTexts::staysWithinAndReadsWhole()
         const bool summary = place.endsWith(u"summary"_s);
         if (summary)
             text = longest(kind, *TextLimits::dailySummary.maximum);
-        const QDate day(2026, 3, 9);
-        QList<OrvTask> tasks;
-        QList<NativeSummary> summaries;
-        if (summary)
-            summaries.append(NativeSummary{day.toString(Qt::ISODate), text, 1});
-        else
-            tasks.append(OrvTask{.id = u"d1"_s, .day = day.toString(Qt::ISODate), .title = text, .version = 1});
-        auto *panel = new NativeScheduleSearch(tasks, summaries, 460, {}, {}, text.left(2));
+        auto *panel = searchFor(text, summary);
         owned.reset(panel);
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel, orvtest::patienceMs));
@@ -419,10 +513,178 @@ void TestLongestTexts::staysWithinAndReadsWhole()
     // Shown wrapped, or cut with the whole text on hover.
     QVERIFY2(shown.whole || shown.elided || shown.scrolls, "neither whole nor cut");
     if (shown.elided)
-        QCOMPARE(plain(shown.toolTip), text);
-    // The whole text for assistive technology.
+        QVERIFY2(showsWholeOrItsBeginning(shown.toolTip, text), qPrintable(shown.toolTip.left(100)));
+    // The whole text for assistive technology, as plain text.
     QVERIFY2(std::any_of(shown.read.cbegin(), shown.read.cend(), [&](const QString &read) { return read.contains(text); }),
              qPrintable(shown.read.join(u" | "_s).left(200)));
+    const QStringList markup = markupRead();
+    QVERIFY2(markup.isEmpty(), qPrintable(markup.join(u'\n')));
+}
+
+void TestLongestTexts::toolTipsStayOnTheScreen_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("screen");
+    for (const QSize screen : {QSize(1280, 800), QSize(2560, 1600)}) {
+        for (const QString &place : {u"month calendar item"_s, u"search result"_s, u"search result, summary"_s}) {
+            for (const QString &kind : {u"CJK"_s, u"Latin word"_s, u"line breaks"_s}) {
+                if (place.endsWith(u"summary"_s) && kind == u"line breaks"_s)
+                    continue;
+                QTest::newRow(qPrintable(u"%1, %2, %3×%4"_s.arg(place, kind).arg(screen.width()).arg(screen.height())))
+                    << place << kind << screen;
+            }
+        }
+    }
+}
+
+// A cut text's tooltip, shown near the screen's bottom-right corner: plain text, each line break
+// once, at most about 40 em wide, inside the screen's available area, the text whole or its
+// beginning ended with "…".
+void TestLongestTexts::toolTipsStayOnTheScreen()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, kind);
+    QFETCH(QSize, screen);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const auto sized = std::find_if(screens.cbegin(), screens.cend(),
+                                    [&](const QScreen *each) { return each->size() == screen; });
+    QVERIFY2(sized != screens.cend(), "no screen of that size");
+    const QRect available = (*sized)->availableGeometry();
+    const bool summary = place.endsWith(u"summary"_s);
+    const QString text = kind == u"line breaks"_s
+                             ? brokenTitle
+                             : longest(kind, *(summary ? TextLimits::dailySummary : TextLimits::taskTitle).maximum);
+    const auto toCorner = [&](QWidget *window) {
+        window->move(available.right() + 1 - window->frameGeometry().width(),
+                     available.bottom() + 1 - window->frameGeometry().height());
+    };
+    std::unique_ptr<App> app;
+    std::unique_ptr<QWidget> panel;
+    QLabel *tip = nullptr;
+    if (place == u"month calendar item"_s) {
+        app = std::make_unique<App>(kind, kind == u"line breaks"_s ? text : QString());
+        toCorner(&app->window);
+        OrvMonthCalendarView *calendar = nullptr;
+        std::optional<OrvMonthCalendarView::Cell> today;
+        QVERIFY(openCalendarOnToday(app->root, calendar, today));
+        tip = hoverFirstItem(calendar, *today);
+    } else {
+        auto *search = searchFor(text, summary);
+        panel.reset(search);
+        toCorner(search);
+        search->show();
+        QVERIFY(QTest::qWaitForWindowExposed(search, orvtest::patienceMs));
+        QListView *list = search->list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, orvtest::patienceMs);
+        tip = toolTipLabelAt(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+    }
+    QVERIFY2(tip, "no tooltip");
+    QVERIFY2(available.contains(tip->geometry()),
+             qPrintable(u"%1,%2 %3×%4"_s.arg(tip->x()).arg(tip->y()).arg(tip->width()).arg(tip->height())));
+    QVERIFY2(tip->width() <= 41 * QFontInfo(tip->font()).pixelSize(), qPrintable(QString::number(tip->width())));
+    QCOMPARE(tip->textFormat(), Qt::PlainText);
+    if (kind == u"line breaks"_s)
+        QCOMPARE(tip->text().split(QRegularExpression(u"[\\n\\x{2028}]"_s)), brokenLines);
+    else if (summary)
+        QVERIFY2(showsWholeOrItsBeginning(tip->text(), text), qPrintable(tip->text().right(40)));
+    else
+        QCOMPARE(tip->text(), text);
+    hideToolTips();
+}
+
+// The desktop widget is seldom the active window: its cut greeting shows its tooltip on hover
+// while the main window is the active one.
+void TestLongestTexts::widgetToolTipsShowWhileTheMainWindowIsActive()
+{
+    App app(u"CJK"_s);
+    QVERIFY(QTest::qWaitForWindowActive(&app.window, orvtest::patienceMs));
+    QVERIFY(!app.widget()->isActiveWindow());
+    auto *greeting = app.widget()->findChild<QLabel *>(u"greeting"_s);
+    QVERIFY(greeting);
+    QTRY_VERIFY_WITH_TIMEOUT(!greeting->toolTip().isEmpty(), orvtest::patienceMs);
+    hideToolTips();
+    // A pointer that comes to rest on it, as the window system reports it to the widget's window.
+    QWindow *window = app.widget()->windowHandle();
+    QVERIFY(window);
+    const QPoint centre = greeting->mapTo(app.widget(), greeting->rect().center());
+    QTest::mouseMove(window, centre - QPoint(4, 0));
+    QTest::mouseMove(window, centre);
+    QLabel *tip = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tip = shownToolTip()), orvtest::patienceMs);
+    QCOMPARE(tip->text(), greeting->toolTip());
+    hideToolTips();
+}
+
+void TestLongestTexts::pastedTextIsNeverCut_data()
+{
+    QTest::addColumn<QString>("field");
+    for (const QString &field : {u"day plan add field"_s, u"day plan title editor"_s, u"widget add line"_s,
+                                 u"widget title editor"_s, u"search field"_s})
+        QTest::newRow(qPrintable(field)) << field;
+}
+
+// 300 characters of 120 combining marks each (36,300 UTF-16 units, more than QLineEdit takes by
+// default) pasted into a single-line field: the field holds it whole, and a title of 300
+// characters reaches the service whole.
+void TestLongestTexts::pastedTextIsNeverCut()
+{
+    QFETCH(QString, field);
+    QString pasted;
+    for (int i = 0; i < *TextLimits::taskTitle.maximum; ++i)
+        pasted += QChar(u'a' + i % 26) + QString(120, QChar(0x0301));
+    QCOMPARE(TextLimits::characterCount(pasted), *TextLimits::taskTitle.maximum);
+    App app(u"CJK"_s, u"原标题"_s);
+    QLineEdit *edit = nullptr;
+    if (field.startsWith(u"day plan"_s)) {
+        auto *card = app.root->findChild<OrvPlanCard *>(u"planCard_daily"_s);
+        QVERIFY(card);
+        if (field.endsWith(u"add field"_s)) {
+            QTest::mouseClick(card->addButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT((edit = app.root->findChild<QLineEdit *>(u"inlineField-daily"_s)) && edit->hasFocus(),
+                                     orvtest::patienceMs);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(card->rowFor(u"d1"_s), orvtest::patienceMs);
+            OrvTaskRow *row = card->rowFor(u"d1"_s);
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->titleRect().center());
+            QTRY_VERIFY_WITH_TIMEOUT((edit = qobject_cast<QLineEdit *>(row->titleEditor())) && edit->hasFocus(), orvtest::patienceMs);
+            edit->selectAll();
+        }
+    } else if (field.startsWith(u"widget"_s)) {
+        QWidget *widget = app.widget();
+        app.widget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(widget, orvtest::patienceMs));
+        if (field.endsWith(u"add line"_s)) {
+            auto *add = widget->findChild<QAbstractButton *>(u"addButton"_s);
+            QVERIFY(add);
+            add->click();
+            QTRY_VERIFY_WITH_TIMEOUT(edit = widget->findChild<QLineEdit *>(u"draftField"_s), orvtest::patienceMs);
+        } else {
+            DesktopWidgetRow *row = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((row = widget->findChild<DesktopWidgetRow *>(u"row:d1"_s)) && row->isVisible(),
+                                     orvtest::patienceMs);
+            QTest::mouseDClick(row->findChild<QLabel *>(u"title"_s), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(edit = row->findChild<QLineEdit *>(u"draftField"_s), orvtest::patienceMs);
+        }
+        edit->selectAll();
+    } else {
+        edit = app.root->findChild<QLineEdit *>(u"scheduleSearchField"_s);
+        QVERIFY(edit);
+    }
+    edit->setFocus();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text().size(), pasted.size());
+    QCOMPARE(edit->text(), pasted);
+    if (field == u"search field"_s)
+        return;
+    QTest::keyClick(edit, Qt::Key_Return);
+    const auto stored = [&] {
+        const LocalService::Account &alice = *app.shell.fixture.service.findAccount(orvtest::ServiceFixture::account);
+        return std::any_of(alice.tasks.cbegin(), alice.tasks.cend(),
+                           [&](const QJsonObject &task) { return task.value(u"title"_s).toString() == pasted; });
+    };
+    QVERIFY2(orvtest::waitUntil(stored), "the service holds no item with the whole text");
 }
 
 QTEST_MAIN(TestLongestTexts)

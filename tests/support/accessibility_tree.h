@@ -7,7 +7,8 @@
 // - a role that says what the thing is not: a window read as anything but a window, dialog or
 //   popup menu, a frame (QAccessible::Border, read as a window frame) inside a window, a toggle
 //   action on what is not a switch;
-// - the focused state on a container while one of its descendants holds it.
+// - the focused state on a container while one of its descendants holds it;
+// - a name or description written as markup (beginning with "<"), which a reader speaks tag by tag.
 // Hidden parts (the invisible state) are skipped with everything under them.
 
 #include <QAccessible>
@@ -64,6 +65,9 @@ inline bool announcedRole(QAccessible::Role role)
     }
 }
 
+// What a finding of text written as markup begins with.
+inline const QString markupFinding = QStringLiteral("markup: ");
+
 namespace detail {
 
 inline bool anyDescendantFocused(QAccessibleInterface *node)
@@ -104,6 +108,10 @@ inline void walk(QAccessibleInterface *node, const QString &path, bool top, QStr
     }
     if (state.focused && anyDescendantFocused(node))
         findings << QStringLiteral("focused while a descendant is: ") + at;
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description}) {
+        if (node->text(kind).trimmed().startsWith(u'<'))
+            findings << markupFinding + at + QStringLiteral(": ") + node->text(kind).left(60);
+    }
     for (int i = 0; i < node->childCount(); ++i) {
         if (QAccessibleInterface *child = node->child(i))
             walk(child, here, false, findings);

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLayout>
 #include <QDialog>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -435,10 +437,12 @@ private Q_SLOTS:
     }
 
     // A top panel and a dock on the left, as real clients with struts: the window starts right of
-    // the dock with the screen's full height, and the content keeps clear of the panel.
+    // the dock with the screen's full height, and the content keeps clear of the panel. A cut
+    // text's tooltip shown with the pointer on the panel's corner lies clear of both.
     void panelAndLeftDock()
     {
         orvtest::ServiceFixture fixture;
+        fixture.service.findAccount(fixture.account)->customDisplayName = QString(40, u'字');
         fixture.signIn();
         NativeDesktopWidgetController controller;
         controller.setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
@@ -468,6 +472,23 @@ private Q_SLOTS:
         QCOMPARE(controller.insets().bottom, 0);
         auto *window = qobject_cast<DesktopWidgetWindow *>(controller.window());
         QCOMPARE(window->rootView()->layout()->contentsMargins().top(), 30);
+
+        auto *greeting = window->findChild<QLabel *>(u"greeting"_s);
+        QVERIFY(greeting);
+        QTRY_VERIFY_WITH_TIMEOUT(!greeting->toolTip().isEmpty(), orvtest::patienceMs);
+        QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), full.topLeft() + QPoint(4, 4));
+        QApplication::sendEvent(greeting, &hover);
+        const auto shownToolTip = []() -> QWidget * {
+            for (QWidget *shown : QApplication::topLevelWidgets()) {
+                if (shown->isVisible() && shown->windowType() == Qt::ToolTip)
+                    return shown;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownToolTip(), orvtest::patienceMs);
+        const QRect tip = shownToolTip()->geometry();
+        QVERIFY2(screen->availableGeometry().contains(tip),
+                 qPrintable(u"%1,%2 %3×%4"_s.arg(tip.x()).arg(tip.y()).arg(tip.width()).arg(tip.height())));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
+#include "controls/native_text_tool_tip.h"
 #include "main/calendar/desktop_expansion_clock.h"
 #include "main/calendar/month_calendar_accessibility.h"
 #include "main/calendar/month_calendar_days.h"
@@ -17,7 +18,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -525,10 +525,7 @@ bool OrvMonthCalendarView::viewportEvent(QEvent *event)
     case QEvent::ToolTip: {
         const auto *help = static_cast<QHelpEvent *>(event);
         const QString tip = itemToolTipAt(help->pos());
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+        NativeTextToolTip::showText(help->globalPos(), tip, viewport());
         return true;
     }
     case QEvent::MouseButtonPress: {

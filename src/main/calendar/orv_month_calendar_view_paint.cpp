@@ -6,7 +6,6 @@
 
 #include "controls/native_account_style.h"
 #include "controls/native_contrast.h"
-#include "controls/native_fitted_label.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/struck_text.h"
 #include "main/calendar/month_calendar_days.h"
@@ -306,7 +305,7 @@ QString OrvMonthCalendarView::itemToolTipAt(QPointF point)
         // Only a title cut at its end needs its whole text shown.
         if (QFontMetricsF(font).horizontalAdvance(oneLine(task.title)) <= text.width())
             return QString();
-        return NativeFittedLabel::plainToolTip(task.title);
+        return task.title;
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "main/day_plan/day_plan_field.h"
 
+#include "controls/native_text_field_length.h"
 #include "controls/native_text_focus_filter.h"
 #include "controls/schedule_metrics.h"
 #include "main/state/day_plan_edit_state.h"
@@ -11,6 +12,7 @@
 DayPlanField::DayPlanField(DayPlanEditState *state, MainScreenFocus *focus, Binding binding, QWidget *parent)
     : QLineEdit(parent), m_state(state), m_focus(focus), m_binding(std::move(binding))
 {
+    NativeTextFieldLength::takeWholeText(this);
     setFont(ScheduleMetrics::taskTextFont());
     setFrame(false);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {

@@ -1,7 +1,7 @@
 #include "main/header/native_schedule_search.h"
 
 #include "controls/native_contrast.h"
-#include "controls/native_fitted_label.h"
+#include "controls/native_text_tool_tip.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/header/search_results_accessibility.h"
 #include "platform/native_appearance.h"
@@ -16,7 +16,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -209,10 +208,10 @@ public:
         bool fits = true;
         wrapLines(title, titleFont(option.font), ScheduleSearch::rowColumns(option.rect.width()).title, 2, &fits);
         if (fits) {
-            QToolTip::hideText();
+            NativeTextToolTip::hideText();
             return true;
         }
-        QToolTip::showText(event->globalPos(), NativeFittedLabel::plainToolTip(title), view);
+        NativeTextToolTip::showText(event->globalPos(), title, view);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
+#include "controls/native_text_field_length.h"
 #include "controls/native_text_focus_filter.h"
 #include "controls/schedule_metrics.h"
 #include "main/header/home_sync.h"
@@ -131,6 +132,7 @@ void OrvScheduleHeader::buildHome(QHBoxLayout *row)
     connect(m_nextMonth, &QAbstractButton::clicked, this, [actions] { actions->stepMonth(1); });
 
     m_search = new HeaderSearchField(this);
+    NativeTextFieldLength::takeWholeText(m_search);
     m_search->setObjectName(QStringLiteral("scheduleSearchField"));
     m_search->setPlaceholderText(QStringLiteral("搜索事项"));
     m_search->setAccessibleName(QStringLiteral("搜索事项"));
