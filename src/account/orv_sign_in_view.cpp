@@ -595,7 +595,15 @@ void OrvSignInView::connectFlow()
     });
     connect(m_forgotButton, &QAbstractButton::clicked, this,
             [this] { m_flow->switchAuthMode(LoginMode::reset, true); });
-    connect(m_submitButton, &QAbstractButton::clicked, this, [this] { m_flow->submitAuthentication(); });
+    connect(m_submitButton, &QAbstractButton::clicked, this, [this] {
+        // Pressed from the keyboard, the button is about to be disabled while the request runs:
+        // Qt would pass its focus on to the next enabled field (the account, its text selected,
+        // or the phone number). No field is to hold the keyboard after a submit: it rests on the
+        // form until the user moves it.
+        if (m_submitButton->hasFocus())
+            NativeTextFocusFilter::focusSink(this)->setFocus(Qt::OtherFocusReason);
+        m_flow->submitAuthentication();
+    });
     connect(m_bottomLink, &QAbstractButton::clicked, this, [this] {
         const LoginMode target =
             m_flow->mode() == LoginMode::password || m_flow->mode() == LoginMode::code ? LoginMode::register_

@@ -52,3 +52,10 @@ void NativeSettingsSheet::refreshMessage()
     m_message->setText(message.value_or(QString()));
     m_bar->setVisible(message.has_value());
 }
+
+void NativeSettingsSheet::setVisible(bool visible)
+{
+    if (!visible && isVisible())
+        Q_EMIT aboutToHide();
+    QDialog::setVisible(visible);
+}

@@ -24,6 +24,12 @@ public:
     QString id() const { return m_id; }
     QWidget *editor() const { return m_editor; }
 
+    void setVisible(bool visible) override;
+
+Q_SIGNALS:
+    // The sheet is about to hide (however it closes), its window still holding the keyboard.
+    void aboutToHide();
+
 private:
     void refreshMessage();
 

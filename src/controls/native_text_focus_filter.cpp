@@ -4,6 +4,7 @@
 #include "controls/native_accessible_tree.h"
 #include "controls/native_contrast.h"
 #include "controls/native_keyboard_focus.h"
+#include "controls/native_menu_highlight.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 
@@ -62,8 +63,10 @@ void NativeTextFocusFilter::install()
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_installed || !QCoreApplication::instance())
         return;
-    // The app-wide rules include how assistive technology reads the app as a whole.
+    // The app-wide rules include how assistive technology reads the app as a whole, and how its
+    // menus show the item with the keyboard.
     NativeAccessibleTree::install();
+    NativeMenuHighlight::install();
     QCoreApplication::instance()->installEventFilter(this);
     m_installed = true;
 }

@@ -66,6 +66,14 @@ OrvRoot::OrvRoot(OrvModel *model, NativeDesktopWidgetController *desktopWidget,
     for (auto signal : {&OrvModel::profileChanged, &OrvModel::restoringSessionChanged, &OrvModel::messageChanged,
                         &OrvModel::busyChanged})
         connect(m_model, signal, this, [this] { m_update.schedule(); });
+    // A session that ends leaves the schedule at once, before what goes with it closes (this
+    // connection comes first): the "更多" popover that asked for a deletion hides as the session
+    // ends, and the window manager hands the keyboard back to the main window, which must hold the
+    // sign-in form's field by then, not "更多".
+    connect(m_model, &OrvModel::profileChanged, this, [this] {
+        if (m_screen == Screen::schedule && !m_model->profile())
+            updateFromModel();
+    });
     connect(m_scene, &ScenePhase::phaseChanged, this, &OrvRoot::scenePhaseChanged);
     connect(NativeAppearance::instance(), &NativeAppearance::colorSchemeChanged, this, &OrvRoot::applyColorScheme);
 

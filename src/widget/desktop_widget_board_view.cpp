@@ -3,6 +3,7 @@
 #include "controls/native_accessible_roles.h"
 #include "controls/native_fitted_label.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_settings_sheet.h"
@@ -519,6 +520,16 @@ void DesktopWidgetBoardView::present(QDialog *dialog)
     dialog->activateWindow();
 }
 
+void DesktopWidgetBoardView::keepKeyboard(const QDialog *closing)
+{
+    // The dialog stands on its own, so once it goes the window manager hands the keyboard to a
+    // window of its choice: the main window (the widget lies below it, on every workspace). Asked
+    // before the dialog goes, the keyboard comes straight back to the widget instead, and nothing
+    // the closing dialog does with its focus on the way reaches assistive technology.
+    if (window()->isVisible() && QApplication::activeWindow() == closing)
+        NativeKeyboardFocus::requestActivation(window());
+}
+
 void DesktopWidgetBoardView::syncDialogs()
 {
     QPointer<DesktopWidgetBoard> board = m_board;
@@ -542,6 +553,7 @@ void DesktopWidgetBoardView::syncDialogs()
             if (const std::optional<Section> from = std::exchange(m_deletingFrom, std::nullopt))
                 returnFocusToSection(*from);
         });
+        connect(dialog, &DesktopWidgetConfirmation::aboutToHide, this, [this, dialog] { keepKeyboard(dialog); });
         m_confirmation = dialog;
         m_confirmationID = deleting->id;
         present(dialog);
@@ -588,6 +600,7 @@ void DesktopWidgetBoardView::syncDialogs()
             if (board)
                 board->setEditingAnniversary(std::nullopt);
         });
+        connect(dialog, &NativeSettingsSheet::aboutToHide, this, [this, dialog] { keepKeyboard(dialog); });
         m_anniversaryEditor = dialog;
         m_anniversaryEditorID = anniversary->id;
         present(dialog);

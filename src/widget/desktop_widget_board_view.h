@@ -150,6 +150,8 @@ private:
 
     void showDraft(const QUuid &id);
     void present(QDialog *dialog);
+    // A dialog of the widget that holds the keyboard is about to close: the widget asks for it back.
+    void keepKeyboard(const QDialog *closing);
     void syncDialogs();
     void escapeInput();
 

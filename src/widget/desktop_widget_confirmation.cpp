@@ -69,3 +69,10 @@ void DesktopWidgetConfirmation::setMessage(const QString &message)
     m_message->setText(message);
     m_message->fit(messageWidth);
 }
+
+void DesktopWidgetConfirmation::setVisible(bool visible)
+{
+    if (!visible && isVisible())
+        Q_EMIT aboutToHide();
+    QDialog::setVisible(visible);
+}

@@ -24,6 +24,12 @@ public:
     // Asks about something else: the message changes and the confirmation fits it.
     void setMessage(const QString &message);
 
+    void setVisible(bool visible) override;
+
+Q_SIGNALS:
+    // The confirmation is about to hide (answered or closed), its window still holding the keyboard.
+    void aboutToHide();
+
 private:
     NativeAlertMessage *m_message = nullptr;
 };

@@ -68,6 +68,19 @@ void DesktopWidgetWindow::activateEditor()
     activateWindow();
 }
 
+bool DesktopWidgetWindow::event(QEvent *event)
+{
+    // F6 or an editor gives it the keyboard: whatever has the keyboard must not lie hidden under
+    // the main window.
+    if (event->type() == QEvent::WindowActivate) {
+        DesktopWidgetX11State::keepBelow(this, false);
+        raise();
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        DesktopWidgetX11State::keepBelow(this, true);
+    }
+    return QWidget::event(event);
+}
+
 void DesktopWidgetWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

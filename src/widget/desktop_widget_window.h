@@ -2,8 +2,10 @@
 
 // The desktop widget's window: frameless and translucent, kept below normal windows, on every
 // workspace and out of the taskbar and the pager (under X11), shown without taking the focus, yet
-// able to take the keyboard when the board opens an editor. The controller makes it through
-// factory() and places it.
+// able to take the keyboard when the board opens an editor. While it holds the keyboard it stands
+// among the other windows, raised, so that the control with the keyboard and its ring are in view;
+// it goes back below them when the keyboard leaves. The controller makes it through factory() and
+// places it.
 
 #include "widget/desktop_widget_board.h"
 #include "widget/native_desktop_widget_controller.h"
@@ -34,6 +36,7 @@ public:
     void activateEditor();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -8,10 +8,12 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
+constexpr uint32_t netWmStateRemove = 0;
 constexpr uint32_t netWmStateAdd = 1;
 // The requests come from an application (not a pager).
 constexpr uint32_t sourceApplication = 1;
@@ -61,17 +63,38 @@ void sendToRoot(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, xcb
 
 struct States
 {
-    xcb_atom_t state, sticky, skipTaskbar, skipPager, desktop;
+    xcb_atom_t state, sticky, skipTaskbar, skipPager, below, desktop;
 
     explicit States(xcb_connection_t *c)
         : state(atom(c, "_NET_WM_STATE"))
         , sticky(atom(c, "_NET_WM_STATE_STICKY"))
         , skipTaskbar(atom(c, "_NET_WM_STATE_SKIP_TASKBAR"))
         , skipPager(atom(c, "_NET_WM_STATE_SKIP_PAGER"))
+        , below(atom(c, "_NET_WM_STATE_BELOW"))
         , desktop(atom(c, "_NET_WM_DESKTOP"))
     {
     }
 };
+
+// A window the window manager takes requests for: its connection, its id and its root window.
+struct Mapped
+{
+    xcb_connection_t *connection;
+    xcb_window_t window;
+    xcb_window_t root;
+};
+
+std::optional<Mapped> mappedWindow(const QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window || !window->internalWinId())
+        return std::nullopt;
+    const auto id = xcb_window_t(window->internalWinId());
+    const xcb_window_t root = rootOf(c, id);
+    if (root == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return Mapped{c, id, root};
+}
 
 } // namespace
 
@@ -96,17 +119,26 @@ void DesktopWidgetX11State::prepare(QWidget *window)
 
 void DesktopWidgetX11State::announce(QWidget *window)
 {
-    xcb_connection_t *c = connection();
-    if (!c || !window || !window->internalWinId())
+    const std::optional<Mapped> mapped = mappedWindow(window);
+    if (!mapped)
         return;
-    const auto id = xcb_window_t(window->internalWinId());
-    const xcb_window_t root = rootOf(c, id);
-    if (root == XCB_WINDOW_NONE)
-        return;
+    const auto [c, id, root] = *mapped;
     const States atoms(c);
     // One message names at most two properties.
     sendToRoot(c, root, id, atoms.state, {netWmStateAdd, atoms.skipTaskbar, atoms.skipPager, sourceApplication, 0});
     sendToRoot(c, root, id, atoms.state, {netWmStateAdd, atoms.sticky, XCB_ATOM_NONE, sourceApplication, 0});
     sendToRoot(c, root, id, atoms.desktop, {allDesktops, sourceApplication, 0, 0, 0});
+    xcb_flush(c);
+}
+
+void DesktopWidgetX11State::keepBelow(QWidget *window, bool below)
+{
+    const std::optional<Mapped> mapped = mappedWindow(window);
+    if (!mapped)
+        return;
+    const auto [c, id, root] = *mapped;
+    const States atoms(c);
+    sendToRoot(c, root, id, atoms.state,
+               {below ? netWmStateAdd : netWmStateRemove, atoms.below, XCB_ATOM_NONE, sourceApplication, 0});
     xcb_flush(c);
 }

@@ -7,8 +7,10 @@
 // the screens' marks drawn by the real widgets: the month picker's focused month, a category's
 // completion ring, the "显示桌面挂件" switch (its track on and off, and its focus ring apart from
 // the track), the month calendar's today and the ring of its day with the keyboard, the search
-// result the keyboard reached, a focused field of an editor and the daily summary, and the
-// selected sign-in tab.
+// result the keyboard reached, a focused field of an editor and the daily summary, the selected
+// sign-in tab, and the highlight of a context menu's item with its text. Thin or antialiased marks
+// (today's outline, a menu's highlight with the style's edge) count by the median of the pixels
+// they paint, not by one pixel or their computed colour.
 
 #include "account/orv_sign_in_view.h"
 #include "account/sign_in_flow.h"
@@ -37,6 +39,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -99,7 +102,8 @@ enum class Mark {
     searchResultFocus,
     editorField,
     summaryField,
-    signInTab
+    signInTab,
+    menuHighlight
 };
 
 // The pixel of `area` in `image` that stands out most against `against`.
@@ -314,7 +318,8 @@ private Q_SLOTS:
             {"search result with the keyboard", Mark::searchResultFocus},
             {"focused field in an editor", Mark::editorField},
             {"focused daily summary", Mark::summaryField},
-            {"selected sign-in tab", Mark::signInTab}};
+            {"selected sign-in tab", Mark::signInTab},
+            {"context menu's highlight", Mark::menuHighlight}};
         for (const auto &[paletteName, palette] : palettes) {
             for (const auto &[markName, mark] : marks)
                 QTest::addRow("%s, %s", paletteName, markName) << palette << mark;
@@ -351,6 +356,9 @@ private Q_SLOTS:
             break;
         case Mark::signInTab:
             signInTab();
+            break;
+        case Mark::menuHighlight:
+            menuHighlight();
             break;
         }
     }
@@ -430,12 +438,32 @@ private:
         }
         const QImage image = view.viewport()->grab().toImage();
         if (mark == Mark::todayCircle) {
+            // The pixels the mark paints round the circle's edge (the day's number lies well
+            // inside): in the dark appearance those of the outline, apart from the background and
+            // from the black circle; in the light one the circle's. Antialiasing blends most of a
+            // thin ring's pixels with what lies beside them: half of them must stand out at 3:1.
             const QRectF circle = OrvMonthCalendarView::todayCircle(cell);
-            const int middle = int(circle.center().y());
-            const int left = int(circle.left());
-            const QColor beside = image.pixelColor(left - 3, middle);
-            const QColor drawn = strongest(image, QRect(left - 1, middle - 1, 3, 3), beside);
-            QVERIFY2(NativeContrast::ratio(drawn, beside) >= NativeContrast::markRatio, qPrintable(describe(drawn, beside)));
+            const QPointF centre = circle.center();
+            const qreal radius = circle.width() / 2;
+            const QColor beside = image.pixelColor(int(circle.left()) - 3, int(centre.y()));
+            const bool dark = NativeAppearance::isDark();
+            QList<qreal> ratios;
+            for (int y = int(circle.top()) - 1; y <= int(circle.bottom()) + 1; ++y) {
+                for (int x = int(circle.left()) - 1; x <= int(circle.right()) + 1; ++x) {
+                    const qreal distance = QLineF(centre, QPointF(x + 0.5, y + 0.5)).length();
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (distance < radius - 3 || distance > radius + 1 || pixel == beside
+                        || (dark && pixel == QColor(Qt::black)))
+                        continue;
+                    ratios << NativeContrast::ratio(pixel, beside);
+                }
+            }
+            QVERIFY(ratios.size() > 50);
+            std::sort(ratios.begin(), ratios.end());
+            const qreal median = ratios.at(ratios.size() / 2);
+            qInfo("today's mark: median %.2f:1 over %lld painted pixels (lowest %.2f, highest %.2f), on %s",
+                  median, qlonglong(ratios.size()), ratios.constFirst(), ratios.constLast(), qPrintable(beside.name()));
+            QVERIFY2(median >= NativeContrast::markRatio, qPrintable(u"median %1:1"_s.arg(median, 0, 'f', 2)));
             return;
         }
         const QRectF focused = view.cellRect(1, 2);
@@ -590,6 +618,56 @@ private:
     }
 
     // The sign-in mode tab that is selected, on the tabs' track.
+    // A context menu with the keyboard on its second item, shown as the app shows menus: the
+    // item's highlight (the median of its pixels, its text and the style's edge included) against
+    // the menu's background beside it, and the item's text on the highlight.
+    static void menuHighlight()
+    {
+        NativeTextFocusFilter rules;
+        rules.install();
+        QMenu menu;
+        menu.addAction(u"编辑"_s);
+        QAction *remove = menu.addAction(u"删除"_s);
+        menu.addAction(u"截图中显示"_s);
+        menu.popup(QPoint(100, 100));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu, orvtest::patienceMs));
+        menu.setActiveAction(remove);
+        const QImage image = menu.grab().toImage();
+        const QRect item = menu.actionGeometry(remove);
+        const QRect first = menu.actionGeometry(menu.actions().constFirst());
+        const QColor background = image.pixelColor(first.left() + 2, first.center().y());
+        QList<qreal> ratios;
+        QList<QRgb> pixels;
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            for (int x = item.left(); x <= item.right(); ++x) {
+                ratios << NativeContrast::ratio(image.pixelColor(x, y), background);
+                pixels << image.pixel(x, y);
+            }
+        }
+        QVERIFY(!ratios.isEmpty());
+        std::sort(ratios.begin(), ratios.end());
+        const qreal median = ratios.at(ratios.size() / 2);
+        // The colour most of the item is painted in: its fill.
+        std::sort(pixels.begin(), pixels.end());
+        QRgb fill = pixels.constFirst();
+        for (qsizetype i = 0, run = 0, best = 0; i < pixels.size(); ++i) {
+            run = i > 0 && pixels.at(i) == pixels.at(i - 1) ? run + 1 : 1;
+            if (run > best) {
+                best = run;
+                fill = pixels.at(i);
+            }
+        }
+        const QColor text = strongest(image, item, QColor(fill));
+        qInfo("menu highlight: median %.2f:1 over %lld pixels, fill %s on %s; text %s",
+              median, qlonglong(ratios.size()), qPrintable(QColor(fill).name()), qPrintable(background.name()),
+              qPrintable(describe(text, QColor(fill))));
+        QVERIFY2(median >= NativeContrast::markRatio,
+                 qPrintable(u"median %1:1, "_s.arg(median, 0, 'f', 2) + describe(QColor(fill), background)));
+        QVERIFY2(NativeContrast::ratio(text, QColor(fill)) >= NativeContrast::textRatio,
+                 qPrintable(describe(text, QColor(fill))));
+        menu.close();
+    }
+
     static void signInTab()
     {
         OrvModel model;

@@ -1,6 +1,7 @@
 // Where the keyboard goes when the screen changes under it, and the way it takes: after a backup
 // that cannot be read it rests beside the message that says so; after a password reset and when
-// a session ends it is in the sign-in form's first empty field, straight from where it was; a
+// a session ends it is in the sign-in form's first empty field, straight from where it was (an
+// account deletion's too, from the dialog that asked); after a failed submit no field holds it; a
 // failed entry's "重试" follows its row; closing a dialog over a settings panel, or asking for a
 // code on the phone change, brings it straight back without passing through another control; a
 // control of a settings panel under an open editor does nothing, so the editor keeps what was
@@ -9,6 +10,7 @@
 #include "account/orv_sign_in_view.h"
 #include "app_window.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_settings_sheet.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/day_plan/day_plan_editing.h"
@@ -50,6 +52,8 @@ struct FocusPath
             if (!now)
                 return;
             taken << now->objectName();
+            if (NativeKeyboardFocus::isTextField(now))
+                fields << now->objectName();
             screens << (root ? root->screen() : OrvRoot::Screen::restoration);
         });
     }
@@ -66,6 +70,7 @@ struct FocusPath
 
     QObject guard;
     QStringList taken;
+    QStringList fields; // those of `taken` that are text fields
     QList<OrvRoot::Screen> screens;
 };
 
@@ -191,8 +196,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), u"authAccountField"_s, orvtest::patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(app.window.isActiveWindow(), orvtest::patienceMs);
         QCOMPARE(focusName(), u"authAccountField"_s);
-        // Once the sign-in form shows, the field is the only thing that took the keyboard.
-        QCOMPARE(path->takenOn(OrvRoot::Screen::signIn), QStringList{u"authAccountField"_s});
+        // From the last key pressed the field is the only thing that took the keyboard: not the
+        // control that opened what asked (更多), nor anything else of the schedule. (A deletion
+        // waits for its answer in the "更多" popover, where the keyboard was; a sign-out waits
+        // on "更多", where it goes back should the sign-out fail.)
+        QStringList taken = how == u"signed out"_s ? path->takenOn(OrvRoot::Screen::signIn) : path->taken;
+        taken.removeAll(u"morePopover"_s);
+        QVERIFY2(taken == QStringList{u"authAccountField"_s}, qPrintable(path->taken.join(u", "_s)));
     }
 
     // A password reset that succeeds: password mode, with its notice, and the keyboard in the
@@ -224,10 +234,37 @@ private Q_SLOTS:
         keyboard::type(u"new-password-1"_s);
         QCOMPARE(flow->confirmPassword(), u"new-password-1"_s);
         QVERIFY(keyboard::tabTo(u"authSubmitButton"_s));
+        FocusPath path;
         keyboard::press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(flow->mode() == LoginMode(LoginMode::password), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), field, orvtest::patienceMs);
         QVERIFY(app.find(u"authNoticeGeneral"_s)->isVisible());
+        // No other field held the keyboard on the way there.
+        QVERIFY2(path.fields == QStringList{field}, qPrintable(path.taken.join(u", "_s)));
+    }
+
+    // A sign-in that fails, submitted with Return on "登录": while it runs and once its message
+    // shows, no field holds the keyboard (typing would replace the account); it rests on the form,
+    // from where Tab goes on.
+    void failedSubmitLeavesNoFieldHoldingTheKeyboard()
+    {
+        AppWindow app;
+        QVERIFY(app.start(false));
+        QVERIFY(keyboard::tabTo(u"authAccountField"_s));
+        keyboard::type(u"demo"_s);
+        QVERIFY(keyboard::tabTo(u"authPasswordField"_s));
+        keyboard::type(u"wrong-password"_s);
+        QVERIFY(keyboard::tabTo(u"authSubmitButton"_s));
+        FocusPath path;
+        keyboard::press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(app.find(u"authNoticeCredentials"_s)->isVisible(), orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.model().busy() && app.find(u"authSubmitButton"_s)->isEnabled(),
+                                 orvtest::patienceMs);
+        QVERIFY2(path.fields.isEmpty(), qPrintable(path.taken.join(u", "_s)));
+        QVERIFY(!NativeKeyboardFocus::isTextField(QApplication::focusWidget()));
+        QCOMPARE(signInView(app)->flow()->account(), u"demo"_s);
+        keyboard::press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == &app.window);
     }
 
     // A failed entry's "重试" follows its row in Tab order, before the daily summary.
@@ -301,19 +338,7 @@ private Q_SLOTS:
         for (const QWidget *child : dialog->findChildren<QWidget *>())
             inDialog << child->objectName();
 
-        int mainActivations = 0;
-        struct Watch : QObject
-        {
-            int *count;
-            explicit Watch(int *c) : count(c) {}
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::WindowActivate)
-                    ++*count;
-                return false;
-            }
-        } watch(&mainActivations);
-        app.window.installEventFilter(&watch);
+        const orvtest::keyboard::ActivationCount mainActivations(&app.window);
         FocusPath path;
         // The editor's first Escape ends the editing of its field; the next one closes it.
         for (int i = 0; i < 3 && dialog && dialog->isVisible(); ++i)
@@ -321,8 +346,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), opener, orvtest::patienceMs);
         QVERIFY(popover->isActiveWindow());
         QTRY_VERIFY_WITH_TIMEOUT(ringShown(QApplication::focusWidget()), orvtest::patienceMs);
-        app.window.removeEventFilter(&watch);
-        QCOMPARE(mainActivations, 0);
+        QCOMPARE(mainActivations.count(), 0);
         QStringList outsideTheDialog;
         for (const QString &name : std::as_const(path.taken)) {
             if (!inDialog.contains(name))

@@ -8,12 +8,33 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QString>
 #include <QTest>
 #include <QWindow>
 
 namespace orvtest::keyboard {
+
+// Counts the times `window` becomes the active window from now on: a window the keyboard passes
+// through on its way elsewhere.
+class ActivationCount final : public QObject
+{
+public:
+    explicit ActivationCount(QObject *window) { window->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 // Brings `window` in front with the keyboard, as a window manager does for the window a person
 // clicks or switches to. A window that does not become the active one within the patience fails

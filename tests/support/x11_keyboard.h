@@ -27,6 +27,9 @@ constexpr xcb_keysym_t f2Key = 0xffbf;
 constexpr xcb_keysym_t f4Key = 0xffc1;
 constexpr xcb_keysym_t f6Key = 0xffc3;
 constexpr xcb_keysym_t endKey = 0xff57;
+constexpr xcb_keysym_t deleteKey = 0xffff;
+constexpr xcb_keysym_t homeKey = 0xff50;
+constexpr xcb_keysym_t downKey = 0xff54;
 
 class RealKeyboard
 {

@@ -5,6 +5,7 @@
 
 #include "controls/native_keyboard_focus.h"
 #include "shell/native_mac_text_focus_delegate.h"
+#include "support/keyboard.h"
 #include "support/test_support.h"
 #include "support/x11_keyboard.h"
 #include "widget/desktop_widget_board_view.h"
@@ -74,6 +75,14 @@ QStringList stackingOrder()
     for (const QRegularExpressionMatch &match : QRegularExpression(u"0x[0-9a-f]+"_s).globalMatch(out))
         ids.append(match.captured(0));
     return ids;
+}
+
+// True when the window manager stacks `upper` above `lower`.
+bool above(const QWidget *upper, const QWidget *lower)
+{
+    const QStringList order = stackingOrder();
+    const qsizetype up = order.indexOf(windowId(upper));
+    return up >= 0 && order.indexOf(windowId(lower)) >= 0 && up > order.indexOf(windowId(lower));
 }
 
 bool windowManagerSupports(const QString &atom)
@@ -333,8 +342,10 @@ private Q_SLOTS:
     }
 
     // F6 from the main window makes the widget the active window with the keyboard on its first
-    // control, although the widget stays below other windows and out of the taskbar; Tab keeps it
-    // there; F6 and Escape give it back to the main window's control that had it.
+    // control, raised above the main window while it holds the keyboard (so that the control and
+    // its ring are in view), although it stays out of the taskbar; Tab keeps it there; F6 and
+    // Escape give it back to the main window's control that had it, and the widget goes back
+    // below every window.
     void f6BetweenTheMainWindowAndTheWidget()
     {
         orvtest::ServiceFixture fixture;
@@ -357,32 +368,56 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(keys.holds(widget), orvtest::patienceMs);
             QWidget *stop = NativeKeyboardFocus::firstStop(widget);
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), stop, orvtest::patienceMs);
+            // In view while it holds the keyboard: above the main window.
+            QTRY_VERIFY2_WITH_TIMEOUT(above(widget, &main.window), qPrintable(stackingOrder().join(u' ')),
+                                      orvtest::patienceMs);
             QVERIFY(keys.press(orvtest::x11::tabKey));
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != stop, orvtest::patienceMs);
             QCOMPARE(QApplication::focusWidget()->window(), widget);
+            QVERIFY(above(widget, &main.window));
             QVERIFY(keys.press(back));
             QTRY_VERIFY_WITH_TIMEOUT(keys.holds(&main.window), orvtest::patienceMs);
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), main.second, orvtest::patienceMs);
+            // Below every window again once the keyboard has left.
+            QTRY_VERIFY2_WITH_TIMEOUT(above(&main.window, widget) && netWmState(widget).contains(u"_NET_WM_STATE_BELOW"_s),
+                                      qPrintable(stackingOrder().join(u' ')), orvtest::patienceMs);
         }
         delegate.remove();
     }
 
-    // After the keyboard went from the widget to the main window and back with F6, F2 on an
-    // anniversary's row opens its editor, named by its title; Escape leaves its field and Escape
-    // closes it: the keyboard is back on the row, in the widget's window.
-    void anniversaryEditorAfterF6GivesTheKeyboardBackToItsRow()
+    // After the keyboard went from the widget to the main window and back with F6, a dialog of the
+    // widget opened from a row's keys: F2 on an anniversary's row opens its editor, named by its
+    // title (Escape leaves its field, Escape closes it); Delete on an item's row asks "删除事项？"
+    // (Escape closes it). The keyboard comes straight back to the row, in the widget's window: the
+    // main window is not activated on the way, and no other control takes the keyboard.
+    void widgetDialogsGiveTheKeyboardStraightBack_data()
     {
+        QTest::addColumn<bool>("anniversary");
+        QTest::addColumn<uint>("key");
+        QTest::newRow("anniversary editor") << true << uint(orvtest::x11::f2Key);
+        QTest::newRow("删除事项？") << false << uint(orvtest::x11::deleteKey);
+    }
+    void widgetDialogsGiveTheKeyboardStraightBack()
+    {
+        QFETCH(bool, anniversary);
+        QFETCH(uint, key);
         orvtest::ServiceFixture fixture;
         const QDate today = QDate::currentDate();
-        fixture.service.findAccount(orvtest::ServiceFixture::account)
-            ->anniversaries.append(QJsonObject{{"id", "ann-1"},
-                                               {"version", 1},
-                                               {"name", "结婚纪念日"},
-                                               {"calendar", "solar"},
-                                               {"month", today.month()},
-                                               {"day", today.day()},
-                                               {"advances", QJsonArray()},
-                                               {"visible", true}});
+        LocalService::Account *account = fixture.service.findAccount(orvtest::ServiceFixture::account);
+        account->anniversaries.append(QJsonObject{{"id", "ann-1"},
+                                                  {"version", 1},
+                                                  {"name", "结婚纪念日"},
+                                                  {"calendar", "solar"},
+                                                  {"month", today.month()},
+                                                  {"day", today.day()},
+                                                  {"advances", QJsonArray()},
+                                                  {"visible", true}});
+        account->tasks.append(QJsonObject{{"id", "t1"},
+                                          {"day", today.toString(u"yyyy-MM-dd"_s)},
+                                          {"title", "今天"},
+                                          {"done", false},
+                                          {"version", 1},
+                                          {"scope", "daily"}});
         fixture.signIn();
         NativeMacTextFocusDelegate delegate;
         delegate.desktopWidget()->setWindowFactory(DesktopWidgetWindow::factory(quietBoard()));
@@ -393,8 +428,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(windowInfo(windowId(widget)).viewable, orvtest::patienceMs);
         DesktopWidgetBoardView *view = widget->rootView()->boardView();
         const QList<OrvTask> rows = view->board()->rows(DesktopWidgetBoard::Section::today);
-        QCOMPARE(rows.size(), 1);
-        QVERIFY(rows.constFirst().isGeneratedAnniversary());
+        QCOMPARE(rows.size(), 2);
+        const auto row = std::find_if(rows.cbegin(), rows.cend(),
+                                      [&](const OrvTask &task) { return task.isGeneratedAnniversary() == anniversary; });
+        QVERIFY(row != rows.cend());
+        const QString id = row->id;
 
         MainWindow main;
         QVERIFY(main.inFront());
@@ -408,31 +446,62 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->window() == next,
                                      orvtest::patienceMs);
         }
-        QWidget *row = view->rowWidget(DesktopWidgetBoard::Section::today, rows.constFirst().id);
-        QVERIFY(row);
-        for (int presses = 0; presses < 20 && QApplication::focusWidget() != row; ++presses) {
+        QTRY_VERIFY_WITH_TIMEOUT(view->rowWidget(DesktopWidgetBoard::Section::today, id), orvtest::patienceMs);
+        QWidget *target = view->rowWidget(DesktopWidgetBoard::Section::today, id);
+        // Tab to today's rows (one Tab stop), then the arrows to the row.
+        const auto inToday = [&] {
+            return std::any_of(rows.cbegin(), rows.cend(), [&](const OrvTask &task) {
+                return QApplication::focusWidget() == view->rowWidget(DesktopWidgetBoard::Section::today, task.id);
+            });
+        };
+        for (int presses = 0; presses < 20 && !inToday(); ++presses) {
             QWidget *before = QApplication::focusWidget();
             QVERIFY(keys.press(orvtest::x11::tabKey));
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != before, orvtest::patienceMs);
         }
-        QCOMPARE(QApplication::focusWidget(), row);
-
-        QVERIFY(keys.press(orvtest::x11::f2Key));
-        QTRY_VERIFY_WITH_TIMEOUT(view->anniversaryEditor() && keys.holds(view->anniversaryEditor()),
-                                 orvtest::patienceMs);
-        QPointer<QDialog> editor = view->anniversaryEditor();
-        QCOMPARE(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), u"编辑纪念日"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), u"anniversaryNameField"_s,
+        QVERIFY(keys.press(orvtest::x11::homeKey));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(),
+                                  view->rowWidget(DesktopWidgetBoard::Section::today, rows.constFirst().id),
                                   orvtest::patienceMs);
+        if (target != QApplication::focusWidget()) {
+            QVERIFY(keys.press(orvtest::x11::downKey));
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), target, orvtest::patienceMs);
+        }
+
+        QVERIFY(keys.press(xcb_keysym_t(key)));
+        const auto opened = [&]() -> QDialog * {
+            return anniversary ? view->anniversaryEditor() : view->confirmation();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(opened() && keys.holds(opened()), orvtest::patienceMs);
+        QPointer<QDialog> dialog = opened();
+        if (anniversary)
+            QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Name), u"编辑纪念日"_s);
+
+        // The editor's first Escape ends the editing of its field, within the editor.
+        if (anniversary) {
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), u"anniversaryNameField"_s,
+                                      orvtest::patienceMs);
+            QVERIFY(keys.press(orvtest::x11::escapeKey));
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
+                                         && QApplication::focusWidget()->objectName() != u"anniversaryNameField"_s,
+                                     orvtest::patienceMs);
+            QVERIFY(dialog);
+        }
+        // From the Escape that closes it on: the main window's activations, and every control
+        // that takes the keyboard (one of the closing dialog's as well).
+        const orvtest::keyboard::ActivationCount mainActivations(&main.window);
+        QStringList taken;
+        QObject guard;
+        connect(qApp, &QApplication::focusChanged, &guard, [&](QWidget *, QWidget *now) {
+            if (now)
+                taken << (now == target ? u"row"_s : now->objectName());
+        });
         QVERIFY(keys.press(orvtest::x11::escapeKey));
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget()
-                                     && QApplication::focusWidget()->objectName() != u"anniversaryNameField"_s,
-                                 orvtest::patienceMs);
-        QVERIFY(editor);
-        QVERIFY(keys.press(orvtest::x11::escapeKey));
-        QTRY_VERIFY_WITH_TIMEOUT(!editor, orvtest::patienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, orvtest::patienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(keys.holds(widget), orvtest::patienceMs);
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), row, orvtest::patienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), target, orvtest::patienceMs);
+        QCOMPARE(mainActivations.count(), 0);
+        QVERIFY2(taken == QStringList{u"row"_s}, qPrintable(taken.join(u", "_s)));
         delegate.remove();
     }
 

@@ -117,11 +117,14 @@ public:
     // Accessibility of a cell: the date in Chinese with its weekday, and "N 项" counting every item.
     static QString accessibleLabel(QDate day);
     // The outline of today's black circle in the dark appearance, where the circle alone hardly
-    // shows on the screen's background: an opaque light grey, made to stand out at 3:1 there.
+    // shows on the screen's background: an opaque light grey, two pixels wide inside the circle's
+    // edge. Antialiasing blends the pixels along both of a ring's edges with what lies beside
+    // them, so its colour stands out well beyond 3:1 (at 4.5:1): most of the pixels it paints
+    // reach 3:1, not only those at its four compass points.
     static QColor todayOutline();
+    static constexpr qreal todayOutlineWidth = 2;
     // Where today's circle lies in a cell's rectangle (viewport coordinates): on whole pixels,
-    // so that its one-pixel outline paints in its own colour rather than spread over two pixels
-    // at half strength.
+    // so that its outline's edges fall the same way all round.
     static QRectF todayCircle(const QRectF &cell);
     QString accessibleValue(QDate day);
     // The whole titles of a day's items, which its lines may cut, for assistive technology.

@@ -265,7 +265,7 @@ QColor OrvMonthCalendarView::todayOutline()
     // shows over the background it must stand out from.
     const QColor background = MainScreenView::screenBackground();
     const QColor white = NativeContrast::over(QColor::fromRgbF(1, 1, 1, 0.35), background);
-    return NativeContrast::readable(white, background, NativeContrast::markRatio);
+    return NativeContrast::readable(white, background, NativeContrast::textRatio);
 }
 
 QRectF OrvMonthCalendarView::todayCircle(const QRectF &cell)
@@ -363,9 +363,10 @@ void OrvMonthCalendarView::paintCell(QPainter &painter, const QRectF &rect, QDat
         painter.setBrush(Qt::black);
         painter.drawEllipse(circle);
         if (NativeAppearance::isDark()) {
-            painter.setPen(QPen(todayOutline(), 1));
+            const qreal inset = todayOutlineWidth / 2;
+            painter.setPen(QPen(todayOutline(), todayOutlineWidth));
             painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+            painter.drawEllipse(circle.adjusted(inset, inset, -inset, -inset));
         }
         painter.restore();
         painter.setFont(m_fonts[todayFont]);

@@ -3,6 +3,7 @@
 #include "controls/native_accessible_roles.h"
 #include "controls/native_accessible_tree.h"
 #include "controls/native_interactive_plain_button_style.h"
+#include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "main/header/schedule_header_actions.h"
 #include "main/header/schedule_header_symbols.h"
@@ -91,6 +92,8 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
     yearRow->addWidget(m_yearMenu);
     yearRow->addStretch();
     yearRow->addWidget(m_nextYear);
+    // Tab goes along the row as it shows: 上一年, the year, 下一年.
+    NativeKeyboardFocus::followLayoutOrder(yearRow);
     column->addLayout(yearRow);
 
     auto *divider = new QWidget(this);

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -174,6 +175,17 @@ void OrvMorePopover::closeReturningFocus()
 
 void OrvMorePopover::returnFocus()
 {
+    // A session that ended (the account deleted) takes the schedule and "更多" with it: the main
+    // window takes the keyboard back once the root view, in its update for the session's end, has
+    // put the sign-in form's field in the place of "更多".
+    if (!m_context.model->profile()) {
+        QPointer<QWidget> main = m_mainWindow;
+        QTimer::singleShot(0, main, [main] {
+            if (main && main->isVisible() && !main->isActiveWindow())
+                NativeKeyboardFocus::requestActivation(main);
+        });
+        return;
+    }
     // After a click the button takes the keyboard without its ring, as a click leaves it.
     if (m_anchor && m_anchor->isVisible())
         NativeKeyboardFocus::give(m_anchor, m_keyboard ? Qt::OtherFocusReason : Qt::MouseFocusReason);

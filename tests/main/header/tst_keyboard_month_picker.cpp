@@ -1,8 +1,8 @@
 // The month picker under the header's title used with the keyboard alone on the whole app (keys
 // sent through the window system): opening puts the keyboard on the month shown, the arrows walk
 // the months, Return and Space choose one, Escape closes the innermost open thing first (the year
-// drop-down before the picker) and the keyboard goes back to the title; assistive technology reads
-// the months as radio buttons, the one shown checked.
+// drop-down before the picker) and the keyboard goes back to the title; Tab follows the screen;
+// assistive technology reads the months as radio buttons, the one shown checked.
 
 #include "controls/native_pointer_feedback.h"
 #include "main/header/orv_month_picker.h"
@@ -149,6 +149,27 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(app.context.navigation->selectedDate(), QDate(2026, 8, 1), orvtest::patienceMs);
         QVERIFY(!app.context.header->desktopMonthOpen());
         QVERIFY(app.closedBackOnTitle());
+    }
+
+    // Tab goes round the picker in the order it shows: along the year row from left to right
+    // (上一年, the year, 下一年), then the months.
+    void tabFollowsTheScreen()
+    {
+        App app;
+        QVERIFY(app.open());
+        QTRY_COMPARE_WITH_TIMEOUT(App::focus(), app.picker()->monthCell(5), orvtest::patienceMs);
+        QStringList stops;
+        for (int i = 0; i < 30; ++i) {
+            keyboard::press(Qt::Key_Tab);
+            QVERIFY(App::focus() && App::focus()->window() == app.picker());
+            if (App::focus() == app.picker()->monthCell(5))
+                break;
+            stops << App::focus()->objectName();
+        }
+        const qsizetype start = stops.indexOf(u"previousYearButton"_s);
+        QVERIFY2(start >= 0, qPrintable(stops.join(u", "_s)));
+        const QStringList round = stops.mid(start) + stops.first(start);
+        QCOMPARE(round.first(3), (QStringList{u"previousYearButton"_s, u"yearMenu"_s, u"nextYearButton"_s}));
     }
 
     // Escape in the open year drop-down closes only the drop-down, the keyboard staying on the
