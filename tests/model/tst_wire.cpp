@@ -96,6 +96,7 @@ private slots:
     void keptAliveConnectionClosedAsARequestGoesOut();
     void theModelRecoversAReadAndReportsALostChange();
     void aReadWhoseReplyWasLostIsSentAgain();
+    void aClientGoneWhileItsRequestWaitsNeverResumesItsCaller();
 };
 
 void tst_wire::requestsCarryOnlyTheirContent_data()
@@ -225,6 +226,41 @@ void tst_wire::aReadWhoseReplyWasLostIsSentAgain()
     QVERIFY(await(model->refresh()));
     QCOMPARE(model->message(), std::optional<QString>());
     QCOMPARE(orvtest::countRequests(f.service, "GET", tasksPath), 2);
+}
+
+// A client that goes while its request waits for the reply takes the request with it, and its
+// caller is never resumed: it would go on with the client's memory freed.
+void tst_wire::aClientGoneWhileItsRequestWaitsNeverResumesItsCaller()
+{
+    LocalService service;
+    QVERIFY(service.listen());
+    service.createAccount(orvtest::ServiceFixture::account, orvtest::ServiceFixture::password,
+                          orvtest::ServiceFixture::phone);
+    const QString token = service.issueToken(orvtest::ServiceFixture::account);
+    service.scriptNext("GET", tasksPath, orvtest::heldReply());
+    auto client = std::make_unique<OrvAPI>(service.baseUrl());
+
+    const auto resumed = std::make_shared<bool>(false);
+    auto call = [](const OrvAPI &api, QString token, std::shared_ptr<bool> resumed) -> QCoro::Task<> {
+        try {
+            co_await api.exchange(tasksPath, u"GET"_s, token, std::nullopt, std::nullopt);
+        } catch (...) {
+        }
+        *resumed = true;
+    };
+    // Left suspended for good, as a gone client's callers are; kept reachable, so that the leak
+    // check of the sanitizer build does not take it for a leak.
+    static auto *const leftSuspended = new std::vector<QCoro::Task<>>;
+    leftSuspended->push_back(call(*client, token, resumed));
+    QVERIFY(orvtest::waitUntil([&] { return service.heldCount() == 1; }));
+
+    client.reset();
+    service.releaseHeld();
+    // A request of another client after it: by the time it is back, anything the gone client's
+    // end had queued has run.
+    OrvAPI other(service.baseUrl());
+    await(other.exchange(tasksPath, u"GET"_s, token, std::nullopt, std::nullopt));
+    QVERIFY(!*resumed);
 }
 
 QTEST_GUILESS_MAIN(tst_wire)
