@@ -8,9 +8,9 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
+#include <QThread>
 #include <QTimer>
-
-#include <QCoroNetworkReply>
 
 #include <algorithm>
 #include <cstring>
@@ -35,12 +35,14 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
-// A request body that can be read once. Qt's HTTP/1 layer sends a request again, on a new
-// connection, when its connection closes after the request went out and before any reply byte:
-// it takes that for a kept-alive connection the server had let go. Before it does, it asks the
-// body to rewind; this one refuses, and the exchange ends with an error instead. The service may
-// have carried out the first copy, so a lost reply must reach the caller as a failure, never as a
-// second send.
+// The body of a request with effects, which can be read once. Qt's HTTP/1 layer
+// (QHttpNetworkConnectionChannel, Qt 6.4) sends a request again by itself, up to three times and
+// whatever its method, when its connection closes after the request went out and before a whole
+// status line came back: it takes that for a kept-alive connection the server had let go. The
+// one thing of a request it asks first is that its body rewinds (resetUploadData); this one
+// refuses, and the exchange ends with ContentReSendError instead. The service may have carried out
+// the first copy, so a lost reply must reach the caller as a failure, never as a second send.
+// A request without a body Qt always sends again: only a GET goes out so.
 class SingleUseBody final : public QIODevice
 {
 public:
@@ -67,6 +69,27 @@ private:
     qint64 m_read = 0;
 };
 
+// What came of one exchange on the network thread, for the main thread to map.
+struct Outcome
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    QVariant status; // the HTTP status, invalid when no status line arrived
+    QByteArray body;
+    bool deadlinePassed = false; // cut short by the client itself
+    bool tooLarge = false;
+};
+
+// One request as the network thread sends it.
+struct Outgoing
+{
+    QNetworkRequest request;
+    QByteArray verb;
+    std::optional<QByteArray> body; // none: no body at all
+    std::chrono::milliseconds deadline{};
+    qint64 replyByteLimit = 0;
+};
+
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -81,13 +104,6 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
     return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-// Why an exchange was cut short by the client itself; shared with the slots that cut it.
-struct Cutoff
-{
-    bool deadlinePassed = false;
-    bool tooLarge = false;
-};
-
 QString failureDetail(const QByteArray &body)
 {
     QString detail = requestFailedText;
@@ -98,7 +114,129 @@ QString failureDetail(const QByteArray &body)
     return detail == legacyBackupServiceText ? legacyBackupShownText : detail;
 }
 
+// Sends one request through `manager`, on its thread, and fills `outcome` before `done` finishes.
+void sendOnNetworkThread(QNetworkAccessManager *manager, const Outgoing &outgoing,
+                         const std::shared_ptr<Outcome> &outcome, const std::shared_ptr<QPromise<void>> &done)
+{
+    QIODevice *upload = outgoing.body ? new SingleUseBody(*outgoing.body) : nullptr;
+    QNetworkReply *sent = manager->sendCustomRequest(outgoing.request, outgoing.verb, upload);
+    if (upload)
+        upload->setParent(sent);
+
+    const qint64 limit = outgoing.replyByteLimit;
+    auto *deadline = new QTimer(sent);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, sent, [outcome, sent] {
+        outcome->deadlinePassed = true;
+        sent->abort();
+    });
+    deadline->start(outgoing.deadline);
+    // The announced size is checked before any of the body is read. The body itself is taken out
+    // of the reply as it arrives and counted here: Qt holds at most readChunkBytes of it, and an
+    // endless body is cut at the limit.
+    sent->setReadBufferSize(OrvAPI::readChunkBytes);
+    const auto takeBody = [outcome, sent, limit] {
+        if (outcome->tooLarge)
+            return;
+        const qint64 available = sent->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (outcome->body.size() + available > limit) {
+            outcome->tooLarge = true;
+            outcome->body = QByteArray();
+            sent->abort();
+            return;
+        }
+        outcome->body.append(sent->read(available));
+    };
+    // Qt 6.4 drops the bound of a request with a body, set before the request has started, unless
+    // it is set again once the request runs: right after Qt has started it (a queued call, behind
+    // Qt's own), before any reply can arrive; and again at each later step.
+    const auto bound = [sent] { sent->setReadBufferSize(OrvAPI::readChunkBytes); };
+    QMetaObject::invokeMethod(sent, bound, Qt::QueuedConnection);
+    QObject::connect(sent, &QNetworkReply::socketStartedConnecting, sent, bound);
+    QObject::connect(sent, &QNetworkReply::requestSent, sent, bound);
+    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [outcome, sent, limit, bound] {
+        bound();
+        const QVariant announced = sent->header(QNetworkRequest::ContentLengthHeader);
+        if (outcome->tooLarge || !announced.isValid())
+            return;
+        if (announced.toLongLong() <= limit) {
+            // The body then fills one buffer instead of growing through copies.
+            if (outcome->body.isEmpty())
+                outcome->body.reserve(qsizetype(announced.toLongLong()));
+            return;
+        }
+        outcome->tooLarge = true;
+        sent->abort();
+    });
+    QObject::connect(sent, &QNetworkReply::readyRead, sent, takeBody);
+    QObject::connect(sent, &QNetworkReply::finished, sent, [outcome, done, sent, takeBody] {
+        takeBody(); // what arrived together with the end
+        outcome->error = sent->error();
+        outcome->errorString = sent->errorString();
+        outcome->status = sent->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        done->finish();
+        sent->disconnect();
+        sent->deleteLater();
+    });
+}
+
 } // namespace
+
+// A thread of the client's own, with the QNetworkAccessManager that sends its requests. Qt 6.4
+// starts a request that has a body (QNetworkReplyHttpImpl::_q_startOperation, a queued call) and
+// reads that body (wantUploadDataSlot, which Qt's HTTP thread asks for each part of it through a
+// queued signal) on the thread of the manager that sent it, whether the body is a device or a
+// QByteArray; a request sent from the main thread would wait there for as long as the main thread
+// is busy. This thread does nothing else.
+class OrvAPI::Network
+{
+public:
+    Network()
+    {
+        m_thread.setObjectName(QStringLiteral("orv network"));
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [this] {
+                m_manager = new QNetworkAccessManager;
+                m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+                m_manager->setCookieJar(new NoCookieJar(m_manager));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    // Requests still under way go with the manager: their callers never resume.
+    ~Network()
+    {
+        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_manager; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    Network(const Network &) = delete;
+    Network &operator=(const Network &) = delete;
+
+    // `done` finishes once `outcome` holds what came of the request.
+    void send(Outgoing outgoing, std::shared_ptr<Outcome> outcome, std::shared_ptr<QPromise<void>> done)
+    {
+        QMetaObject::invokeMethod(
+            &m_anchor,
+            [manager = m_manager, outgoing = std::move(outgoing), outcome = std::move(outcome),
+             done = std::move(done)] { sendOnNetworkThread(manager, outgoing, outcome, done); },
+            Qt::QueuedConnection);
+    }
+
+private:
+    // Lives on the thread: the context of the calls made there.
+    struct Anchor : QObject
+    {
+        explicit Anchor(QThread &thread) { moveToThread(&thread); }
+    };
+
+    QThread m_thread;
+    Anchor m_anchor{m_thread};
+    QNetworkAccessManager *m_manager = nullptr;
+};
 
 QUrl OrvAPI::defaultBaseUrl()
 {
@@ -128,12 +266,10 @@ OrvAPI::OrvAPI(const QUrl &base) : OrvAPI(base, Timeouts{}) {}
 
 OrvAPI::OrvAPI(const QUrl &base, Timeouts timeouts, qint64 replyByteLimit)
     : m_base(base), m_timeouts(timeouts), m_replyByteLimit(replyByteLimit),
-      m_network(std::make_shared<QNetworkAccessManager>())
+      m_network(std::make_shared<Network>())
 {
     if (!m_base.path().endsWith(QLatin1Char('/')))
         m_base.setPath(m_base.path() + QLatin1Char('/'));
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setCookieJar(new NoCookieJar(m_network.get()));
 }
 
 QCoro::Task<OrvAPI::Snapshot> OrvAPI::sendSnapshot(QString path, QString method, std::optional<QString> token,
@@ -178,86 +314,44 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
-    // Every request, a GET too, carries its body in a device that cannot be read twice, so that
-    // Qt never sends it a second time by itself. A request without a body thus goes out with
-    // "Content-Length: 0". Told the length, Qt takes the body as it is sent instead of copying it
-    // into a buffer of its own first (which it would rewind).
-    const QByteArray bytes = body.value_or(QByteArray());
-    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto *upload = new SingleUseBody(bytes);
-    QNetworkReply *sent = m_network->sendCustomRequest(request, method.toLatin1(), upload);
-    upload->setParent(sent);
+    Outgoing outgoing;
+    outgoing.verb = method.toLatin1();
+    // A GET without content goes out bare: nothing to read, and Qt sends it again by itself when
+    // its connection closes before the reply, as RFC 9110 (9.2.2) allows for a request without
+    // effects. Every other request carries its body, an empty one at least, in a device that
+    // cannot be read twice, so that Qt never sends it again. Told the length, Qt takes the body as
+    // it is sent instead of copying it into a buffer of its own first (which it would rewind); a
+    // request with effects and no content therefore says "Content-Length: 0".
+    if (body || outgoing.verb != "GET") {
+        outgoing.body = body.value_or(QByteArray());
+        request.setHeader(QNetworkRequest::ContentLengthHeader, outgoing.body->size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    }
+    outgoing.request = std::move(request);
+    outgoing.deadline = rawJSON ? m_timeouts.uploadDeadline : m_timeouts.deadline;
+    outgoing.replyByteLimit = m_replyByteLimit;
+
+    // Nothing of the client is touched once the reply is awaited: the client may be gone by then.
+    const std::weak_ptr<Network> client = m_network;
+    const auto outcome = std::make_shared<Outcome>();
+    const auto done = std::make_shared<QPromise<void>>();
+    const QFuture<void> finished = done->future();
+    done->start();
+    m_network->send(std::move(outgoing), outcome, done);
     StartupTrace::step("first request sent");
-    // The reply goes with the frame; its slots below must not outlive it either.
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) {
-        r->disconnect();
-        r->deleteLater();
-    });
-
-    const auto cutoff = std::make_shared<Cutoff>();
-    const qint64 limit = m_replyByteLimit;
-    auto *deadline = new QTimer(sent);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, sent, [cutoff, sent] {
-        cutoff->deadlinePassed = true;
-        sent->abort();
-    });
-    deadline->start(rawJSON ? m_timeouts.uploadDeadline : m_timeouts.deadline);
-    // The announced size is checked before any of the body is read. The body itself is taken out
-    // of the reply as it arrives and counted here: Qt holds at most readChunkBytes of it, however far
-    // the main thread falls behind, and an endless body is cut at the limit.
-    sent->setReadBufferSize(readChunkBytes);
-    const auto received = std::make_shared<QByteArray>();
-    const auto takeBody = [cutoff, sent, limit, received] {
-        if (cutoff->tooLarge)
-            return;
-        const qint64 available = sent->bytesAvailable();
-        if (available <= 0)
-            return;
-        if (received->size() + available > limit) {
-            cutoff->tooLarge = true;
-            *received = QByteArray();
-            sent->abort();
-            return;
-        }
-        received->append(sent->read(available));
-    };
-    // Every request carries a body (an empty one at least), and Qt 6.4 drops the bound of such a
-    // request, set before the request has started, unless it is set again once the request runs:
-    // right after Qt has started it (a queued call, behind Qt's own), before any reply can
-    // arrive, however long the main thread is then kept busy; and again at each later step.
-    const auto bound = [sent] { sent->setReadBufferSize(readChunkBytes); };
-    QMetaObject::invokeMethod(sent, bound, Qt::QueuedConnection);
-    QObject::connect(sent, &QNetworkReply::socketStartedConnecting, sent, bound);
-    QObject::connect(sent, &QNetworkReply::requestSent, sent, bound);
-    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, [cutoff, sent, limit, bound, received] {
-        bound();
-        const QVariant announced = sent->header(QNetworkRequest::ContentLengthHeader);
-        if (cutoff->tooLarge || !announced.isValid())
-            return;
-        if (announced.toLongLong() <= limit) {
-            // The body then fills one buffer instead of growing through copies.
-            if (received->isEmpty())
-                received->reserve(qsizetype(announced.toLongLong()));
-            return;
-        }
-        cutoff->tooLarge = true;
-        sent->abort();
-    });
-    QObject::connect(sent, &QNetworkReply::readyRead, sent, takeBody);
-
-    co_await reply.get();
-    takeBody(); // what arrived together with the end
+    co_await finished;
+    if (client.expired())
+        co_await std::suspend_always{};
     StartupTrace::step("reply complete");
 
-    if (cutoff->deadlinePassed)
+    if (outcome->deadlinePassed)
         throw TransportError(QNetworkReply::TimeoutError, QStringLiteral("the reply did not finish in time"));
-    if (cutoff->tooLarge)
+    if (outcome->tooLarge)
         throw TransportError(QNetworkReply::UnknownContentError, QStringLiteral("the reply body is too large"));
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportFailure(reply->error()) || (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError))
-        throw TransportError(reply->error(), reply->errorString());
+    const QVariant &statusAttribute = outcome->status;
+    const QNetworkReply::NetworkError error = outcome->error;
+    if (isTransportFailure(error) || (!statusAttribute.isValid() && error != QNetworkReply::NoError))
+        throw TransportError(error, outcome->errorString);
     if (!statusAttribute.isValid())
         throw OrvError(0, noResponseText);
 
@@ -265,9 +359,9 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     const bool success = status >= 200 && status <= 299;
     // Qt flags only 4xx and 5xx statuses itself: an error on a 2xx means that Qt gave up on the
     // body (it could not be decompressed, say), and what was read of it is no reply.
-    if (success && reply->error() != QNetworkReply::NoError)
-        throw TransportError(reply->error(), reply->errorString());
-    QByteArray replyBody = std::move(*received);
+    if (success && error != QNetworkReply::NoError)
+        throw TransportError(error, outcome->errorString);
+    QByteArray replyBody = std::move(outcome->body);
     if (success)
         co_return replyBody;
     throw OrvError(status, failureDetail(replyBody));

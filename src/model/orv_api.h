@@ -1,7 +1,8 @@
 #pragma once
 
-// The service client: builds one JSON HTTP request on the service base URL, never follows a
-// redirect, decodes a 2xx reply on a worker thread and maps every other outcome to OrvError.
+// The service client: builds one JSON HTTP request on the service base URL, sends it from a
+// network thread of its own (never waiting for the main thread), never follows a redirect, decodes
+// a 2xx reply on a worker thread and maps every other outcome to OrvError.
 
 #include "model/orv_json.h"
 #include "model/orv_records.h"
@@ -22,8 +23,6 @@
 #include <optional>
 #include <type_traits>
 #include <variant>
-
-class QNetworkAccessManager;
 
 class OrvAPI
 {
@@ -67,6 +66,9 @@ public:
     // reply Qt aborted), DecodeError for an undecodable 2xx body and RequestTooLargeError, before
     // anything is sent, for a `data` body over maxRequestBytes.
     // rawJSON wins over data when both are given.
+    // A GET without content goes out without a body or "Content-Length", and Qt's HTTP/1 layer
+    // sends it again by itself when its connection closes before the reply; any other request
+    // goes out once, and its lost reply is a TransportError.
     template <typename T>
     QCoro::Task<T> send(QString path, QString method = QStringLiteral("GET"),
                         std::optional<QString> token = std::nullopt,
@@ -92,10 +94,13 @@ private:
     template <typename T>
     QCoro::Task<T> decodeOffThread(QByteArray body) const;
 
+    // The thread the requests go out on; shared by the copies of a client, and gone with the last.
+    class Network;
+
     QUrl m_base;
     Timeouts m_timeouts;
     qint64 m_replyByteLimit = maxReplyBytes;
-    std::shared_ptr<QNetworkAccessManager> m_network;
+    std::shared_ptr<Network> m_network;
 };
 
 template <typename T>
@@ -105,7 +110,7 @@ QCoro::Task<T> OrvAPI::decodeOffThread(QByteArray body) const
     // resuming then would run the caller on freed memory, so such a request never resumes: its
     // coroutine chain stays suspended, and its frames are left for good (only at quit or in a
     // client thrown away mid-request).
-    const std::weak_ptr<QNetworkAccessManager> client = m_network;
+    const std::weak_ptr<Network> client = m_network;
     using Outcome = std::variant<std::monostate, T, std::string>;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such a capturing lambda
     // temporary twice, which would release the body while the worker still reads it.

@@ -97,7 +97,8 @@ class TestLostReplies : public QObject
 private Q_SLOTS:
     // The connection closes after the service took the request and before any reply byte: the
     // request was sent once, the service carried it out once, and the user is told it failed.
-    // A reply cut inside its status line is lost the same way.
+    // A reply cut inside its status line is lost the same way. (A reload is sent again instead:
+    // model/wire.)
     void eachRequestGoesOutOnce_data()
     {
         QTest::addColumn<Op>("op");
@@ -110,9 +111,7 @@ private Q_SLOTS:
         QTest::newRow("delete the account") << Op::deleteAccount << QByteArray("POST")
                                             << u"v1/schedule/account/delete"_s << 0;
         QTest::newRow("sign out") << Op::signOut << QByteArray("POST") << u"v1/logout"_s << 0;
-        QTest::newRow("reload") << Op::reload << QByteArray("GET") << u"v1/tasks"_s << 0;
         QTest::newRow("add, cut in the status line") << Op::add << QByteArray("POST") << u"v1/tasks"_s << 10;
-        QTest::newRow("reload, cut in the status line") << Op::reload << QByteArray("GET") << u"v1/tasks"_s << 10;
     }
 
     void eachRequestGoesOutOnce()

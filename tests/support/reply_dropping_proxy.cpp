@@ -29,6 +29,16 @@ std::optional<qsizetype> messageLength(const QByteArray &bytes)
     return bytes.size() >= length ? std::optional(length) : std::nullopt;
 }
 
+// The reply without its "Connection" field: the service closes each connection after its reply,
+// the proxy keeps the client's open for the next request, as a front of a real service does.
+QByteArray keptAlive(const QByteArray &reply)
+{
+    const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+    QList<QByteArray> lines = reply.left(headEnd).split('\n');
+    lines.removeIf([](const QByteArray &line) { return line.trimmed().toLower().startsWith("connection:"); });
+    return lines.join('\n') + reply.mid(headEnd);
+}
+
 } // namespace
 
 ReplyDroppingProxy::ReplyDroppingProxy(const LocalService &service, QObject *parent)
@@ -52,9 +62,19 @@ void ReplyDroppingProxy::loseNextReply(const QByteArray &method, const QString &
     m_losses.append({method, path, keptBytes});
 }
 
+void ReplyDroppingProxy::closeKeptAliveOnNext(const QByteArray &method, const QString &path)
+{
+    m_closings.append({method, path});
+}
+
 int ReplyDroppingProxy::count(const QByteArray &method, const QString &path) const
 {
     return m_counts.value({method, path});
+}
+
+QList<QByteArray> ReplyDroppingProxy::requests(const QByteArray &method, const QString &path) const
+{
+    return m_requests.value({method, path});
 }
 
 // One client connection, a child of its socket: its requests go to the service one after the other.
@@ -88,7 +108,11 @@ private:
             target.truncate(query);
         const QString path =
             QUrl::fromPercentEncoding(target.startsWith(basePath) ? target.mid(basePath.size()) : target);
-        const std::optional<qsizetype> lose = m_proxy->arrived(method, path);
+        const std::optional<qsizetype> lose = m_proxy->arrived(method, path, request);
+        if (m_carried++ > 0 && m_proxy->closesKeptAlive(method, path)) {
+            m_client->disconnectFromHost();
+            return;
+        }
 
         m_forwarding = true;
         m_reply.clear();
@@ -113,7 +137,7 @@ private:
                 m_client->disconnectFromHost();
                 return;
             }
-            m_client->write(m_reply.left(*replyLength));
+            m_client->write(keptAlive(m_reply.left(*replyLength)));
             forwardNext();
         });
         service->connectToHost(QHostAddress::LocalHost, m_proxy->m_service.port());
@@ -124,6 +148,7 @@ private:
     QByteArray m_pending;
     QByteArray m_reply;
     bool m_forwarding = false;
+    int m_carried = 0; // requests that came on this connection
 };
 
 void ReplyDroppingProxy::accept()
@@ -132,9 +157,16 @@ void ReplyDroppingProxy::accept()
         new Connection(this, client);
 }
 
-std::optional<qsizetype> ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path)
+bool ReplyDroppingProxy::closesKeptAlive(const QByteArray &method, const QString &path)
+{
+    return m_closings.removeOne(QPair<QByteArray, QString>(method, path));
+}
+
+std::optional<qsizetype> ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path,
+                                                     const QByteArray &message)
 {
     ++m_counts[{method, path}];
+    m_requests[{method, path}].append(message);
     const auto loss = std::find_if(m_losses.cbegin(), m_losses.cend(), [&](const Loss &candidate) {
         return candidate.method == method && candidate.path == path;
     });

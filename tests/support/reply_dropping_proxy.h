@@ -1,11 +1,12 @@
 #pragma once
 
 // A proxy of the tests' own in front of the local service, for replies lost after the service
-// took the request. It forwards each request to the service on a connection of its own and
-// counts it; for a request it was told to, it waits until the service has answered and then
-// closes the client's connection without a byte of that answer: the service carried the
-// request out, and the client never learns of it. A client that sent the request again would
-// show as a second count, and the copy would reach the service.
+// took the request, and for kept-alive connections closed as a request goes out. It forwards each
+// request to the service on a connection of its own, counts it, and keeps the client's connection
+// open from one request to the next. For a request it was told to, it waits until the service has
+// answered and then closes the client's connection without a byte of that answer: the service
+// carried the request out, and the client never learns of it. A client that sent the request
+// again would show as a second count, and the copy would reach the service.
 
 #include "localservice/local_service.h"
 
@@ -37,15 +38,23 @@ public:
     // percent-decoded) is lost after the service answered it: none of it reaches the client, or
     // only its first `keptBytes`.
     void loseNextReply(const QByteArray &method, const QString &path, qsizetype keptBytes = 0);
+    // The next request with this method and path that comes on a connection that has carried a
+    // request before is not forwarded: the connection closes as it arrives, as a server closes a
+    // kept-alive connection it has let go just as the client sends on it.
+    void closeKeptAliveOnNext(const QByteArray &method, const QString &path);
     // Requests that reached the proxy with this method and path.
     int count(const QByteArray &method, const QString &path) const;
+    // Each of those requests as it arrived: head and body.
+    QList<QByteArray> requests(const QByteArray &method, const QString &path) const;
 
 private:
     class Connection;
 
     void accept();
     // Counts a request; how much of its reply gets through when it is to be lost.
-    std::optional<qsizetype> arrived(const QByteArray &method, const QString &path);
+    std::optional<qsizetype> arrived(const QByteArray &method, const QString &path, const QByteArray &message);
+    // Whether a request that came on a kept-alive connection is to meet it closed.
+    bool closesKeptAlive(const QByteArray &method, const QString &path);
 
     const LocalService &m_service;
     QTcpServer m_server;
@@ -57,6 +66,8 @@ private:
         qsizetype keptBytes = 0;
     };
     QList<Loss> m_losses;
+    QList<QPair<QByteArray, QString>> m_closings;
+    QHash<QPair<QByteArray, QString>, QList<QByteArray>> m_requests;
 };
 
 } // namespace orvtest
