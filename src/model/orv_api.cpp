@@ -300,6 +300,10 @@ QCoro::Task<QByteArray> OrvAPI::exchange(QString path, QString method, std::opti
     url.setPath(m_base.path(QUrl::FullyEncoded) + path, QUrl::StrictMode);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 alone: over HTTP/2 Qt 6.4 sends nothing again (a closed connection or the server's
+    // GOAWAY fails every stream on it), so a read on a connection the server closes would not
+    // recover there as it does below.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(int((rawJSON ? m_timeouts.upload : m_timeouts.standard).count()));
     if (token)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
