@@ -400,28 +400,6 @@ void NativePointerFeedback::setFocusRingRadius(double radius)
 
 void NativePointerFeedback::updateFocusRing()
 {
-    // Placing the ring sends events (its showing, its host's layout, the target moving in it) that
-    // ask for it again: that request waits until this one is done, so that the ring is never
-    // replaced while it is being shown or moved (which left Qt working on a deleted widget). A
-    // few passes settle a ring whose host changes as the layout does.
-    if (m_placingRing) {
-        m_ringAgain = true;
-        return;
-    }
-    QPointer<NativePointerFeedback> self = this;
-    m_placingRing = true;
-    for (int pass = 0; pass < 4; ++pass) {
-        m_ringAgain = false;
-        placeFocusRing();
-        if (!self || !m_ringAgain)
-            break;
-    }
-    if (self)
-        m_placingRing = false;
-}
-
-void NativePointerFeedback::placeFocusRing()
-{
     const bool shown = isFocusRingShown() && m_target->parentWidget() && m_target->isVisible();
     if (!shown) {
         if (m_focusRing && m_focusRing->isVisible())
@@ -439,6 +417,9 @@ void NativePointerFeedback::placeFocusRing()
             break;
         host = host->parentWidget();
     }
+    // Showing or moving the ring sends events (its host's layout, the target moving in it) that
+    // place it again from within: a ring whose host changed meanwhile is let go of later, never
+    // while Qt may still be showing or moving it.
     if (m_focusRing && m_focusRing->parentWidget() != host) {
         m_focusRing->hide();
         m_focusRing->deleteLater();

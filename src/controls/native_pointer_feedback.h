@@ -186,7 +186,6 @@ private:
     void watchEnabledSource(QWidget *source);
     void setHovering(bool hovering, bool fromLayout);
     void updateFocusRing();
-    void placeFocusRing();
     // Hover from the pointer's place after the layout moved; `under` is the widget under it.
     void followPointer(const QWidget *under);
 
@@ -210,8 +209,6 @@ private:
     bool m_ringFollowsAnyFocus = false;
     bool m_keyboardResting = false;
     bool m_keyboardFocus = false; // the target's focus came from the keyboard
-    bool m_placingRing = false;   // placeFocusRing() runs
-    bool m_ringAgain = false;     // asked again meanwhile
     NativePointerFeedbackState m_targetState;
     double m_opacity = 0;
     double m_lift = 0;

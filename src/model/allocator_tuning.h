@@ -1,8 +1,8 @@
 #pragma once
 
 // The malloc settings of the app, shared with the benchmarks so that they measure what the app
-// does: one arena for every thread and a fixed 4 MiB threshold above which blocks are mapped
-// and, when freed, given back to the system.
+// does: one arena for every thread, a fixed 4 MiB threshold above which blocks are mapped and,
+// when freed, given back to the system, and up to twice that kept free at the heap's top.
 
 namespace orv {
 

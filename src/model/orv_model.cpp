@@ -1,6 +1,7 @@
 #include "model/orv_model.h"
 
 #include "model/cancellable_sleep.h"
+#include "model/deferred_release.h"
 #include "model/native_anniversary_dates.h"
 #include "model/startup_trace.h"
 
@@ -93,7 +94,8 @@ void OrvModel::setRestoringSession(bool restoring)
 void OrvModel::setTasks(QList<OrvTask> tasks)
 {
     m_appliedBytes.clear();
-    m_tasks = std::move(tasks);
+    // The previous list of a large account would take most of this turn to free.
+    orv::releaseInPieces(std::exchange(m_tasks, std::move(tasks)));
     ++m_scheduleTaskRevision;
     Q_EMIT tasksChanged();
 }

@@ -38,9 +38,10 @@ struct Deletion
     QMessageBox *openAlert()
     {
         screen.click(deleteButton);
+        // An alert that is not shown within the patience counts as none: the test fails there.
         QMessageBox *alert = screen.view->confirmationAlert();
-        if (alert && !QTest::qWaitForWindowExposed(alert, orvtest::patienceMs))
-            qWarning("the alert was not shown");
+        if (!alert || !QTest::qWaitForWindowExposed(alert, orvtest::patienceMs))
+            return nullptr;
         return alert;
     }
 };
@@ -194,6 +195,7 @@ void TestAccountDeletion::wrongPasswordKeepsTheSession()
     const QString token = *d.f.store->token;
     d.screen.type(passwordField, u"wrong-password"_s);
     QMessageBox *alert = d.openAlert();
+    QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QVERIFY(d.f.waitForRequestsTo(deletePath));
     QTRY_VERIFY_WITH_TIMEOUT(!d.screen.view->deleting(), orvtest::patienceMs);
@@ -213,6 +215,7 @@ void TestAccountDeletion::successSignsOut()
     Deletion d;
     d.screen.type(passwordField, Fixture::password);
     QMessageBox *alert = d.openAlert();
+    QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(d.deletedRuns, 1, orvtest::patienceMs);
 
@@ -231,6 +234,7 @@ void TestAccountDeletion::formIsDisabledWhileDeleting()
     d.f.service.scriptNext("POST", deletePath, orvtest::heldReply());
     d.screen.type(passwordField, Fixture::password);
     QMessageBox *alert = d.openAlert();
+    QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QVERIFY(d.f.waitForRequestsTo(deletePath));
 
@@ -283,6 +287,7 @@ void TestAccountDeletion::destroyedWhileDeleting()
     d.f.service.scriptNext("POST", deletePath, orvtest::heldReply());
     d.screen.type(passwordField, password);
     QMessageBox *alert = d.openAlert();
+    QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QVERIFY(orvtest::waitUntil([&] { return d.f.service.heldCount() == 1; }));
 

@@ -7,6 +7,10 @@
 
 #include <QTest>
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 class TestTextLimits : public QObject
@@ -16,6 +20,7 @@ class TestTextLimits : public QObject
 private Q_SLOTS:
     void countsAtTheEdges_data();
     void countsAtTheEdges();
+    void standAloneCharactersNeverJoin();
     void trimming_data();
     void trimming();
     void bounds_data();
@@ -29,6 +34,52 @@ void TestTextLimits::countsAtTheEdges_data()
     QTest::addColumn<qsizetype>("scalars");
     for (const orvtest::TextEdge &edge : orvtest::textEdges())
         QTest::newRow(edge.name) << edge.text << edge.characters << edge.scalars;
+
+    // Texts whose every code unit is a character of its own, counted without the iterator...
+    QTest::newRow("CJK with its punctuation") << u"“你好”，世界！（测试）《书名》、…—"_s << qsizetype(19) << qsizetype(19);
+    QTest::newRow("kana and full-width forms") << u"かなカナｶﾅＡ１"_s << qsizetype(8) << qsizetype(8);
+    QTest::newRow("ASCII with controls") << u"Tab\there\nand a LF\n"_s << qsizetype(18) << qsizetype(18);
+    QTest::newRow("lone CR") << u"a\rb"_s << qsizetype(3) << qsizetype(3);
+    QTest::newRow("Latin-1, soft hyphen, zero-width space") << u"café\u00ad·\u200b×"_s << qsizetype(8) << qsizetype(8);
+    QTest::newRow("emoji of the basic plane") << u"☺❤©"_s << qsizetype(3) << qsizetype(3);
+    // ...and code units of the basic plane that join their neighbour, each after a plain one.
+    QTest::newRow("kana and combining voiced mark") << u"か\u3099カ"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("half-width voiced mark") << u"ｶ\uff9eｶ"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("ideographic tone mark") << u"汉\u302a字"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("variation selector on CJK") << u"葛\ufe00字"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("ideographic variation selector") << u"葛\U000E0100字"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("ZWJ between CJK") << u"中\u200d文"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("ZWJ between emoji of the basic plane") << u"\u2764\u200d\u2764"_s << qsizetype(1) << qsizetype(3);
+    QTest::newRow("ZWNJ") << u"a\u200cb"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("CR LF in CJK") << u"第一行\r\n第二行"_s << qsizetype(7) << qsizetype(8);
+    QTest::newRow("Hangul syllables") << u"한국어"_s << qsizetype(3) << qsizetype(3);
+    QTest::newRow("Hangul syllable and trailing jamo") << u"\uac00\u11a8나"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("spacing mark") << u"\u0915\u093e字"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("prepend") << u"\u0600\u0661字"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("enclosing keycap") << u"a\u20e3"_s << qsizetype(1) << qsizetype(2);
+    QTest::newRow("emoji modifier after a plain emoji") << u"☝🏽字"_s << qsizetype(2) << qsizetype(3);
+    QTest::newRow("regional indicators after CJK") << u"中🇨🇳"_s << qsizetype(2) << qsizetype(3);
+}
+
+// Every code unit the count takes as a character of its own (by the grapheme cluster break
+// property: Other, Control or LF, outside the surrogates) is one by ICU's rules beside each of its
+// neighbours in code point order, forward and backward: followed by a combining mark, the text
+// goes through the iterator and counts one more.
+void TestTextLimits::standAloneCharactersNeverJoin()
+{
+    QString units;
+    for (char32_t unit = 0; unit <= 0xffff; ++unit) {
+        const auto kind = u_getIntPropertyValue(UChar32(unit), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (!QChar::isSurrogate(unit) && (kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_LF))
+            units.append(QChar(unit));
+    }
+    QVERIFY2(units.size() > 40000, qPrintable(QString::number(units.size())));
+    QString backward = units;
+    std::reverse(backward.begin(), backward.end());
+    for (const QString &text : {units, backward}) {
+        QCOMPARE(TextLimits::characterCount(text), text.size());
+        QCOMPARE(TextLimits::characterCount(text + u"e\u0301"_s), text.size() + 1);
+    }
 }
 
 void TestTextLimits::countsAtTheEdges()

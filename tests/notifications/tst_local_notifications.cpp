@@ -152,12 +152,12 @@ public:
 
     ~HeldPeer() override { QDBusConnection::disconnectFromPeer(m_name); }
 
-    // The connection the code under test calls the peer on.
-    QDBusConnection connection()
+    // The connection the code under test calls the peer on; none when the peer took none.
+    std::optional<QDBusConnection> connection()
     {
         QDBusConnection client = QDBusConnection::connectToPeer(m_server.address(), m_name);
         if (!orvtest::waitUntil([this] { return m_registered.load(); }))
-            qWarning("the peer took no connection");
+            return std::nullopt;
         return client;
     }
 
@@ -570,7 +570,9 @@ private slots:
                           QDateTime(QDate(2026, 3, 10), QTime(9, 0), kShanghai));
         f.seed({request(QStringLiteral("due"), {2026, 3, 10, 9, 0})});
         HeldPeer peer(QStringLiteral("Notify"));
-        auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
+        const std::optional<QDBusConnection> connection = peer.connection();
+        QVERIFY(connection);
+        auto sender = std::make_unique<LocalNotificationSender>(*connection);
         LocalNotificationDelivery::Options options;
         options.now = [&f] { return f.now; };
         options.zone = [] { return kShanghai; };
@@ -626,7 +628,9 @@ private slots:
         QFETCH(QString, held);
         QFETCH(QStringList, calls);
         HeldPeer peer(held);
-        auto sender = std::make_unique<LocalNotificationSender>(peer.connection());
+        const std::optional<QDBusConnection> connection = peer.connection();
+        QVERIFY(connection);
+        auto sender = std::make_unique<LocalNotificationSender>(*connection);
         orv::GuardedTask<bool> call = held == QLatin1String("GetServerInformation")
             ? sender->serviceAnswers()
             : sender->send(request(QStringLiteral("due"), {2026, 3, 10, 9, 0}));

@@ -53,7 +53,7 @@ struct Panel : accounttest::Fixture
 
     void open(NativeSchedulePanel which)
     {
-        orvtest::await(model->refresh());
+        QVERIFY(orvtest::await(model->refresh()));
         service.clearRequests();
         NativeSchedulePanelSheet::Options options;
         options.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(10, 0)); };
@@ -63,6 +63,18 @@ struct Panel : accounttest::Fixture
         panel->show();
         panel->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(panel.get(), orvtest::patienceMs));
+    }
+
+    // True when nothing was sent since the panel opened: a reload through the model, the marker,
+    // is the one request the service received. A save started would hold the model's gate and
+    // refuse the reload, or reach the service first.
+    bool sentNothingBeforeAReload()
+    {
+        if (!orvtest::await(model->refresh()))
+            return false;
+        const QList<LocalService::Request> received = service.requests();
+        return received.size() == 1 && received.constFirst().method == "GET"
+            && received.constFirst().path == u"v1/tasks"_s;
     }
 
     // Tab until the keyboard is on the control named `name` (at most once round the window).
@@ -219,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(f.tabTo(u"cancelButton"_s));
         keyboard::press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
-        QCOMPARE(f.service.requests().size(), 0);
+        QVERIFY(f.sentNothingBeforeAReload());
     }
 
     // Escape then save: what was typed before the drop-down reaches the service.
@@ -291,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(showsFocus(QApplication::focusWidget()));
         keyboard::press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel->sheet(), orvtest::patienceMs);
-        QCOMPARE(f.service.requests().size(), 0);
+        QVERIFY(f.sentNothingBeforeAReload());
     }
 
     // In the delete alert, Return presses the default "取消" until the keyboard is on "删除",
@@ -325,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), alert->cancelButton());
         keyboard::press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel->deletionAlert(), orvtest::patienceMs);
-        QCOMPARE(orvtest::countRequests(f.service, "DELETE", anniversaryPath), 0);
+        QVERIFY(f.sentNothingBeforeAReload());
         // The keyboard is back on the row.
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget()->objectName(), row, orvtest::patienceMs);
 

@@ -228,12 +228,11 @@ struct App
         shell.fixture.store->token = shell.fixture.service.issueToken(orvtest::ServiceFixture::account);
         shell.scene.setPhase(ScenePhase::Phase::active);
         window.show();
-        orvtest::waitUntil([&] { return root->screen() == OrvRoot::Screen::schedule; });
-        orvtest::waitUntil([this] { return widget() && widget()->isVisible(); });
+        ready = orvtest::waitUntil([&] { return root->screen() == OrvRoot::Screen::schedule; })
+            && orvtest::waitUntil([this] { return widget() && widget()->isVisible(); });
         // The offscreen platform activates the desktop widget's window as it shows.
         window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window, orvtest::patienceMs))
-            qWarning("the main window is not active");
+        ready = ready && QTest::qWaitForWindowActive(&window, orvtest::patienceMs);
     }
     ~App() { shell.delegate.remove(); }
 
@@ -243,6 +242,8 @@ struct App
     orvtest::RootShell shell;
     QMainWindow window;
     OrvRoot *root = nullptr;
+    // The schedule shown, the desktop widget too, and the main window active.
+    bool ready = false;
 };
 
 } // namespace
@@ -311,7 +312,7 @@ void TestLongestTexts::staysWithinAndReadsWhole()
 
     auto openApp = [&] {
         app = std::make_unique<App>(kind);
-        return app->root->screen() == OrvRoot::Screen::schedule;
+        return app->ready;
     };
     if (place.startsWith(u"plan row"_s) || place == u"title editor"_s) {
         QVERIFY(openApp());

@@ -79,6 +79,14 @@ struct KeyboardBoard : BoardOnScreen
         const NativePointerFeedback *feedback = NativePointerFeedback::of(widget);
         return feedback && feedback->isFocusRingShown();
     }
+    // Once the board's changes (those queued too) and the model are done, a reload through the
+    // model: the marker. A change the keys started has reached the service by then, or would
+    // hold the model's gate and refuse the reload.
+    bool reloadAsAMarker()
+    {
+        return orvtest::letQueuedCallsRun() && orvtest::waitUntil([this] { return !board->isSaving(); })
+            && orvtest::waitUntilSettled(*f.fixture.model) && orvtest::await(f.fixture.model->refresh());
+    }
     QLineEdit *editorIn(const QWidget *widget) const
     {
         return widget ? widget->findChild<QLineEdit *>(u"draftField"_s) : nullptr;
@@ -226,6 +234,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!k.row(Section::today, "d2"), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(k.focus(), k.row(Section::today, "d3"), orvtest::patienceMs);
         QVERIFY(k.ringOn(k.row(Section::today, "d3")));
+        QVERIFY(k.reloadAsAMarker());
         QCOMPARE(countRequests(k.f.fixture.service, "DELETE", u"v1/tasks/d3"_s), 0);
     }
 
@@ -251,6 +260,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(k.view->isActiveWindow(), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(k.focus(), row, orvtest::patienceMs);
         QVERIFY(k.ringOn(row));
+        QVERIFY(k.reloadAsAMarker());
         QCOMPARE(countRequests(k.f.fixture.service, "POST", u"v1/schedule/anniversary"_s), 0);
     }
 
@@ -297,6 +307,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!k.editorIn(added), orvtest::patienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(k.focus(), added, orvtest::patienceMs);
         QVERIFY(k.ringOn(added));
+        QVERIFY(k.reloadAsAMarker());
         QCOMPARE(countRequests(k.f.fixture.service, "PATCH", u"v1/tasks/"_s + added->task().id), 0);
 
         // Shift+F10 opens the same menu; Escape closes it and leaves the keyboard on the row.

@@ -1,5 +1,7 @@
 #include "main/schedule/scheduled_task_index.h"
 
+#include "model/deferred_release.h"
+
 bool ScheduledTaskIndex::refresh(const QList<OrvTask> &tasks, qint64 revision)
 {
     if (m_revision == revision)
@@ -10,7 +12,8 @@ bool ScheduledTaskIndex::refresh(const QList<OrvTask> &tasks, qint64 revision)
         const OrvTask &task = tasks.at(i);
         positions[size_t(task.scope.value())][task.day].append(i);
     }
-    m_tasks = tasks;
+    // The model has let go of the previous list: it is freed here, in pieces.
+    orv::releaseInPieces(std::exchange(m_tasks, tasks));
     m_positions = std::move(positions);
     m_periods = {};
     return true;

@@ -450,8 +450,10 @@ void TestDayPlanEditing::stateGoesDuringAWait()
     e.state.reset();
     e.service.releaseHeld();
     QVERIFY(orvtest::waitUntilSettled(*e.model));
-    // A title save still polling the model for idleness sees it now.
+    // A title save still polling the model for idleness sees it now, and would send before the
+    // reload through the model, the marker, reaches the service.
     orvtest::letTimersFire(orvtest::quickTiming().idlePoll);
+    QVERIFY(orvtest::await(e.model->refresh()));
     QCOMPARE(countRequests(e.service, method, path), sent);
 }
 

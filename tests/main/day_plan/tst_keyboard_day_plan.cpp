@@ -322,7 +322,6 @@ private Q_SLOTS:
         QFETCH(bool, byKey);
         QFETCH(int, key);
         App app;
-        OrvPlanCard *daily = app.card(u"daily"_s);
         QLineEdit *editor = app.openTitleEditor(u"d1"_s, byKey ? std::optional(Qt::Key(key)) : std::nullopt);
         QVERIFY(editor);
         QCOMPARE(editor->text(), u"写周报"_s);
