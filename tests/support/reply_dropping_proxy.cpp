@@ -29,6 +29,14 @@ std::optional<qsizetype> messageLength(const QByteArray &bytes)
     return bytes.size() >= length ? std::optional(length) : std::nullopt;
 }
 
+// A gateway's own answer: its status and a page that says nothing of what the service did.
+QByteArray gatewayReply(int status)
+{
+    const QByteArray page = "<html><body><h1>" + QByteArray::number(status) + " Gateway</h1></body></html>";
+    return "HTTP/1.1 " + QByteArray::number(status) + " Gateway\r\nContent-Type: text/html\r\nContent-Length: "
+           + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+}
+
 } // namespace
 
 ReplyDroppingProxy::ReplyDroppingProxy(const LocalService &service, QObject *parent)
@@ -50,6 +58,11 @@ QUrl ReplyDroppingProxy::baseUrl() const
 void ReplyDroppingProxy::loseNextReply(const QByteArray &method, const QString &path, qsizetype keptBytes)
 {
     m_losses.append({method, path, keptBytes});
+}
+
+void ReplyDroppingProxy::answerNextWith(const QByteArray &method, const QString &path, int status)
+{
+    m_losses.append({method, path, 0, status});
 }
 
 int ReplyDroppingProxy::count(const QByteArray &method, const QString &path) const
@@ -88,7 +101,7 @@ private:
             target.truncate(query);
         const QString path =
             QUrl::fromPercentEncoding(target.startsWith(basePath) ? target.mid(basePath.size()) : target);
-        const std::optional<qsizetype> lose = m_proxy->arrived(method, path);
+        const std::optional<Loss> lose = m_proxy->arrived(method, path);
 
         m_forwarding = true;
         m_reply.clear();
@@ -109,7 +122,7 @@ private:
             service->deleteLater();
             m_forwarding = false;
             if (lose) {
-                m_client->write(m_reply.left(*lose));
+                m_client->write(lose->status ? gatewayReply(lose->status) : m_reply.left(lose->keptBytes));
                 m_client->disconnectFromHost();
                 return;
             }
@@ -132,7 +145,7 @@ void ReplyDroppingProxy::accept()
         new Connection(this, client);
 }
 
-std::optional<qsizetype> ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path)
+std::optional<ReplyDroppingProxy::Loss> ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path)
 {
     ++m_counts[{method, path}];
     const auto loss = std::find_if(m_losses.cbegin(), m_losses.cend(), [&](const Loss &candidate) {
@@ -140,9 +153,9 @@ std::optional<qsizetype> ReplyDroppingProxy::arrived(const QByteArray &method, c
     });
     if (loss == m_losses.cend())
         return std::nullopt;
-    const qsizetype kept = loss->keptBytes;
+    const Loss lost = *loss;
     m_losses.erase(loss);
-    return kept;
+    return lost;
 }
 
 } // namespace orvtest

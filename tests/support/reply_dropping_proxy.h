@@ -4,8 +4,9 @@
 // took the request. It forwards each request to the service on a connection of its own and
 // counts it; for a request it was told to, it waits until the service has answered and then
 // closes the client's connection without a byte of that answer: the service carried the
-// request out, and the client never learns of it. A client that sent the request again would
-// show as a second count, and the copy would reach the service.
+// request out, and the client never learns of it. Or it answers in its place with a status of
+// its own, as a gateway does that lost the service's answer (502, 504). A client that sent the
+// request again would show as a second count, and the copy would reach the service.
 
 #include "localservice/local_service.h"
 
@@ -37,6 +38,9 @@ public:
     // percent-decoded) is lost after the service answered it: none of it reaches the client, or
     // only its first `keptBytes`.
     void loseNextReply(const QByteArray &method, const QString &path, qsizetype keptBytes = 0);
+    // The next request with this method and path reaches the service, and once it has answered
+    // the client gets `status` from the proxy (with a page of the proxy's own) in its place.
+    void answerNextWith(const QByteArray &method, const QString &path, int status);
     // Requests that reached the proxy with this method and path.
     int count(const QByteArray &method, const QString &path) const;
 
@@ -44,18 +48,20 @@ private:
     class Connection;
 
     void accept();
-    // Counts a request; how much of its reply gets through when it is to be lost.
-    std::optional<qsizetype> arrived(const QByteArray &method, const QString &path);
-
-    const LocalService &m_service;
-    QTcpServer m_server;
-    QHash<QPair<QByteArray, QString>, int> m_counts;
     struct Loss
     {
         QByteArray method;
         QString path;
         qsizetype keptBytes = 0;
+        int status = 0; // the proxy's own answer, when not 0
     };
+
+    // Counts a request; what becomes of its reply when it is to be lost.
+    std::optional<Loss> arrived(const QByteArray &method, const QString &path);
+
+    const LocalService &m_service;
+    QTcpServer m_server;
+    QHash<QPair<QByteArray, QString>, int> m_counts;
     QList<Loss> m_losses;
 };
 
