@@ -195,11 +195,8 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
     }
 
     m_requestInFlight = true;
-    const quint64 sentBefore = m_requestsSent;
-    const std::optional<quint64> askedBefore = m_askedEnd ? std::optional(m_askedEnd->serial) : std::nullopt;
     std::optional<OrvError> serviceError;
     bool otherError = false;
-    bool unanswered = false;
     bool tooLarge = false;
     try {
         co_await body();
@@ -208,18 +205,10 @@ QCoro::Task<> OrvModel::perform(bool report, Body body, std::stop_token stop)
     } catch (const RequestTooLargeError &) {
         // Never sent: the service heard nothing of it.
         tooLarge = true;
-        unanswered = true;
-    } catch (const TransportError &) {
-        otherError = true;
-        unanswered = true;
     } catch (...) {
         otherError = true;
     }
-    // The service answered the session without refusing it: an end asked for before this body
-    // did not happen there. (One the body itself asked for stays.)
     const bool refused = serviceError && serviceError->status == 401;
-    if (m_requestsSent != sentBefore && !unanswered && !refused && m_askedEnd && askedBefore == m_askedEnd->serial)
-        m_askedEnd.reset();
     if (serviceError) {
         if (serviceError->status == 409 && m_token) {
             try {
@@ -269,9 +258,8 @@ QCoro::Task<> OrvModel::readTasks()
 
 QCoro::Task<> OrvModel::fetchSnapshot(QString path, QString method, std::optional<QJsonObject> data)
 {
-    ++m_requestsSent;
-    OrvAPI::Snapshot reply = co_await m_api.sendSnapshot(std::move(path), std::move(method), m_token,
-                                                         std::move(data), m_appliedBytes);
+    OrvAPI::Snapshot reply = co_await answered(m_token, m_api.sendSnapshot(std::move(path), std::move(method), m_token,
+                                                                          std::move(data), m_appliedBytes));
     if (reply.records)
         apply(*reply.records);
     else
@@ -325,7 +313,11 @@ void OrvModel::clearSession(SessionEnd reason)
 {
     m_lastSessionEnd = reason;
     m_lastSessionAccount = m_profile ? std::optional(OrvAccountIdentity::of(*m_profile)) : std::nullopt;
+    // A session restored with an end asked in an earlier launch may end before its profile came.
+    if (!m_lastSessionAccount && reason != SessionEnd::refused && m_askedEnd && m_token && m_askedEnd->token == *m_token)
+        m_lastSessionAccount = m_askedEnd->account;
     m_askedEnd.reset();
+    // The end asked goes with the token.
     m_store->remove();
     setRestoringSession(false);
     m_token.reset();
@@ -347,7 +339,73 @@ void OrvModel::rememberAskedEnd(SessionEnd reason)
         return;
     if (m_askedEnd && m_askedEnd->token == *m_token && m_askedEnd->reason == SessionEnd::accountDeleted)
         reason = SessionEnd::accountDeleted;
-    m_askedEnd = AskedEnd{*m_token, reason, ++m_askedSerial};
+    std::optional<OrvAccountIdentity> account =
+        m_profile ? std::optional(OrvAccountIdentity::of(*m_profile)) : std::nullopt;
+    if (!account && m_askedEnd && m_askedEnd->token == *m_token)
+        account = m_askedEnd->account;
+    m_askedEnd = AskedEnd{*m_token, reason, account};
+    m_store->storeAskedEnd(*m_token, {reason == SessionEnd::accountDeleted, account});
+}
+
+void OrvModel::rememberAskedEndAfter(const std::exception_ptr &failure, SessionEnd reason)
+{
+    bool refused = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrvError &error) {
+        refused = error.status == 401;
+    } catch (...) {
+    }
+    // A sign-out the service refused still ends as the user's choice; a deletion it refused
+    // ends as a refusal.
+    if ((refused && reason == SessionEnd::signedOut) || outcomeUnknown(failure))
+        rememberAskedEnd(reason);
+}
+
+void OrvModel::forgetAskedEnd()
+{
+    if (!m_askedEnd)
+        return;
+    m_askedEnd.reset();
+    m_store->removeAskedEnd();
+}
+
+void OrvModel::sessionAnswered(const std::optional<QString> &token)
+{
+    if (m_askedEnd && token && m_askedEnd->token == *token)
+        forgetAskedEnd();
+}
+
+bool OrvModel::outcomeUnknown(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OrvError &error) {
+        // No HTTP reply, or a gateway's answer in place of the service's (RFC 9110 §15.6.3-5);
+        // another status is the service's own refusal.
+        return error.status == 0 || error.status == 502 || error.status == 503 || error.status == 504;
+    } catch (const TransportError &) {
+        return true;
+    } catch (const DecodeError &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QCoro::Task<> OrvModel::reconcileAdd(std::exception_ptr failure, std::function<bool()> holdsTheAdd)
+{
+    bool read = false;
+    try {
+        co_await readTasks();
+        read = true;
+    } catch (const OrvError &error) {
+        if (error.status == 401)
+            throw;
+    } catch (...) {
+    }
+    if (!read || !m_token || !holdsTheAdd())
+        std::rethrow_exception(failure);
 }
 
 OrvModel::SessionEnd OrvModel::endOnRefusal() const

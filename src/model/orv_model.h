@@ -24,6 +24,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,12 +89,14 @@ public:
     // profile goes, so that whoever keeps per-account data can tell a refused session, whose data
     // waits for the same account, from a chosen end, which drops it.
     //
-    // A sign-out or a deletion whose reply was lost may still have been carried out by the
-    // service. The session stays as it is, with the failure's message, but the ask is remembered:
-    // when the service then refuses the session (HTTP 401), it ends as asked (a deletion with
-    // "账号已删除。"), and a deletion asked again that meets the refusal counts as done. The
-    // service's next answer that accepts the token shows that the ask did not happen there, and
-    // it is forgotten.
+    // A sign-out or a deletion whose outcome is unknown (its reply was lost, or a gateway's 502,
+    // 503 or 504 says nothing of what the service did) may still have been carried out. The
+    // session stays as it is, with the failure's message, but the ask is remembered, in the
+    // session store beside the token and gone with it, so that it outlives the app: when the
+    // service then refuses the session (HTTP 401), it ends as asked (a deletion with "账号已删除。"),
+    // and a deletion asked again that meets the refusal counts as done. A 2xx answer to a request
+    // with the token shows that the ask did not happen there, and it is forgotten; a 5xx or a
+    // lost reply settles nothing.
     enum class SessionEnd { signedOut, refused, accountDeleted };
     SessionEnd lastSessionEnd() const { return m_lastSessionEnd; }
     // The account of the session that ended last, as its profile named it then (set with
@@ -207,19 +210,24 @@ private:
                            std::optional<QByteArray> rawJSON = std::nullopt)
     {
         m_appliedBytes.clear();
-        ++m_requestsSent;
-        co_return co_await m_api.send<T>(std::move(path), std::move(method), std::move(token), std::move(data),
-                                         std::move(rawJSON));
+        const std::optional<QString> sentWith = token;
+        co_return co_await answered(sentWith, m_api.send<T>(std::move(path), std::move(method), std::move(token),
+                                                            std::move(data), std::move(rawJSON)));
     }
     // A request answered with an acknowledgement; it changes no record, or ends the session.
     template <typename T>
     QCoro::Task<T> acknowledged(QString path, std::optional<QString> token,
                                 std::optional<QJsonObject> data = std::nullopt)
     {
-        ++m_requestsSent;
-        co_return co_await m_api.send<T>(std::move(path), QStringLiteral("POST"), std::move(token),
-                                         std::move(data));
+        const std::optional<QString> sentWith = token;
+        co_return co_await answered(sentWith, m_api.send<T>(std::move(path), QStringLiteral("POST"),
+                                                            std::move(token), std::move(data)));
     }
+    // Awaits a request sent with `token`: a 2xx answer (also one whose body cannot be read)
+    // shows the session alive.
+    template <typename T>
+    QCoro::Task<T> answered(std::optional<QString> token, QCoro::Task<T> sending);
+    void sessionAnswered(const std::optional<QString> &token);
     // Reads a full snapshot (GET "v1/tasks", or a month range) and applies it; a reply whose bytes
     // are those of the snapshot the model holds untouched is not decoded again.
     QCoro::Task<> fetchSnapshot(QString path, QString method, std::optional<QJsonObject> data = std::nullopt);
@@ -238,6 +246,33 @@ private:
     // The user asked to end the session held, and the service may have done it without the
     // client learning of it. A deletion outweighs a sign-out.
     void rememberAskedEnd(SessionEnd reason);
+    // After the failure of a request that ends the session: remembers the end asked when the
+    // service may have carried it out, and a sign-out the service refused.
+    void rememberAskedEndAfter(const std::exception_ptr &failure, SessionEnd reason);
+    void forgetAskedEnd();
+    // A failure after which the service may have carried the request out: no reply, a 2xx
+    // reply that could not be read, or a gateway's 502, 503 or 504.
+    static bool outcomeUnknown(const std::exception_ptr &failure);
+    // An add whose outcome is unknown (`failure`): the snapshot read now tells whether the
+    // service holds it, by `holdsTheAdd`, run once it is applied (exactly one new record that
+    // matches what was sent). Throws `failure` when it does not or the read fails; a refusal of
+    // the session met by the read is thrown in its place.
+    QCoro::Task<> reconcileAdd(std::exception_ptr failure, std::function<bool()> holdsTheAdd);
+    // Whether `after` holds exactly one record, under an id `before` did not hold, that `matches`.
+    template <typename Record, typename Matches>
+    static bool holdsOneNew(const QList<Record> &before, const QList<Record> &after, Matches matches)
+    {
+        QSet<QString> known;
+        known.reserve(before.size());
+        for (const Record &record : before)
+            known.insert(record.id);
+        qsizetype found = 0;
+        for (const Record &record : after) {
+            if (!known.contains(record.id) && matches(record))
+                ++found;
+        }
+        return found == 1;
+    }
     // How the service's refusal of the session held ends it: as the user asked, else refused.
     SessionEnd endOnRefusal() const;
     QCoro::Task<> loadSavedSession();
@@ -276,18 +311,15 @@ private:
     SessionEnd m_lastSessionEnd = SessionEnd::signedOut;
     std::optional<OrvAccountIdentity> m_lastSessionAccount;
     SessionStart m_sessionStart = SessionStart::restored;
-    // An end of the session asked for whose outcome is not known; `serial` tells a later ask
-    // from an earlier one.
+    // An end of the session asked for whose outcome is not known (also in the session store).
     struct AskedEnd
     {
         QString token;
         SessionEnd reason = SessionEnd::signedOut;
-        quint64 serial = 0;
+        // As the profile named it when asked (none in a launch the profile never reached).
+        std::optional<OrvAccountIdentity> account;
     };
     std::optional<AskedEnd> m_askedEnd;
-    quint64 m_askedSerial = 0;
-    // Requests sent so far, so that the gate can tell a body that reached the service.
-    quint64 m_requestsSent = 0;
     QSet<QString> m_materializedMonths;
     // The bytes of the last snapshot applied, while the published records are exactly what it
     // gave: emptied by every other change of them and by every request that may change data.
@@ -298,6 +330,19 @@ private:
     std::unique_ptr<SavedSessionStore> m_store;
     Timing m_timing;
 };
+
+template <typename T>
+QCoro::Task<T> OrvModel::answered(std::optional<QString> token, QCoro::Task<T> sending)
+{
+    try {
+        T reply = co_await std::move(sending);
+        sessionAnswered(token);
+        co_return reply;
+    } catch (const DecodeError &) {
+        sessionAnswered(token);
+        throw;
+    }
+}
 
 template <typename Result>
 QCoro::Task<Result> OrvModel::reported(Wait wait, Exchange<Result> exchange, std::stop_token stop,

@@ -113,10 +113,12 @@ QCoro::Task<bool> OrvModel::deleteAccount(QString password, QString account, std
         try {
             reply = co_await acknowledged<OrvOK>(u"v1/schedule/account/delete"_s, m_token, body);
         } catch (const OrvError &error) {
-            if (error.status != 401 || !askedBefore)
+            if (error.status != 401 || !askedBefore) {
+                rememberAskedEndAfter(std::current_exception(), SessionEnd::accountDeleted);
                 throw;
+            }
         } catch (...) {
-            rememberAskedEnd(SessionEnd::accountDeleted);
+            rememberAskedEndAfter(std::current_exception(), SessionEnd::accountDeleted);
             throw;
         }
         if (reply && !reply->ok)

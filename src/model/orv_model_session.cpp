@@ -37,8 +37,13 @@ QCoro::Task<> OrvModel::loadSavedSession()
 {
     std::optional<QString> token = m_token;
     const bool saved = !token;
-    if (saved)
+    std::optional<SavedSessionStore::AskedEnd> askedEnd;
+    if (saved) {
         token = co_await m_store->read();
+        // An end the user asked for in an earlier launch whose outcome is still unknown.
+        if (token)
+            askedEnd = co_await m_store->readAskedEnd(*token);
+    }
     StartupTrace::step("session read");
     if (m_profile || m_busy)
         co_return;
@@ -50,9 +55,14 @@ QCoro::Task<> OrvModel::loadSavedSession()
     setMessage(std::nullopt);
     // Gate bodies are named first: GCC 12 destroys a capturing lambda temporary of a co_await
     // expression twice, which would release the captured strings and objects early.
-    const auto body = [this, token, saved]() -> QCoro::Task<> {
-        if (saved)
+    const auto body = [this, token, saved, askedEnd]() -> QCoro::Task<> {
+        if (saved) {
             m_sessionStart = SessionStart::restored;
+            if (askedEnd) {
+                const SessionEnd reason = askedEnd->accountDeletion ? SessionEnd::accountDeleted : SessionEnd::signedOut;
+                m_askedEnd = AskedEnd{*token, reason, askedEnd->account};
+            }
+        }
         m_token = token;
         co_await readTasks();
     };
@@ -111,15 +121,12 @@ QCoro::Task<> OrvModel::logOut()
         // Any readable acknowledgement ends the session, whatever its `ok` says.
         try {
             co_await acknowledged<OrvOK>(u"v1/logout"_s, m_token);
-        } catch (const OrvError &error) {
-            // A refused token ends the session too, but still as the user's choice: nothing of
-            // the account is kept for it. The gate ends it so and shows the service's text.
-            if (error.status == 401)
-                rememberAskedEnd(SessionEnd::signedOut);
-            throw;
         } catch (...) {
-            // The service may have ended the session without the reply reaching us.
-            rememberAskedEnd(SessionEnd::signedOut);
+            // A refused token ends the session too, but still as the user's choice: nothing of
+            // the account is kept for it; the gate ends it so and shows the service's text. When
+            // the service may have ended the session without the client learning of it, its
+            // refusal later ends it so.
+            rememberAskedEndAfter(std::current_exception(), SessionEnd::signedOut);
             throw;
         }
         clearSession(SessionEnd::signedOut);

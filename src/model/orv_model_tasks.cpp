@@ -56,10 +56,31 @@ QCoro::Task<bool> OrvModel::add(QString title, QString day, PlanScope scope, std
         body.insert(u"scope"_s, scope.rawValue());
         if (const std::optional<NativeCalendar> calendar = defaultCalendar())
             body.insert(u"calendarID"_s, calendar->id);
-        co_await request<OrvTaskReply>(u"v1/tasks"_s, u"POST"_s, m_token, body);
+        // The items before the add, to find the one it made should its reply be lost.
+        const QList<OrvTask> before = m_tasks;
+        std::exception_ptr lost;
+        try {
+            co_await request<OrvTaskReply>(u"v1/tasks"_s, u"POST"_s, m_token, body);
+        } catch (...) {
+            lost = std::current_exception();
+        }
+        if (!lost) {
+            accepted = true;
+            setMessage(std::nullopt);
+            co_await reloadIgnoringFailure();
+            co_return;
+        }
+        if (!outcomeUnknown(lost))
+            std::rethrow_exception(lost);
+        // Asking the user to retry an add the service did carry out would store it twice.
+        std::function<bool()> holdsTheAdd = [this, before, title, day, scope] {
+            return holdsOneNew(before, m_tasks, [&](const OrvTask &task) {
+                return task.title == title && task.day == day && task.scope == scope && !task.occurrence.value_or(false);
+            });
+        };
+        co_await reconcileAdd(lost, std::move(holdsTheAdd));
         accepted = true;
         setMessage(std::nullopt);
-        co_await reloadIgnoringFailure();
     };
     co_return co_await reported(Wait::idle, std::move(exchange), stop);
 }

@@ -186,8 +186,13 @@ void NativeReminderScheduler::followProfile()
         }
         return;
     }
-    if (!m_signedIn)
+    if (!m_signedIn) {
+        // A session restored with an end the user asked in an earlier launch can end so before
+        // its profile came: what that account left pending goes all the same.
+        if (m_model->lastSessionEnd() != OrvModel::SessionEnd::refused && m_model->lastSessionAccount())
+            removeOwn();
         return;
+    }
     m_signedIn = false;
     // A refused session is no choice of the user's: its reminders wait for the same account.
     if (m_model->lastSessionEnd() == OrvModel::SessionEnd::refused)

@@ -34,6 +34,35 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(store.read()), std::nullopt);
     }
 
+    // An end asked under a token is kept beside it, for that token only, and goes with it. The
+    // token's own item stays as it was, so that what an earlier version saved still restores.
+    void keepsAnAskedEndWithItsToken()
+    {
+        KeychainSessionStore store;
+        const QString token = QStringLiteral("tok-令牌");
+        store.store(token);
+        QCOMPARE(QCoro::waitFor(store.readAskedEnd(token)), std::nullopt);
+
+        const SavedSessionStore::AskedEnd deletion{true, OrvAccountIdentity{QStringLiteral("alice"),
+                                                                             QStringLiteral("138****0000")}};
+        store.storeAskedEnd(token, deletion);
+        QCOMPARE(QCoro::waitFor(KeychainSessionStore().readAskedEnd(token)), std::optional(deletion));
+        QCOMPARE(QCoro::waitFor(store.readAskedEnd(QStringLiteral("another"))), std::nullopt);
+        QCOMPARE(QCoro::waitFor(store.read()), std::optional<QString>(token));
+
+        const SavedSessionStore::AskedEnd signOut{false, std::nullopt};
+        store.storeAskedEnd(token, signOut);
+        QCOMPARE(QCoro::waitFor(store.readAskedEnd(token)), std::optional(signOut));
+        store.removeAskedEnd();
+        QCOMPARE(QCoro::waitFor(store.readAskedEnd(token)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(store.read()), std::optional<QString>(token));
+
+        store.storeAskedEnd(token, deletion);
+        store.remove();
+        QCOMPARE(QCoro::waitFor(store.read()), std::nullopt);
+        QCOMPARE(QCoro::waitFor(store.readAskedEnd(token)), std::nullopt);
+    }
+
     // The keyring's jobs run elsewhere; the model goes on where it asked.
     void readResumesOnTheAskingThread()
     {

@@ -459,6 +459,31 @@ private slots:
         }
     }
 
+    // A deletion whose outcome was unknown when the app quit ends at the next start, once the
+    // service refuses the restored session: alice's reminders go then, before any profile came.
+    void aDeletionAskedBeforeARestartRemovesTheReminders()
+    {
+        SessionFixture f;
+        f.seed({foreignRequest(1)});
+        QVERIFY(orvtest::await(f.scheduler->refresh({kBirthday}, true)));
+        QCOMPARE(ownAccounts(f.pending()), (QStringList{u"alice"_s, u"alice"_s}));
+        f.service.service.scriptNext("POST", u"v1/schedule/account/delete"_s, orvtest::failureReply(504, u"网关超时"_s));
+        QVERIFY(!orvtest::await(f.service.model->deleteAccount(orvtest::ServiceFixture::password, u"alice"_s)));
+        QVERIFY(f.service.model->profile());
+
+        auto kept = std::make_unique<MemorySessionStore>();
+        kept->token = f.service.store->token;
+        kept->askedEnd = f.service.store->askedEnd;
+        OrvModel restarted(std::move(kept), OrvAPI(f.service.service.baseUrl()), orvtest::quickTiming());
+        f.scheduler->followSessions(&restarted);
+        f.service.service.scriptNext("GET", u"v1/tasks"_s, orvtest::failureReply(401, u"登录已过期"_s));
+        orvtest::await(restarted.restoreSavedSession());
+        QCOMPARE(restarted.lastSessionEnd(), OrvModel::SessionEnd::accountDeleted);
+        const QList<LocalNotificationRequest> pending = f.pending();
+        QCOMPARE(ownAccounts(pending), QStringList());
+        QCOMPARE(pending.size(), 1);
+    }
+
     // A new login name within the session takes the reminders along, so that the same account
     // finds them after a refused session; what an earlier version left without a name goes at
     // the next sign-in.

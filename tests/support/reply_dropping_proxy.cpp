@@ -39,6 +39,14 @@ QByteArray keptAlive(const QByteArray &reply)
     return lines.join('\n') + reply.mid(headEnd);
 }
 
+// A gateway's own answer: its status and a page that says nothing of what the service did.
+QByteArray gatewayReply(int status)
+{
+    const QByteArray page = "<html><body><h1>" + QByteArray::number(status) + " Gateway</h1></body></html>";
+    return "HTTP/1.1 " + QByteArray::number(status) + " Gateway\r\nContent-Type: text/html\r\nContent-Length: "
+           + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+}
+
 } // namespace
 
 ReplyDroppingProxy::ReplyDroppingProxy(const LocalService &service, QObject *parent)
@@ -65,6 +73,11 @@ void ReplyDroppingProxy::loseNextReply(const QByteArray &method, const QString &
 void ReplyDroppingProxy::closeKeptAliveOnNext(const QByteArray &method, const QString &path)
 {
     m_closings.append({method, path});
+}
+
+void ReplyDroppingProxy::answerNextWith(const QByteArray &method, const QString &path, int status)
+{
+    m_losses.append({method, path, 0, status});
 }
 
 int ReplyDroppingProxy::count(const QByteArray &method, const QString &path) const
@@ -108,7 +121,7 @@ private:
             target.truncate(query);
         const QString path =
             QUrl::fromPercentEncoding(target.startsWith(basePath) ? target.mid(basePath.size()) : target);
-        const std::optional<qsizetype> lose = m_proxy->arrived(method, path, request);
+        const std::optional<Loss> lose = m_proxy->arrived(method, path, request);
         if (m_carried++ > 0 && m_proxy->closesKeptAlive(method, path)) {
             m_client->disconnectFromHost();
             return;
@@ -133,7 +146,7 @@ private:
             service->deleteLater();
             m_forwarding = false;
             if (lose) {
-                m_client->write(m_reply.left(*lose));
+                m_client->write(lose->status ? gatewayReply(lose->status) : m_reply.left(lose->keptBytes));
                 m_client->disconnectFromHost();
                 return;
             }
@@ -162,8 +175,8 @@ bool ReplyDroppingProxy::closesKeptAlive(const QByteArray &method, const QString
     return m_closings.removeOne(QPair<QByteArray, QString>(method, path));
 }
 
-std::optional<qsizetype> ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path,
-                                                     const QByteArray &message)
+std::optional<ReplyDroppingProxy::Loss> ReplyDroppingProxy::arrived(const QByteArray &method, const QString &path,
+                                                                    const QByteArray &message)
 {
     ++m_counts[{method, path}];
     m_requests[{method, path}].append(message);
@@ -172,9 +185,9 @@ std::optional<qsizetype> ReplyDroppingProxy::arrived(const QByteArray &method, c
     });
     if (loss == m_losses.cend())
         return std::nullopt;
-    const qsizetype kept = loss->keptBytes;
+    const Loss lost = *loss;
     m_losses.erase(loss);
-    return kept;
+    return lost;
 }
 
 } // namespace orvtest

@@ -1,12 +1,14 @@
 #pragma once
 
 // A proxy of the tests' own in front of the local service, for replies lost after the service
-// took the request, and for kept-alive connections closed as a request goes out. It forwards each
-// request to the service on a connection of its own, counts it, and keeps the client's connection
-// open from one request to the next. For a request it was told to, it waits until the service has
-// answered and then closes the client's connection without a byte of that answer: the service
-// carried the request out, and the client never learns of it. A client that sent the request
-// again would show as a second count, and the copy would reach the service.
+// took the request, for kept-alive connections closed as a request goes out, and for gateways
+// that lose the service's answer. It forwards each request to the service on a connection of its
+// own, counts it, and keeps the client's connection open from one request to the next. For a
+// request it was told to, it waits until the service has answered and then closes the client's
+// connection without a byte of that answer: the service carried the request out, and the client
+// never learns of it. Or it answers in its place with a status of its own, as a gateway does that
+// lost the service's answer (502, 504). A client that sent the request again would show as a
+// second count, and the copy would reach the service.
 
 #include "localservice/local_service.h"
 
@@ -42,6 +44,9 @@ public:
     // request before is not forwarded: the connection closes as it arrives, as a server closes a
     // kept-alive connection it has let go just as the client sends on it.
     void closeKeptAliveOnNext(const QByteArray &method, const QString &path);
+    // The next request with this method and path reaches the service, and once it has answered
+    // the client gets `status` from the proxy (with a page of the proxy's own) in its place.
+    void answerNextWith(const QByteArray &method, const QString &path, int status);
     // Requests that reached the proxy with this method and path.
     int count(const QByteArray &method, const QString &path) const;
     // Each of those requests as it arrived: head and body.
@@ -51,20 +56,23 @@ private:
     class Connection;
 
     void accept();
-    // Counts a request; how much of its reply gets through when it is to be lost.
-    std::optional<qsizetype> arrived(const QByteArray &method, const QString &path, const QByteArray &message);
+
+    struct Loss
+    {
+        QByteArray method;
+        QString path;
+        qsizetype keptBytes = 0;
+        int status = 0; // the proxy's own answer, when not 0
+    };
+
+    // Counts a request; what becomes of its reply when it is to be lost.
+    std::optional<Loss> arrived(const QByteArray &method, const QString &path, const QByteArray &message);
     // Whether a request that came on a kept-alive connection is to meet it closed.
     bool closesKeptAlive(const QByteArray &method, const QString &path);
 
     const LocalService &m_service;
     QTcpServer m_server;
     QHash<QPair<QByteArray, QString>, int> m_counts;
-    struct Loss
-    {
-        QByteArray method;
-        QString path;
-        qsizetype keptBytes = 0;
-    };
     QList<Loss> m_losses;
     QList<QPair<QByteArray, QString>> m_closings;
     QHash<QPair<QByteArray, QString>, QList<QByteArray>> m_requests;

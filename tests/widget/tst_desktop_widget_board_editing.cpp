@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace boardtest;
 using namespace orvtest;
 using Section = DesktopWidgetBoard::Section;
@@ -178,6 +180,36 @@ private Q_SLOTS:
         QCOMPARE(f.fixture.service.requests().size(), 0);
         QCOMPARE(board->draft(slot)->text, u"我的标题"_s);
         QCOMPARE(board->status(), std::optional<QString>(DesktopWidgetBoard::conflictStatus));
+    }
+
+    // The service stored the item and a gateway answered 504 in place of its reply: the snapshot
+    // read next holds it, so its line goes as after a save, with no "重试" that would store it twice.
+    void aSaveTheServiceStoredGoesWithoutARetry()
+    {
+        BoardFixture f;
+        f.signIn();
+        auto board = f.makeBoard();
+        LocalService &service = f.fixture.service;
+        const DesktopWidgetBoard::DraftSlot slot = board->newItemSlot(Section::tomorrow);
+        board->addItem(Section::tomorrow);
+        board->setDraftText(slot, u"明天"_s);
+        LocalService::Reply gateway = failureReply(504, u"网关超时"_s);
+        gateway.hold = true;
+        service.scriptNext("POST", "v1/tasks", gateway);
+        orv::GuardedTask<> saving = board->saveDraft(slot);
+        QVERIFY(waitUntil([&] { return service.heldCount() == 1; }));
+        // The service stores what was sent before the gateway's answer goes back.
+        const QJsonObject sent = requestsTo(service, "v1/tasks").constLast().json();
+        service.findAccount(ServiceFixture::account)
+            ->tasks.append(QJsonObject{{"id", "t-stored"}, {"day", sent.value("day")}, {"title", sent.value("title")},
+                                       {"done", false}, {"version", 1}, {"scope", sent.value("scope")}});
+        service.releaseHeld();
+        await(std::move(saving));
+        QVERIFY(board->entries(Section::tomorrow).isEmpty());
+        QCOMPARE(board->status(), std::nullopt);
+        const QList<QJsonObject> &tasks = service.findAccount(ServiceFixture::account)->tasks;
+        QCOMPARE(std::count_if(tasks.cbegin(), tasks.cend(), [](const QJsonObject &t) { return t.value("title") == u"明天"_s; }),
+                 1);
     }
 
     void failureKeepsTheDraft()

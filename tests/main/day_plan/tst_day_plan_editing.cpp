@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using orvtest::countRequests;
 using orvtest::requestsTo;
@@ -101,6 +103,7 @@ class TestDayPlanEditing : public QObject
 private Q_SLOTS:
     void entriesUploadInOrder();
     void failedEntryIsKeptAndRetried();
+    void entryTheServiceStoredGoesWithoutARetry();
     void retriedEntryGoesInItsQueuePosition();
     void titleLimit_data();
     void titleLimit();
@@ -166,6 +169,26 @@ void TestDayPlanEditing::failedEntryIsKeptAndRetried()
     e.entry()->retry(failed.id);
     QVERIFY(waitUntil([&] { return e.edit->inlineQueue().isEmpty() && !e.edit->drainingInline(); }));
     QCOMPARE(e.postedTitles(), (QStringList{u"甲"_s, u"乙"_s, u"甲"_s}));
+}
+
+// The service stored 甲 and a gateway answered 504 in place of its reply: the snapshot read next
+// holds it, so the entry goes as a saved one does, with no "重试" that would store it twice.
+void TestDayPlanEditing::entryTheServiceStoredGoesWithoutARetry()
+{
+    Editing e;
+    const auto storedAtService = [&] {
+        const QList<QJsonObject> &tasks = e.service.findAccount(e.account)->tasks;
+        return std::count_if(tasks.cbegin(), tasks.cend(), [](const QJsonObject &t) { return t.value("title") == u"甲"_s; });
+    };
+    e.service.findAccount(e.account)->tasks.append(task(u"d3"_s, u"甲"_s));
+    e.service.scriptNext("POST", u"v1/tasks"_s, orvtest::failureReply(504, u"网关超时"_s));
+    e.entry()->openInline(e.daily);
+    e.type(u"甲"_s);
+    QVERIFY(waitUntil([&] { return !e.edit->drainingInline(); }));
+    QCOMPARE(e.edit->inlineQueue().size(), 0);
+    QCOMPARE(e.model->message(), std::nullopt);
+    QCOMPARE(e.postedTitles(), QStringList{u"甲"_s});
+    QCOMPARE(storedAtService(), 1);
 }
 
 void TestDayPlanEditing::retriedEntryGoesInItsQueuePosition()
