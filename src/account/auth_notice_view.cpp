@@ -1,5 +1,6 @@
 #include "account/auth_notice_view.h"
 
+#include "controls/native_accessible_roles.h"
 #include "controls/native_accessible_tree.h"
 #include "platform/native_appearance.h"
 
@@ -48,6 +49,8 @@ AuthNoticeView::AuthNoticeView(QWidget *parent)
     : QWidget(parent), m_symbol(new QLabel(this)), m_label(new NativeFittedLabel(QString(), NativeFittedLabel::Fit::wrap, this))
 {
     setAccessibleName(QString());
+    // Read as an alert, by its message: a screen reader speaks it as it shows.
+    NativeAccessibleRoles::markAlert(this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(6);

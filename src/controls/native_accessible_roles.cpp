@@ -141,6 +141,11 @@ bool isMarkedRadioButton(const QWidget *button)
     return mark && mark->role == QAccessible::RadioButton;
 }
 
+bool isMarked(const QWidget *widget)
+{
+    return widget && markOf(widget);
+}
+
 void markWindow(QWidget *window)
 {
     mark(window, QAccessible::Window);
@@ -149,6 +154,18 @@ void markWindow(QWidget *window)
 void markPopupMenu(QWidget *menu)
 {
     mark(menu, QAccessible::PopupMenu);
+}
+
+void markSwitch(QAbstractButton *button)
+{
+    ButtonRole role;
+    role.role = QAccessible::CheckBox;
+    markButton(button, std::move(role));
+}
+
+void markAlert(QWidget *message)
+{
+    mark(message, QAccessible::AlertMessage);
 }
 
 } // namespace NativeAccessibleRoles

@@ -46,9 +46,16 @@ void markMenuItem(QAbstractButton *item);
 void markButton(QAbstractButton *button, ButtonRole role);
 // Whether the button was marked as a radio button: one choice among several.
 bool isMarkedRadioButton(const QWidget *button);
+// Whether the widget was marked with a role here (which then holds over a plain frame's reading).
+bool isMarked(const QWidget *widget);
 // The window reads as a window, or as a popup menu.
 void markWindow(QWidget *window);
 void markPopupMenu(QWidget *menu);
+// The button reads as a switch: a check box (Qt 6.4 has no switch role), checked while it is on,
+// toggled by its action.
+void markSwitch(QAbstractButton *button);
+// The widget reads as an alert: a message that a screen reader speaks as it shows.
+void markAlert(QWidget *message);
 
 } // namespace NativeAccessibleRoles
 

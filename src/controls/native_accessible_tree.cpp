@@ -1,5 +1,7 @@
 #include "controls/native_accessible_tree.h"
 
+#include "controls/native_accessible_roles.h"
+
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -145,7 +147,7 @@ QAccessibleInterface *treeFactory(const QString &className, QObject *object)
         return new FocusLenderAccessible(widget, QAccessible::Client, {});
     // Reached only for frames of no class that Qt reads in a way of its own (a label, a scroll
     // area and a stacked widget are frames too, but are met first by their own names).
-    if (className != QLatin1String("QFrame"))
+    if (className != QLatin1String("QFrame") || NativeAccessibleRoles::isMarked(widget))
         return nullptr;
     const auto *frame = static_cast<QFrame *>(widget);
     if (frame->isWindow())

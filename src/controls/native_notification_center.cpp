@@ -1,5 +1,7 @@
 #include "controls/native_notification_center.h"
 
+#include "controls/native_accessible_roles.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,6 +26,9 @@ void NativeNotificationCenter::announce(QWidget *source)
 {
     if (!source)
         return;
+    NativeAccessibleRoles::markAlert(source);
     QAccessibleEvent alert(source, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
+    QAccessibleEvent showing(source, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&showing);
 }

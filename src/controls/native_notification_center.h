@@ -14,8 +14,10 @@ class NativeNotificationCenter : public QObject
 public:
     static NativeNotificationCenter *defaultCenter();
 
-    // Has what `source` shows (its accessible name) spoken. Qt has no announcement API: a screen
-    // reader speaks an alert that the widget raises.
+    // Has what `source` shows (its accessible name) spoken. Qt 6.4 has no announcement API, and
+    // its AT-SPI bridge passes no Alert event on: the source reads as an alert, which raises the
+    // Alert event (read by other platforms' bridges) and says it shows (what a screen reader on
+    // Linux speaks an alert on).
     void announce(QWidget *source);
 
 signals:

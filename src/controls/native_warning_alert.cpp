@@ -1,10 +1,12 @@
 #include "controls/native_warning_alert.h"
 
+#include "controls/native_accessible_tree.h"
 #include "controls/native_account_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -19,6 +21,9 @@ Alert make(const Texts &texts, const Names &names, Action action, QWidget *paren
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Warning);
+    // The warning sign repeats what the title says: left out of what a screen reader reads.
+    if (auto *icon = alert->findChild<QLabel *>(u"qt_msgboxex_icon_label"_s))
+        NativeAccessibleTree::markDecorative(icon);
     alert->setTextFormat(Qt::PlainText);
     alert->setText(texts.title);
     alert->setInformativeText(texts.message);

@@ -26,6 +26,15 @@ QString labelOf(const QString &unit, PlanScope scope)
     return {};
 }
 
+// A submenu opens as a popup menu of its own, which a screen reader reads by its name (Qt reads
+// a menu's window title, which a submenu does not have): the title it has in its parent.
+QMenu *submenu(QMenu *parent, const QString &title)
+{
+    QMenu *menu = parent->addMenu(title);
+    menu->setAccessibleName(title);
+    return menu;
+}
+
 } // namespace
 
 const QString NativeTaskSettingsMenu::accessibleName = u"事项设置"_s;
@@ -65,7 +74,7 @@ QAction *NativeTaskSettingsMenu::repeatChoice(QMenu *menu, const QString &unit, 
 
 void NativeTaskSettingsMenu::addRepeatMenu(QMenu *menu) const
 {
-    QMenu *repeat = menu->addMenu(u"循环设置"_s);
+    QMenu *repeat = submenu(menu, u"循环设置"_s);
     const Action stop = m_stop;
     auto addStop = [repeat, stop] {
         QAction *action = repeat->addAction(u"取消循环"_s);
@@ -91,12 +100,12 @@ void NativeTaskSettingsMenu::addRepeatMenu(QMenu *menu) const
     for (const auto &[unit, label] : NativeRepeatRule::options(m_task.scope)) {
         if (unit == u"none"_s)
             continue;
-        QMenu *byUnit = repeat->addMenu(u"按%1循环"_s.arg(label));
+        QMenu *byUnit = submenu(repeat, u"按%1循环"_s.arg(label));
         for (qint64 interval = 1; interval <= 9; ++interval)
             repeatChoice(byUnit, unit, label, interval);
-        QMenu *more = byUnit->addMenu(u"更多间隔"_s);
+        QMenu *more = submenu(byUnit, u"更多间隔"_s);
         for (qint64 tens = 1; tens <= 9; ++tens) {
-            QMenu *range = more->addMenu(u"%1–%2 %3"_s.arg(10 * tens).arg(10 * tens + 9).arg(label));
+            QMenu *range = submenu(more, u"%1–%2 %3"_s.arg(10 * tens).arg(10 * tens + 9).arg(label));
             for (qint64 interval = 10 * tens; interval <= 10 * tens + 9; ++interval)
                 repeatChoice(range, unit, label, interval);
         }
@@ -115,7 +124,7 @@ QMenu *NativeTaskSettingsMenu::makeMenu(QWidget *parent) const
     const std::optional<NativeRepeatRule> rule = m_task.recurrence;
 
     if (!m_anniversary) {
-        QMenu *categories = menu->addMenu(u"选择日历分类"_s);
+        QMenu *categories = submenu(menu, u"选择日历分类"_s);
         for (const NativeCalendar &calendar : m_calendars) {
             QAction *action = choice(categories, calendar.name, calendarID == calendar.id);
             const QString id = calendar.id;

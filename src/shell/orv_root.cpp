@@ -3,6 +3,7 @@
 #include "shell/orv_root.h"
 
 #include "account/orv_sign_in_view.h"
+#include "controls/native_accessible_roles.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_notification_center.h"
 #include "controls/native_pointer_feedback.h"
@@ -91,6 +92,8 @@ QFrame *OrvRoot::makeMessageBanner()
 {
     auto *banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("messageBanner"));
+    // Read as an alert, by its message: a screen reader speaks it as it shows.
+    NativeAccessibleRoles::markAlert(banner);
     // A solid, slightly translucent bar stands in for the blurred material.
     banner->setAutoFillBackground(true);
 

@@ -15,9 +15,12 @@
 #include "support/keyboard.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
@@ -33,11 +36,14 @@ enum class Screen {
     reset,
     dayPlan,
     taskMenu,
+    taskCategories,
+    taskRepeat,
     deleteTaskAlert,
     dateStrip,
     restingField,
     monthCalendar,
     monthPicker,
+    yearList,
     search,
     moreMenu,
     calendarsPanel,
@@ -51,6 +57,7 @@ enum class Screen {
     accountSettings,
     phoneChange,
     deletion,
+    deletionAlert,
     backupPreview,
     banner,
     widgetDeleteMode,
@@ -114,6 +121,25 @@ bool popupAction(const QString &text)
     return false;
 }
 
+// Opens the submenu of the open menu whose title starts with `title`, as the Right key does; true
+// once it is the open one.
+bool openSubmenu(const QString &title)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (!action->menu() || !action->text().startsWith(title))
+            continue;
+        menu->setActiveAction(action);
+        if (QApplication::activePopupWidget() != action->menu())
+            keyboard::press(Qt::Key_Right);
+        return orvtest::waitUntil([action] { return QApplication::activePopupWidget() == action->menu(); });
+    }
+    return false;
+}
+
 // Opens the context menu of `widget` as the Menu key does; true once a menu shows.
 bool contextMenuOf(QWidget *widget)
 {
@@ -152,6 +178,8 @@ bool reach(orvtest::AppWindow &app, Screen screen)
     case Screen::dayPlan:
         return true;
     case Screen::taskMenu:
+    case Screen::taskCategories:
+    case Screen::taskRepeat:
     case Screen::deleteTaskAlert: {
         // From the keyboard on the task's row, once the row takes the model's idle state.
         OrvTaskRow *row = nullptr;
@@ -161,9 +189,16 @@ bool reach(orvtest::AppWindow &app, Screen screen)
             }))
             return false;
         row->setFocus(Qt::TabFocusReason);
-        if (screen == Screen::taskMenu) {
+        if (screen != Screen::deleteTaskAlert) {
             keyboard::press(Qt::Key_F10, Qt::ShiftModifier);
-            return orvtest::waitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); });
+            if (!orvtest::waitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
+                return false;
+            if (screen == Screen::taskCategories)
+                return openSubmenu(u"选择日历分类"_s);
+            // Every level of the repeat choices open at once.
+            return screen == Screen::taskMenu
+                   || (openSubmenu(u"循环设置"_s) && openSubmenu(u"按"_s) && openSubmenu(u"更多间隔"_s)
+                       && openSubmenu(u"10"_s));
         }
         keyboard::press(Qt::Key_Delete);
         return windowShown(u"deleteTaskAlert"_s);
@@ -187,7 +222,17 @@ bool reach(orvtest::AppWindow &app, Screen screen)
                         .isEmpty();
         });
     case Screen::monthPicker:
-        return click(u"monthTitleButton"_s) && windowShown(u"monthPicker"_s);
+    case Screen::yearList:
+        if (!click(u"monthTitleButton"_s) || !windowShown(u"monthPicker"_s))
+            return false;
+        if (screen == Screen::yearList) {
+            auto *years = app.find<QComboBox>(u"yearMenu"_s);
+            if (!years)
+                return false;
+            years->showPopup();
+            return orvtest::waitUntil([years] { return years->view()->window()->isVisible(); });
+        }
+        return true;
     case Screen::search:
         app.find(u"scheduleSearchField"_s)->setFocus(Qt::TabFocusReason);
         return keyboard::type(u"rep"_s) && orvtest::waitUntil([&] {
@@ -231,6 +276,7 @@ bool reach(orvtest::AppWindow &app, Screen screen)
     case Screen::accountSettings:
     case Screen::phoneChange:
     case Screen::deletion:
+    case Screen::deletionAlert:
         if (!click(u"moreButton"_s) || !click(u"moreItem:信息管理"_s)
             || !orvtest::waitUntil([&] { return app.find(u"moreAccountSettings"_s) != nullptr; }))
             return false;
@@ -238,6 +284,15 @@ bool reach(orvtest::AppWindow &app, Screen screen)
             return click(u"changePhoneButton"_s);
         if (screen == Screen::deletion)
             return click(u"openAccountDeletionButton"_s);
+        if (screen == Screen::deletionAlert) {
+            if (!click(u"openAccountDeletionButton"_s))
+                return false;
+            auto *password = app.find<QLineEdit>(u"deletionPasswordField"_s);
+            if (!password)
+                return false;
+            password->setText(u"secret"_s);
+            return click(u"deleteAccountButton"_s) && windowShown(u"deletionAlert"_s);
+        }
         return true;
     case Screen::backupPreview: {
         // A backup with a section the reader does not know, and an upload that failed.
@@ -346,11 +401,17 @@ private Q_SLOTS:
         QTest::newRow("day plan") << Screen::dayPlan << QStringList{u"岚序手账桌面挂件"_s}
                                   << QStringList{u"本月计划"_s, u"今日安排"_s};
         QTest::newRow("a task's menu") << Screen::taskMenu << QStringList() << QStringList();
+        QTest::newRow("a task's categories") << Screen::taskCategories << QStringList{u"事项设置"_s, u"选择日历分类"_s}
+                                             << QStringList();
+        QTest::newRow("a task's repeat choices")
+            << Screen::taskRepeat << QStringList{u"事项设置"_s, u"循环设置"_s, u"更多间隔"_s} << QStringList();
         QTest::newRow("删除事项？") << Screen::deleteTaskAlert << QStringList() << QStringList();
         QTest::newRow("keyboard on the date strip") << Screen::dateStrip << QStringList() << QStringList();
         QTest::newRow("Escape in the summary") << Screen::restingField << QStringList() << QStringList();
         QTest::newRow("month calendar") << Screen::monthCalendar << QStringList() << QStringList();
         QTest::newRow("month picker") << Screen::monthPicker << QStringList{u"选择年月"_s} << QStringList();
+        QTest::newRow("the picker's year list") << Screen::yearList << QStringList{u"选择年月"_s, u"年份"_s}
+                                                << QStringList();
         QTest::newRow("search") << Screen::search << QStringList() << QStringList();
         QTest::newRow("更多") << Screen::moreMenu << QStringList{u"更多"_s} << QStringList();
         QTest::newRow("categories panel") << Screen::calendarsPanel << QStringList{u"日程设置"_s}
@@ -370,6 +431,7 @@ private Q_SLOTS:
                                       << QStringList{u"更换手机号"_s};
         QTest::newRow("account deletion") << Screen::deletion << QStringList{u"信息管理"_s}
                                           << QStringList{u"删除账号"_s};
+        QTest::newRow("永久删除此账号？") << Screen::deletionAlert << QStringList{u"信息管理"_s} << QStringList();
         QTest::newRow("backup preview") << Screen::backupPreview << QStringList{u"日程备份预览"_s}
                                         << QStringList{u"日程备份预览"_s, u"识别到的记录"_s};
         QTest::newRow("message banner") << Screen::banner << QStringList() << QStringList();

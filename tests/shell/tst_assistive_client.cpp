@@ -4,6 +4,11 @@
 // with "退出账号" (the main screen with its painted rows and the calendar goes, and the desktop
 // widget with it), round after round. Nothing the tool reads may be gone (the sanitizer build
 // catches a read of anything that went).
+//
+// A screen reader on the session's accessibility bus (Qt's AT-SPI bridge, xcb platform): two
+// walkers on threads of their own read the whole tree over and over while every page of
+// 信息管理 opens and closes by Escape and by its way back, round after round; and the messages
+// the app announces reach the bus as an alert that shows.
 
 #include "main/calendar/orv_month_calendar_view.h"
 #include "main/day_plan/orv_plan_card.h"
@@ -12,9 +17,13 @@
 #include "main/state/header_state.h"
 #include "support/assistive_client.h"
 
+#include "app_window.h"
+#include "support/keyboard.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +131,96 @@ private Q_SLOTS:
             QVERIFY(walked());
         }
         QVERIFY(client.announcements() > 0);
+    }
+
+    // 信息管理's pages: its own (with the display name), 更换手机号 and 删除账号, each left by
+    // Escape (the first one ends the editing of a field, the next closes "更多") and each page
+    // also by its way back, while the screen reader's two walkers read the whole tree.
+    void screenReaderReadsWhileAccountPagesComeAndGo()
+    {
+        orvtest::AppWindow app;
+        QVERIFY(app.start());
+        orvtest::accessible::BusReader reader;
+        QVERIFY(reader.findApp());
+        reader.startWalking(2);
+        const auto walked = [&] { return reader.walkOn(1); };
+        const auto popover = [&] { return app.find<OrvMorePopover>(u"morePopover"_s); };
+        const auto open = [&](const QString &opener) {
+            app.context.header->setDesktopMoreOpen(true);
+            if (!orvtest::waitUntil([&] { return popover() && popover()->isVisible(); }))
+                return false;
+            QAbstractButton *item = popover()->menuItem(u"信息管理"_s);
+            if (!item)
+                return false;
+            item->click();
+            if (!orvtest::waitUntil([&] { return app.find(u"accountRoot"_s) && app.find(u"accountRoot"_s)->isVisible(); }))
+                return false;
+            if (opener.isEmpty())
+                return true;
+            auto *button = app.find<QAbstractButton>(opener);
+            if (!button)
+                return false;
+            button->click();
+            return orvtest::waitUntil([&] { return !app.find(u"accountRoot"_s)->isVisible(); });
+        };
+        const auto escape = [&] {
+            // The keys go where the keyboard is: in "更多", once the window system gave it the keyboard.
+            popover()->activateWindow();
+            if (!orvtest::waitUntil([&] { return popover()->isActiveWindow(); }))
+                return false;
+            for (int press = 0; press < 3 && app.context.header->desktopMoreOpen(); ++press)
+                orvtest::keyboard::press(Qt::Key_Escape);
+            return orvtest::waitUntil([&] { return !popover()->isVisible(); });
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (const QString &page : {QString(), u"changePhoneButton"_s, u"openAccountDeletionButton"_s}) {
+                QVERIFY2(open(page), qPrintable(page));
+                QVERIFY(walked());
+                QVERIFY(escape());
+                QVERIFY(walked());
+                if (page.isEmpty())
+                    continue;
+                QVERIFY2(open(page), qPrintable(page));
+                QVERIFY(walked());
+                const QString back = page == u"changePhoneButton"_s ? u"phoneChangeBackButton"_s : u"deletionBackButton"_s;
+                auto *button = app.find<QAbstractButton>(back);
+                QVERIFY(button);
+                button->click();
+                QTRY_VERIFY_WITH_TIMEOUT(app.find(u"accountRoot"_s)->isVisible(), orvtest::patienceMs);
+                QVERIFY(walked());
+                QVERIFY(escape());
+                QVERIFY(walked());
+            }
+        }
+        QVERIFY2(reader.failures().isEmpty(), qPrintable(reader.failures().join(u'\n')));
+    }
+
+    // What the app announces reaches the screen reader on the bus: an alert (or notification)
+    // that turns showing, reading as the message.
+    void announcementsReachTheBus_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("banner") << true << u"暂时无法连接，请稍后重试。"_s;
+        QTest::newRow("sign-in: no connection") << false << u"暂时无法连接，请稍后重试。"_s;
+        QTest::newRow("sign-in: credentials") << false << u"账号或密码不正确。"_s;
+        QTest::newRow("sign-in: password reset") << false << u"密码已重设，请用原账号和新密码登录。其他设备需要重新登录。"_s;
+    }
+    void announcementsReachTheBus()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, message);
+        orvtest::AppWindow app;
+        QVERIFY(app.start(signedIn));
+        orvtest::accessible::BusReader reader;
+        QVERIFY(reader.findApp());
+        app.model().setMessage(message);
+        const auto announced = [&] {
+            const QStringList heard = reader.announcements();
+            return heard.contains(u"alert: "_s + message) || heard.contains(u"notification: "_s + message);
+        };
+        QVERIFY2(orvtest::waitUntil(announced), qPrintable(reader.announcements().join(u", "_s)));
+        QVERIFY2(reader.failures().isEmpty(), qPrintable(reader.failures().join(u'\n')));
     }
 };
 

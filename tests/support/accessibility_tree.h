@@ -4,13 +4,16 @@
 // a window down) and lists what such a reader would meet unnamed or mis-said:
 // - a control it announces (a button, a field, an image, a list and its items, a heading, a
 //   window…) or anything the keyboard can reach, without a name;
-// - a role that says what the thing is not: a window read as anything but a window, dialog or
-//   popup menu, a frame (QAccessible::Border, read as a window frame) inside a window, a toggle
-//   action on what is not a switch;
-// - the focused state on a container while one of its descendants holds it;
+// - a role that says what the thing is not: a window read as anything but a window, dialog, alert
+//   or popup menu, a frame (QAccessible::Border, read as a window frame) inside a window, a toggle
+//   action on what is not a switch (a check box with its checked state: Qt 6.4 has no switch role;
+//   an item view's cells toggle their selection);
+// - the focused state on a container while one of its descendants holds it (but for a menu item
+//   whose submenu is open and an item view of Qt's with its current item).
 // - a name or description written as markup (beginning with "<"), which a reader speaks tag by tag.
 // Hidden parts (the invisible state) are skipped with everything under them.
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QMetaEnum>
@@ -98,15 +101,24 @@ inline void walk(QAccessibleInterface *node, const QString &path, bool top, QStr
         findings << QStringLiteral("unnamed: ") + at;
     else if (unnamed && (state.focusable || state.focused))
         findings << QStringLiteral("unnamed and focusable: ") + at;
-    if (top && role != QAccessible::Window && role != QAccessible::Dialog && role != QAccessible::PopupMenu)
+    if (top && role != QAccessible::Window && role != QAccessible::Dialog && role != QAccessible::PopupMenu
+        && role != QAccessible::AlertMessage)
         findings << QStringLiteral("a window not read as one: ") + at;
     if (role == QAccessible::Border && !top)
         findings << QStringLiteral("a frame inside a window: ") + at;
     if (QAccessibleActionInterface *actions = node->actionInterface()) {
-        if (actions->actionNames().contains(QAccessibleActionInterface::toggleAction()) && !state.checkable)
+        // Qt's item views give every cell a toggle that selects it: a list's own way, not a switch's.
+        const bool cell = role == QAccessible::ListItem || role == QAccessible::Cell || role == QAccessible::TreeItem;
+        if (actions->actionNames().contains(QAccessibleActionInterface::toggleAction()) && !cell
+            && (!state.checkable || role != QAccessible::CheckBox))
             findings << QStringLiteral("toggles but is no switch: ") + at;
     }
-    if (state.focused && anyDescendantFocused(node))
+    // Two places keep the focused state beside a part that has it, as Qt reads them everywhere: a
+    // menu item whose submenu is open (each menu level keeps its active item) and an item view of
+    // Qt's with its current item.
+    const bool keepsFocusBesideItsPart =
+        role == QAccessible::MenuItem || qobject_cast<const QAbstractItemView *>(node->object());
+    if (state.focused && !keepsFocusBesideItsPart && anyDescendantFocused(node))
         findings << QStringLiteral("focused while a descendant is: ") + at;
     for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description}) {
         if (node->text(kind).trimmed().startsWith(u'<'))

@@ -1,6 +1,6 @@
 #pragma once
 
-// An assistive tool inside the test process, on any platform (offscreen too): while it lives,
+// Assistive tools of two kinds. Client: an assistive tool inside the test process, on any platform (offscreen too): while it lives,
 // accessibility is on and every announcement the app makes is read at once, as a screen reader's
 // bridge reads it (the announced element, its parents up to the application with its place among
 // their children, its own children, their names, states and places on screen); walk() reads the
@@ -9,6 +9,8 @@
 // under the sanitizers.
 
 #include <QStringList>
+
+#include <memory>
 
 class QAccessibleInterface;
 
@@ -31,6 +33,43 @@ public:
 
     // Reads one element as a bridge does when it is announced; `depth` levels of its children.
     static void read(QAccessibleInterface *element, int depth);
+};
+
+// A screen reader outside the app's thread, over the session's accessibility bus (AT-SPI): it
+// asks the session bus for the accessibility bus (org.a11y.Bus), finds this process among the
+// registry's applications and reads the app through Qt's bridge as Orca does, on threads of its
+// own, so that its questions arrive while the app's UI thread goes on. Needs the xcb platform and
+// a session with the accessibility bus (scripts/with-atspi).
+class BusReader
+{
+public:
+    BusReader();
+    ~BusReader();
+    BusReader(const BusReader &) = delete;
+    BusReader &operator=(const BusReader &) = delete;
+
+    // Whether the app is among the registry's applications (waits for it).
+    bool findApp();
+    // Starts `count` walkers, each reading the whole tree from the application down over and over
+    // (every element's children, role, name, description, state, place among its parent's
+    // children, relations, attributes and extents) until the reader goes.
+    void startWalking(int count);
+    // Whole walks done so far, by all walkers.
+    int walks() const;
+    // Lets the app answer (runs the event loop, which answers each question as it comes) until
+    // the walkers have done `more` whole walks from now; false when they did not within the
+    // patience, or a question went unanswered.
+    bool walkOn(int more = 2);
+    // Questions the app did not answer (no reply, the app gone from the bus).
+    QStringList failures() const;
+    // What the reader announced: every element whose "showing" state turned on and whose role is
+    // alert or notification, as "<role>: <name>".
+    QStringList announcements() const;
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
 };
 
 } // namespace orvtest::accessible

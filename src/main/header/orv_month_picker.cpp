@@ -87,6 +87,9 @@ OrvMonthPicker::OrvMonthPicker(const MainScreenContext &context, int currentYear
         m_yearMenu->addItem(QStringLiteral("%1年").arg(year), year);
     nativePointerFeedback(m_yearMenu);
     m_yearMenu->view()->installEventFilter(this);
+    // The year list opens in a window of its own, which a screen reader announces by its name.
+    m_yearMenu->view()->setAccessibleName(m_yearMenu->accessibleName());
+    m_yearMenu->view()->window()->setAccessibleName(m_yearMenu->accessibleName());
     yearRow->addWidget(m_previousYear);
     yearRow->addStretch();
     yearRow->addWidget(m_yearMenu);

@@ -417,7 +417,7 @@ QWidget *OrvMorePopover::buildMenu()
     // The capsule's own shape takes the highlight and the focus ring, which keeps a gap from it.
     nativePointerFeedback(toggle, toggle->sizeHint().height() / 2.0);
     toggle->setAccessibleName(u"显示桌面挂件"_s);
-    NativeAccessibleRoles::markMenuItem(toggle);
+    NativeAccessibleRoles::markSwitch(toggle);
     toggle->setChecked(m_context.desktopWidget && m_context.desktopWidget->isEnabled());
     connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
         if (m_context.desktopWidget && m_context.desktopWidget->isEnabled() != on)

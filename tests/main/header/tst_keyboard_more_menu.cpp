@@ -333,8 +333,8 @@ private Q_SLOTS:
     }
 
     // Assistive technology reads the popover as a popup menu named "更多" (not a filler) whose
-    // entries are menu items named by their titles; the switch is a checkable item that tells its
-    // state; an item can be pressed. A panel in its place reads as a window.
+    // entries are menu items named by their titles; the switch reads as a switch (a check box)
+    // that tells its state; an item can be pressed. A panel in its place reads as a window.
     void accessibilityTree()
     {
         App app;
@@ -345,15 +345,17 @@ private Q_SLOTS:
         QCOMPARE(menu->text(QAccessible::Name), u"更多"_s);
         QVERIFY(descendants(menu, QAccessible::PopupMenu).isEmpty());
         QStringList names;
-        QAccessibleInterface *toggle = nullptr;
         for (QAccessibleInterface *item : descendants(menu, QAccessible::MenuItem)) {
             names.append(item->text(QAccessible::Name));
             QCOMPARE(item->childCount(), 0);
-            if (item->state().checkable)
-                toggle = item;
+            QVERIFY(!item->state().checkable);
         }
         QCOMPARE(names, (QStringList{u"截图"_s, u"纪念日"_s, u"日程设置"_s, u"信息管理"_s, u"导入旧版备份…"_s,
-                                     u"显示桌面挂件"_s, u"退出账号"_s}));
+                                     u"退出账号"_s}));
+        const QList<QAccessibleInterface *> switches = descendants(menu, QAccessible::CheckBox);
+        QCOMPARE(switches.size(), 1);
+        QAccessibleInterface *toggle = switches.constFirst();
+        QVERIFY(toggle->state().checkable);
         QVERIFY(toggle);
         QCOMPARE(toggle->text(QAccessible::Name), u"显示桌面挂件"_s);
         QVERIFY(toggle->state().checked);
