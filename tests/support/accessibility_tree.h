@@ -9,7 +9,7 @@
 //   action on what is not a switch (a check box with its checked state: Qt 6.4 has no switch role;
 //   an item view's cells toggle their selection);
 // - the focused state on a container while one of its descendants holds it (but for a menu item
-//   whose submenu is open and an item view of Qt's with its current item).
+//   whose submenu is open and an item view of Qt's with its current item);
 // - a name or description written as markup (beginning with "<"), which a reader speaks tag by tag.
 // Hidden parts (the invisible state) are skipped with everything under them.
 
