@@ -426,6 +426,8 @@ BusReader::~BusReader()
         walker->wait();
     if (d->listener) {
         d->listening.quit();
+        // The listener may be asking the app about an event, and the app answers on this thread.
+        orvtest::waitUntil([this] { return d->listening.isFinished(); });
         d->listening.wait();
         delete d->listener;
         QDBusConnection::disconnectFromBus(u"orvBusReaderListener"_s);
