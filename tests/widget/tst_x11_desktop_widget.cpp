@@ -488,13 +488,15 @@ private Q_SLOTS:
             QVERIFY(dialog);
         }
         // From the Escape that closes it on: the main window's activations, and every control
-        // that takes the keyboard (one of the closing dialog's as well).
+        // that takes the keyboard (one of the closing dialog's as well). A control that takes it
+        // again, as the window's activation settles, is one stop.
         const orvtest::keyboard::ActivationCount mainActivations(&main.window);
         QStringList taken;
         QObject guard;
         connect(qApp, &QApplication::focusChanged, &guard, [&](QWidget *, QWidget *now) {
-            if (now)
-                taken << (now == target ? u"row"_s : now->objectName());
+            const QString name = now == target ? u"row"_s : now ? now->objectName() : QString();
+            if (now && (taken.isEmpty() || taken.constLast() != name))
+                taken << name;
         });
         QVERIFY(keys.press(orvtest::x11::escapeKey));
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, orvtest::patienceMs);
