@@ -7,14 +7,12 @@
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
 #include "controls/native_text_field_length.h"
-#include "controls/native_warning_alert.h"
 #include "model/orv_model.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -184,16 +182,12 @@ void NativeAccountDeletion::confirmDeletion()
 {
     if (!deletionAllowed() || m_alert)
         return;
-    const NativeWarningAlert::Alert made = NativeWarningAlert::make(
-        {u"永久删除此账号？"_s, u"账号和服务器中的日程数据将立即删除。"_s, u"永久删除"_s},
-        {u"deletionAlert"_s, u"deletionAlertCancel"_s, u"deletionAlertConfirm"_s},
-        NativeWarningAlert::Action::destructive, this);
-    QMessageBox *alert = made.alert;
-    QPushButton *destroy = made.action;
-    connect(alert, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton *clicked) {
-        if (clicked == destroy)
-            deletePermanently();
-    });
+    auto *alert = new NativeAlert(u"永久删除此账号？"_s, u"账号和服务器中的日程数据将立即删除。"_s, u"永久删除"_s,
+                                  NativeAlert::ConfirmRole::destructive, u"取消"_s, {.warningIcon = true}, this);
+    alert->setObjectName(u"deletionAlert"_s);
+    alert->cancelButton()->setObjectName(u"deletionAlertCancel"_s);
+    alert->confirmButton()->setObjectName(u"deletionAlertConfirm"_s);
+    connect(alert, &QDialog::accepted, this, [this] { deletePermanently(); });
     // Cancelled, it gives the keyboard back to "删除账号".
     connect(alert, &QDialog::finished, this, [this] {
         if (!m_deleting && isVisible())

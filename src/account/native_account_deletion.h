@@ -9,9 +9,9 @@
 // Everything typed here is the screen's own: a new screen starts empty. The password leaves the
 // screen's state before the request is sent, whatever the outcome.
 
+#include "controls/native_alert.h"
 #include "model/guarded_task.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -39,7 +39,7 @@ public:
     QString account() const { return m_account; }
     bool deleting() const { return m_deleting; }
     // The confirmation alert while it is open.
-    QMessageBox *confirmationAlert() const { return m_alert; }
+    NativeAlert *confirmationAlert() const { return m_alert; }
 
 Q_SIGNALS:
     // The back control: the screen asks to be popped.
@@ -67,5 +67,5 @@ private:
     QLineEdit *m_password = nullptr;
     QPushButton *m_deleteButton = nullptr;
     QLabel *m_message = nullptr;
-    QPointer<QMessageBox> m_alert;
+    QPointer<NativeAlert> m_alert;
 };

@@ -4,7 +4,7 @@
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_keyboard_focus.h"
 #include "controls/native_pointer_feedback.h"
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "controls/native_settings_sheet.h"
 #include "model/orv_model.h"
 #include "platform/native_day_change_notifier.h"
@@ -287,7 +287,7 @@ void NativeSchedulePanelSheet::setEditing(std::optional<Editor> editor)
 void NativeSchedulePanelSheet::setDeleting(std::optional<Editor> item)
 {
     if (m_deletionAlert) {
-        NativeSettingsAlert *previous = m_deletionAlert;
+        NativeAlert *previous = m_deletionAlert;
         m_deletionAlert = nullptr;
         previous->close();
     }
@@ -298,7 +298,7 @@ void NativeSchedulePanelSheet::setDeleting(std::optional<Editor> item)
     const QString message = m_panel == NativeSchedulePanel::calendars ? u"删除类型不会删除已有事项。"_s
                                                                       : u"这个纪念日和它的提醒将不再显示。"_s;
     rememberOpener();
-    auto *alert = new NativeSettingsAlert(u"确认删除？"_s, message, u"删除"_s, u"取消"_s, this);
+    auto *alert = new NativeAlert(u"确认删除？"_s, message, u"删除"_s, u"取消"_s, this);
     alert->setObjectName(u"deletionAlert"_s);
     m_deletionAlert = alert;
     connect(alert, &QDialog::accepted, this, [this, remembered = *item] { runDeletion(remembered); });
@@ -365,8 +365,7 @@ orv::GuardedTask<> NativeSchedulePanelSheet::notifyReminders()
 void NativeSchedulePanelSheet::showPermissionAlert()
 {
     delete m_permissionAlert.data();
-    auto *alert = new NativeSettingsAlert(u"通知提醒"_s, m_permissionMessage.value_or(QString()), QString(),
-                                          u"好"_s, this);
+    auto *alert = new NativeAlert(u"通知提醒"_s, m_permissionMessage.value_or(QString()), QString(), u"好"_s, this);
     alert->setObjectName(u"permissionAlert"_s);
     m_permissionAlert = alert;
     connect(alert, &QDialog::finished, this, [this, alert] {

@@ -25,7 +25,7 @@
 // "anniversaryRow:<id>", "panelMessage".
 
 #include "controls/coalesced_refresh.h"
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "controls/native_settings_sheet.h"
 #include "model/guarded_task.h"
 #include "model/orv_records.h"
@@ -119,8 +119,8 @@ public:
 
     // The open sheet and alerts, if any.
     NativeSettingsSheet *sheet() const { return m_sheet; }
-    NativeSettingsAlert *deletionAlert() const { return m_deletionAlert; }
-    NativeSettingsAlert *permissionAlert() const { return m_permissionAlert; }
+    NativeAlert *deletionAlert() const { return m_deletionAlert; }
+    NativeAlert *permissionAlert() const { return m_permissionAlert; }
 
     // The menu of a category row ("编辑", and "设为默认" and "删除" unless it is the default);
     // it deletes itself when it closes.
@@ -202,6 +202,6 @@ private:
     QString m_opener;
     QScrollArea *m_scroll = nullptr;
     QPointer<NativeSettingsSheet> m_sheet;
-    QPointer<NativeSettingsAlert> m_deletionAlert;
-    QPointer<NativeSettingsAlert> m_permissionAlert;
+    QPointer<NativeAlert> m_deletionAlert;
+    QPointer<NativeAlert> m_permissionAlert;
 };

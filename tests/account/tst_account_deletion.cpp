@@ -7,7 +7,7 @@
 
 #include <QAccessible>
 
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -35,11 +35,11 @@ struct Deletion
     {
     }
 
-    QMessageBox *openAlert()
+    NativeAlert *openAlert()
     {
         screen.click(deleteButton);
         // An alert that is not shown within the patience counts as none: the test fails there.
-        QMessageBox *alert = screen.view->confirmationAlert();
+        NativeAlert *alert = screen.view->confirmationAlert();
         if (!alert || !QTest::qWaitForWindowExposed(alert, orvtest::patienceMs))
             return nullptr;
         return alert;
@@ -98,25 +98,27 @@ void TestAccountDeletion::alertTextsAndKeys()
     Deletion d;
     d.screen.type(passwordField, u"typed"_s);
 
-    QPointer<QMessageBox> alert = d.openAlert();
+    QPointer<NativeAlert> alert = d.openAlert();
     QVERIFY(alert);
-    QCOMPARE(alert->text(), u"永久删除此账号？"_s);
-    QCOMPARE(alert->informativeText(), u"账号和服务器中的日程数据将立即删除。"_s);
-    QCOMPARE(alert->textFormat(), Qt::PlainText);
+    QCOMPARE(alert->title(), u"永久删除此账号？"_s);
+    QCOMPARE(alert->message(), u"账号和服务器中的日程数据将立即删除。"_s);
+    QCOMPARE(alert->findChild<QLabel *>(u"alertTitle"_s)->textFormat(), Qt::PlainText);
     auto *cancel = alert->findChild<QPushButton *>(u"deletionAlertCancel"_s);
     auto *confirm = alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s);
     QCOMPARE(cancel->text(), u"取消"_s);
     QCOMPARE(confirm->text(), u"永久删除"_s);
     QCOMPARE(alert->defaultButton(), cancel);
-    QCOMPARE(alert->escapeButton(), static_cast<QAbstractButton *>(cancel));
+    QCOMPARE(alert->escapeButton(), cancel);
 
     QTest::keyClick(alert, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!alert, orvtest::patienceMs);
 
     alert = d.openAlert();
     QVERIFY(alert);
+    QSignalSpy escaped(alert->escapeButton(), &QPushButton::clicked);
     QTest::keyClick(alert, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!alert, orvtest::patienceMs);
+    QCOMPARE(escaped.count(), 1);
 
     // A reload through the model is the marker: a deletion started would hold the model's gate and
     // refuse it, or reach the service first.
@@ -144,16 +146,16 @@ void TestAccountDeletion::returnPressesTheFocusedButton()
     QVERIFY(keyboard::tabTo(passwordField));
     keyboard::type(Fixture::password);
     QVERIFY(keyboard::tabTo(deleteButton));
-    const auto openAlert = [&]() -> QMessageBox * {
+    const auto openAlert = [&]() -> NativeAlert * {
         keyboard::press(Qt::Key_Space);
-        QMessageBox *alert = nullptr;
+        NativeAlert *alert = nullptr;
         orvtest::waitUntil([&] {
             alert = d.screen.view->confirmationAlert();
             return alert && alert->isActiveWindow();
         });
         return alert;
     };
-    QPointer<QMessageBox> alert = openAlert();
+    QPointer<NativeAlert> alert = openAlert();
     QVERIFY(alert);
     auto *cancel = alert->findChild<QPushButton *>(u"deletionAlertCancel"_s);
     auto *confirm = alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s);
@@ -194,7 +196,7 @@ void TestAccountDeletion::wrongPasswordKeepsTheSession()
     Deletion d;
     const QString token = *d.f.store->token;
     d.screen.type(passwordField, u"wrong-password"_s);
-    QMessageBox *alert = d.openAlert();
+    NativeAlert *alert = d.openAlert();
     QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QVERIFY(d.f.waitForRequestsTo(deletePath));
@@ -214,7 +216,7 @@ void TestAccountDeletion::successSignsOut()
 {
     Deletion d;
     d.screen.type(passwordField, Fixture::password);
-    QMessageBox *alert = d.openAlert();
+    NativeAlert *alert = d.openAlert();
     QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(d.deletedRuns, 1, orvtest::patienceMs);
@@ -233,7 +235,7 @@ void TestAccountDeletion::formIsDisabledWhileDeleting()
     Deletion d;
     d.f.service.scriptNext("POST", deletePath, orvtest::heldReply());
     d.screen.type(passwordField, Fixture::password);
-    QMessageBox *alert = d.openAlert();
+    NativeAlert *alert = d.openAlert();
     QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QVERIFY(d.f.waitForRequestsTo(deletePath));
@@ -260,7 +262,7 @@ void TestAccountDeletion::successThroughAccountSettingsClosesThem()
     QVERIFY(deletion);
     deletion->findChild<QLineEdit *>(passwordField)->setText(Fixture::password);
     QTest::mouseClick(deletion->findChild<QAbstractButton *>(deleteButton), Qt::LeftButton);
-    QMessageBox *alert = deletion->confirmationAlert();
+    NativeAlert *alert = deletion->confirmationAlert();
     QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, orvtest::patienceMs);
@@ -286,7 +288,7 @@ void TestAccountDeletion::destroyedWhileDeleting()
     Deletion d;
     d.f.service.scriptNext("POST", deletePath, orvtest::heldReply());
     d.screen.type(passwordField, password);
-    QMessageBox *alert = d.openAlert();
+    NativeAlert *alert = d.openAlert();
     QVERIFY(alert);
     QTest::mouseClick(alert->findChild<QPushButton *>(u"deletionAlertConfirm"_s), Qt::LeftButton);
     QVERIFY(orvtest::waitUntil([&] { return d.f.service.heldCount() == 1; }));

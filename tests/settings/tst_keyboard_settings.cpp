@@ -6,7 +6,7 @@
 
 #include "account/account_test_fixture.h"
 #include "controls/native_pointer_feedback.h"
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "controls/native_settings_sheet.h"
 #include "controls/native_text_focus_filter.h"
 #include "settings/native_anniversary_editor.h"
@@ -314,7 +314,7 @@ private Q_SLOTS:
         f.alice().anniversaries.append(anniversaryA1());
         f.open(NativeSchedulePanel::anniversaries);
         const QString row = u"anniversaryRow:a1"_s;
-        auto openAlert = [&]() -> NativeSettingsAlert * {
+        auto openAlert = [&]() -> NativeAlert * {
             if (!f.tabTo(row) || !keyboard::menuKey())
                 return nullptr;
             if (!orvtest::waitUntil([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }))
@@ -325,7 +325,7 @@ private Q_SLOTS:
                 return nullptr;
             return f.panel->deletionAlert();
         };
-        NativeSettingsAlert *alert = openAlert();
+        NativeAlert *alert = openAlert();
         QVERIFY(alert);
         QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(alert);
         QStringList buttons;

@@ -3,7 +3,7 @@
 // panel shows is read from its widgets; what it sent, from the service's request log.
 
 #include "account/account_test_fixture.h"
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "controls/native_settings_sheet.h"
 #include "model/cancellable_sleep.h"
 #include "settings/native_anniversary_editor.h"

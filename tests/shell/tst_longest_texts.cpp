@@ -6,7 +6,7 @@
 
 #include "account/auth_notice_view.h"
 #include "controls/native_alert_message.h"
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "main/calendar/orv_month_calendar_view.h"
 #include "main/day_plan/orv_plan_card.h"
 #include "main/day_plan/orv_task_row.h"
@@ -462,13 +462,13 @@ void TestLongestTexts::staysWithinAndReadsWhole()
             alert = new DesktopWidgetConfirmation(u"删除事项？"_s, text, u"删除"_s, u"取消"_s, host);
             message = alert->findChild<NativeAlertMessage *>(u"confirmationMessage"_s);
         } else if (place == u"delete confirmation"_s) {
-            alert = new NativeSettingsAlert(u"删除事项？"_s, text, u"删除"_s, u"取消"_s, host);
+            alert = new NativeAlert(u"删除事项？"_s, text, u"删除"_s, u"取消"_s, host);
             message = alert->findChild<NativeAlertMessage *>(u"alertMessage"_s);
         } else {
             // The backup import names the account in the alert's title.
             text = u"导入到 "_s + longest(kind, *TextLimits::displayName.maximum) + u"？"_s;
-            alert = new NativeSettingsAlert(text, u"确认导入"_s, u"确认导入"_s, NativeSettingsAlert::ConfirmRole::plain,
-                                            u"取消"_s, host);
+            alert = new NativeAlert(text, u"确认导入"_s, u"确认导入"_s, NativeAlert::ConfirmRole::plain, u"取消"_s,
+                                    host);
             message = alert->findChild<QLabel *>(u"alertTitle"_s);
         }
         alert->setAttribute(Qt::WA_DeleteOnClose, false);

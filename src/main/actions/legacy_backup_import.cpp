@@ -187,8 +187,8 @@ void LegacyBackupImport::closeSheet()
 void LegacyBackupImport::showAlert()
 {
     const QString account = m_context.model->profile() ? m_context.model->profile()->account : QString();
-    auto *alert = new NativeSettingsAlert(confirmTitle(account), confirmMessage, u"确认导入"_s,
-                                          NativeSettingsAlert::ConfirmRole::plain, u"取消"_s, m_sheet);
+    auto *alert = new NativeAlert(confirmTitle(account), confirmMessage, u"确认导入"_s, NativeAlert::ConfirmRole::plain,
+                                  u"取消"_s, m_sheet);
     m_alert = alert;
     connect(alert, &QDialog::finished, this, [this, alert](int result) {
         if (m_alert != alert)
@@ -203,7 +203,7 @@ void LegacyBackupImport::showAlert()
 
 void LegacyBackupImport::closeAlert()
 {
-    NativeSettingsAlert *alert = m_alert;
+    NativeAlert *alert = m_alert;
     m_alert = nullptr;
     if (alert)
         alert->reject();

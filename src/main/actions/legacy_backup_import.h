@@ -14,9 +14,9 @@
 //
 // Made once by the main screen (slot backupImportHost) with the screen widget as the parent of
 // its dialogs. Object names: "legacyBackupFileDialog", the sheet's (OrvLegacyPreviewSheet) and
-// "settingsAlert" for the confirmation.
+// "alert" for the confirmation.
 
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "main/actions/orv_legacy_preview_sheet.h"
 #include "main/state/main_screen_context.h"
 #include "model/guarded_task.h"
@@ -60,7 +60,7 @@ public:
     static QString confirmTitle(const QString &account);
 
     OrvLegacyPreviewSheet *sheet() const { return m_sheet; }
-    NativeSettingsAlert *confirmation() const { return m_alert; }
+    NativeAlert *confirmation() const { return m_alert; }
 
     // Reads the backup file and, unless the account changed meanwhile, puts it on screen with the
     // model's message cleared; a file that cannot be used sets the model's message.
@@ -87,5 +87,5 @@ private:
     quint64 m_generation = 0;
     bool m_picking = false;
     QPointer<OrvLegacyPreviewSheet> m_sheet;
-    QPointer<NativeSettingsAlert> m_alert;
+    QPointer<NativeAlert> m_alert;
 };

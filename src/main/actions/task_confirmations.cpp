@@ -19,12 +19,12 @@ void TaskConfirmations::stateChanged()
     const ItemActionState &state = *m_context.itemActions;
     // An alert shows exactly its field's item: a change of item replaces it, none closes it.
     if (m_deleteAlert && state.deletingTask() != m_deleteShown) {
-        NativeSettingsAlert *old = m_deleteAlert;
+        NativeAlert *old = m_deleteAlert;
         m_deleteAlert = nullptr;
         old->reject();
     }
     if (m_stopAlert && state.stoppingRecurrence() != m_stopShown) {
-        NativeSettingsAlert *old = m_stopAlert;
+        NativeAlert *old = m_stopAlert;
         m_stopAlert = nullptr;
         old->reject();
     }
@@ -38,18 +38,17 @@ void TaskConfirmations::stateChanged()
     }
 }
 
-NativeSettingsAlert *TaskConfirmations::present(const OrvTask &task, bool deleting)
+NativeAlert *TaskConfirmations::present(const OrvTask &task, bool deleting)
 {
     QWidget *parent = m_screen ? m_screen->window() : nullptr;
     // The item's title is shown as typed.
-    auto *alert = deleting ? new NativeSettingsAlert(u"删除事项？"_s, task.title, u"删除"_s,
-                                                     NativeSettingsAlert::ConfirmRole::destructive, u"取消"_s, parent)
-                           : new NativeSettingsAlert(u"取消这次之后的循环？"_s, stopMessage, u"取消循环"_s,
-                                                     NativeSettingsAlert::ConfirmRole::destructive, u"保留循环"_s,
-                                                     parent);
+    auto *alert = deleting ? new NativeAlert(u"删除事项？"_s, task.title, u"删除"_s,
+                                             NativeAlert::ConfirmRole::destructive, u"取消"_s, parent)
+                           : new NativeAlert(u"取消这次之后的循环？"_s, stopMessage, u"取消循环"_s,
+                                             NativeAlert::ConfirmRole::destructive, u"保留循环"_s, parent);
     alert->setObjectName(deleting ? u"deleteTaskAlert"_s : u"stopRecurrenceAlert"_s);
     connect(alert, &QDialog::finished, this, [this, alert, task, deleting](int result) {
-        QPointer<NativeSettingsAlert> &slot = deleting ? m_deleteAlert : m_stopAlert;
+        QPointer<NativeAlert> &slot = deleting ? m_deleteAlert : m_stopAlert;
         if (slot != alert)
             return; // replaced or closed from the state: the field is already right
         slot = nullptr;

@@ -18,7 +18,7 @@
 // belongs to the screen's ItemActionState, whose pending deletions it keeps: it ends at its wait
 // only when that state goes. Made once by the main screen (slot confirmationHost).
 
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "main/state/main_screen_context.h"
 #include "model/guarded_task.h"
 
@@ -36,8 +36,8 @@ public:
     // `screen` parents the alerts.
     TaskConfirmations(const MainScreenContext &context, QWidget *screen);
 
-    NativeSettingsAlert *deleteAlert() const { return m_deleteAlert; }
-    NativeSettingsAlert *stopAlert() const { return m_stopAlert; }
+    NativeAlert *deleteAlert() const { return m_deleteAlert; }
+    NativeAlert *stopAlert() const { return m_stopAlert; }
 
     // "删除": hides the item and deletes it.
     orv::GuardedTask<> deleteTask(OrvTask task);
@@ -48,12 +48,12 @@ private:
     // The delete as a task of the state whose pending deletions it keeps.
     static orv::GuardedTask<> deleteTaskOf(ItemActionState *state, QPointer<OrvModel> model, OrvTask task);
     void stateChanged();
-    NativeSettingsAlert *present(const OrvTask &task, bool deleting);
+    NativeAlert *present(const OrvTask &task, bool deleting);
 
     const MainScreenContext m_context;
     QPointer<QWidget> m_screen;
-    QPointer<NativeSettingsAlert> m_deleteAlert;
-    QPointer<NativeSettingsAlert> m_stopAlert;
+    QPointer<NativeAlert> m_deleteAlert;
+    QPointer<NativeAlert> m_stopAlert;
     std::optional<OrvTask> m_deleteShown;
     std::optional<OrvTask> m_stopShown;
 };

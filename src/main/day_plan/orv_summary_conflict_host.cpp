@@ -1,11 +1,9 @@
 #include "main/day_plan/orv_summary_conflict_host.h"
 
-#include "controls/native_warning_alert.h"
 #include "main/day_plan/daily_summary_editor.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/state/summary_state.h"
 
-#include <QMessageBox>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -22,23 +20,24 @@ void OrvSummaryConflictHost::sync()
 {
     const std::optional<QString> &day = m_context.summary->summaryConflictDay();
     if (m_alert && (!day || *day != m_alertDay)) {
-        QMessageBox *old = m_alert;
+        NativeAlert *old = m_alert;
         m_alert = nullptr;
         old->close();
     }
     if (!day || m_alert)
         return;
     m_alertDay = *day;
-    const NativeWarningAlert::Alert made = NativeWarningAlert::make(
-        {u"覆盖另一台设备上的总结？"_s, u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s,
-         u"使用我的内容"_s},
-        {u"summaryConflictAlert"_s, u"summaryConflictCancel"_s, u"summaryConflictUseMine"_s},
-        NativeWarningAlert::Action::plain, m_screen ? m_screen->window() : nullptr);
-    QMessageBox *alert = made.alert;
-    QPushButton *mine = made.action;
+    auto *alert = new NativeAlert(u"覆盖另一台设备上的总结？"_s,
+                                  u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s, u"使用我的内容"_s,
+                                  NativeAlert::ConfirmRole::plain, u"取消"_s,
+                                  {.cancelIsDefault = true, .warningIcon = true},
+                                  m_screen ? m_screen->window() : nullptr);
+    alert->setObjectName(u"summaryConflictAlert"_s);
+    alert->cancelButton()->setObjectName(u"summaryConflictCancel"_s);
+    alert->confirmButton()->setObjectName(u"summaryConflictUseMine"_s);
     const QString shownDay = m_alertDay;
-    connect(alert, &QMessageBox::buttonClicked, this, [this, mine, shownDay](QAbstractButton *clicked) {
-        if (clicked == mine && m_context.summary->summaryConflictDay() == shownDay) {
+    connect(alert, &QDialog::accepted, this, [this, shownDay] {
+        if (m_context.summary->summaryConflictDay() == shownDay) {
             m_context.summary->setSummaryConflictDay(std::nullopt);
             DayPlanEditing::of(m_context)->summary()->overwrite(shownDay);
         }

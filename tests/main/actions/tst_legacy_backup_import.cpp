@@ -153,12 +153,12 @@ private Q_SLOTS:
         Import f;
         f.pick(smallBackup);
         QTest::mouseClick(f.host->sheet()->importButton(), Qt::LeftButton);
-        NativeSettingsAlert *alert = f.host->confirmation();
+        NativeAlert *alert = f.host->confirmation();
         QVERIFY(alert);
         QCOMPARE(alert->title(), u"导入到 "_s + ServiceFixture::account + u"？"_s);
         QCOMPARE(alert->message(), LegacyBackupImport::confirmMessage);
         QCOMPARE(alert->confirmButton()->text(), u"确认导入"_s);
-        QCOMPARE(alert->confirmRole(), NativeSettingsAlert::ConfirmRole::plain);
+        QCOMPARE(alert->confirmRole(), NativeAlert::ConfirmRole::plain);
         QCOMPARE(alert->cancelButton()->text(), u"取消"_s);
 
         // Cancelling keeps the sheet and its counts.
@@ -318,7 +318,7 @@ private Q_SLOTS:
         f.pick(smallBackup);
         QTest::mouseClick(f.host->sheet()->importButton(), Qt::LeftButton);
         QPointer<OrvLegacyPreviewSheet> sheet = f.host->sheet();
-        QPointer<NativeSettingsAlert> alert = f.host->confirmation();
+        QPointer<NativeAlert> alert = f.host->confirmation();
         QVERIFY(alert);
         f.expireSession();
         QVERIFY(!f.context.backupImport->legacyPreview());

@@ -86,7 +86,7 @@ private Q_SLOTS:
             f.context.itemActions->setDeletingTask(f.task(u"t1"_s));
         else
             f.context.itemActions->setStoppingRecurrence(f.task(u"s1"_s));
-        NativeSettingsAlert *alert = deleting ? f.host->deleteAlert() : f.host->stopAlert();
+        NativeAlert *alert = deleting ? f.host->deleteAlert() : f.host->stopAlert();
         QVERIFY(alert);
         QVERIFY(alert->isVisible());
         QCOMPARE(alert->title(), title);
@@ -95,7 +95,7 @@ private Q_SLOTS:
         for (QLabel *label : alert->findChildren<QLabel *>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(alert->confirmButton()->text(), confirm);
-        QCOMPARE(alert->confirmRole(), NativeSettingsAlert::ConfirmRole::destructive);
+        QCOMPARE(alert->confirmRole(), NativeAlert::ConfirmRole::destructive);
         QCOMPARE(alert->cancelButton()->text(), cancel);
         QVERIFY(!alert->confirmButton()->isDefault());
     }
@@ -113,7 +113,7 @@ private Q_SLOTS:
         OrvTask task = f.task(u"t1"_s);
         task.title = title;
         f.context.itemActions->setDeletingTask(task);
-        NativeSettingsAlert *alert = f.host->deleteAlert();
+        NativeAlert *alert = f.host->deleteAlert();
         QVERIFY(QTest::qWaitForWindowExposed(alert, orvtest::patienceMs));
         auto *message = alert->findChild<QWidget *>(u"alertMessage"_s);
         QCOMPARE(messageText(message), title);
@@ -139,7 +139,7 @@ private Q_SLOTS:
             f.context.itemActions->setDeletingTask(f.task(u"t1"_s));
         else
             f.context.itemActions->setStoppingRecurrence(f.task(u"s1"_s));
-        QPointer<NativeSettingsAlert> alert = deleting ? f.host->deleteAlert() : f.host->stopAlert();
+        QPointer<NativeAlert> alert = deleting ? f.host->deleteAlert() : f.host->stopAlert();
         if (escape)
             QTest::keyClick(alert, Qt::Key_Escape);
         else
@@ -306,8 +306,8 @@ private Q_SLOTS:
         Confirmations f;
         f.context.itemActions->setDeletingTask(f.task(u"t1"_s));
         f.context.itemActions->setStoppingRecurrence(f.task(u"s1"_s));
-        QPointer<NativeSettingsAlert> deleteAlert = f.host->deleteAlert();
-        QPointer<NativeSettingsAlert> stopAlert = f.host->stopAlert();
+        QPointer<NativeAlert> deleteAlert = f.host->deleteAlert();
+        QPointer<NativeAlert> stopAlert = f.host->stopAlert();
         f.expireSession();
         QVERIFY(!f.model().profile());
         QVERIFY(!f.context.itemActions->deletingTask());

@@ -19,12 +19,12 @@
 #include "main/state/summary_state.h"
 #include "test_support.h"
 
+#include "controls/native_alert.h"
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -382,11 +382,14 @@ void TestDayPlanEditorViews::summaryConflictAlert()
     QCOMPARE(section->retryButton()->text(), u"重试保存"_s);
 
     QTest::mouseClick(section->retryButton(), Qt::LeftButton);
-    QMessageBox *alert = s.conflicts->alert();
+    NativeAlert *alert = s.conflicts->alert();
     QVERIFY(alert);
     QTRY_VERIFY_WITH_TIMEOUT(alert->isVisible(), orvtest::patienceMs);
-    QCOMPARE(alert->text(), u"覆盖另一台设备上的总结？"_s);
-    QCOMPARE(alert->informativeText(), u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s);
+    QCOMPARE(alert->title(), u"覆盖另一台设备上的总结？"_s);
+    QCOMPARE(alert->message(), u"这一天的总结已在另一台设备上更新。取消会保留你尚未保存的内容。"_s);
+    // Return alone keeps the draft: "取消" is the default, as before a destructive action.
+    QCOMPARE(alert->cancelButton()->text(), u"取消"_s);
+    QCOMPARE(alert->defaultButton(), alert->cancelButton());
     alert->findChild<QPushButton *>(u"summaryConflictUseMine"_s)->click();
     QCOMPARE(s.state->summary()->summaryConflictDay(), std::nullopt);
     QVERIFY(waitUntil([&] { return s.state->summary()->summarySaveTasks().isEmpty(); }));

@@ -6,7 +6,7 @@
 
 #include "controls/native_interactive_plain_button_style.h"
 #include "controls/native_pointer_feedback.h"
-#include "controls/native_settings_alert.h"
+#include "controls/native_alert.h"
 #include "main/actions/task_confirmations.h"
 #include "main/day_plan/day_plan_editing.h"
 #include "main/day_plan/inline_entry.h"
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !app.context.model->busy(); }));
         QTRY_VERIFY_WITH_TIMEOUT(daily->rowFor(id)->hasFocus(), orvtest::patienceMs);
         App::key(Qt::Key_Delete);
-        QPointer<NativeSettingsAlert> alert = app.shell.root->findChild<NativeSettingsAlert *>();
+        QPointer<NativeAlert> alert = app.shell.root->findChild<NativeAlert *>();
         QTRY_VERIFY_WITH_TIMEOUT(alert && alert->isVisible(), orvtest::patienceMs);
         QCOMPARE(alert->message(), u"buy yoghurt"_s);
         QTRY_VERIFY_WITH_TIMEOUT(alert->isActiveWindow(), orvtest::patienceMs);
