@@ -30,6 +30,7 @@ void NativeFittedLabel::setText(const QString &text)
     QLabel::setText(text);
     m_layout.reset();
     m_layoutWidth = -1;
+    m_previousWidth = -1;
     updateGeometry();
     updateToolTip();
 }
@@ -50,7 +51,10 @@ const QTextLayout &NativeFittedLabel::layout(int width, int *height) const
 {
     width = std::max(1, width);
     // The text too, in case it was set through QLabel.
-    if (!m_layout || m_layoutWidth != width || m_layout->text() != text() || m_layout->font() != font()) {
+    const bool sameText = m_layout && m_layout->text() == text() && m_layout->font() == font();
+    if (!sameText || m_layoutWidth != width) {
+        m_previousWidth = sameText ? m_layoutWidth : -1;
+        m_previousHeight = m_layoutHeight;
         m_layout = std::make_unique<QTextLayout>(text(), font());
         m_layout->setCacheEnabled(true);
         m_layoutHeight = wrap(*m_layout, width, alignment());
@@ -113,9 +117,18 @@ int NativeFittedLabel::heightForWidth(int width) const
 {
     if (m_fit == Fit::elide)
         return QFontMetrics(font()).height() + verticalMargins();
+    return std::max(textHeight(width - horizontalMargins()), QFontMetrics(font()).height()) + verticalMargins();
+}
+
+int NativeFittedLabel::textHeight(int width) const
+{
+    width = std::max(1, width);
+    const bool sameText = m_layout && m_layout->text() == text() && m_layout->font() == font();
+    if (sameText && width == m_previousWidth)
+        return m_previousHeight;
     int height = 0;
-    layout(width - horizontalMargins(), &height);
-    return std::max(height, QFontMetrics(font()).height()) + verticalMargins();
+    layout(width, &height);
+    return height;
 }
 
 void NativeFittedLabel::paintEvent(QPaintEvent *)
@@ -152,6 +165,7 @@ void NativeFittedLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange) {
         m_layout.reset();
         m_layoutWidth = -1;
+        m_previousWidth = -1;
         updateGeometry();
         updateToolTip();
     }

@@ -51,6 +51,8 @@ protected:
 private:
     // The text laid out `width` pixels wide; its height in `height`.
     const QTextLayout &layout(int width, int *height = nullptr) const;
+    // The height of the text laid out `width` pixels wide.
+    int textHeight(int width) const;
     int horizontalMargins() const;
     int verticalMargins() const;
     void updateToolTip();
@@ -59,6 +61,10 @@ private:
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable int m_layoutWidth = -1;
     mutable int m_layoutHeight = 0;
+    // The height at the width laid out before: a layout asks for the height at the natural width
+    // (the size hint) and at the width given, in turns, and each would otherwise lay it out again.
+    mutable int m_previousWidth = -1;
+    mutable int m_previousHeight = 0;
     QPointer<QWidget> m_toolTipHolder = this;
     QString m_ownToolTip; // the tooltip this label set, told apart from one a caller set
 };

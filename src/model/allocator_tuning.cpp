@@ -16,12 +16,18 @@ namespace orv {
 // thousand records freed at the top of the heap gave its pages back (a brk) only for the next
 // one to ask for them again. The heap keeps up to twice the mapping threshold free at its top, as
 // glibc's own adjustment would; larger frees still go back to the system.
+// No "fast" lists: glibc keeps small freed blocks in them unmerged, and merges them all at once on
+// the first later request of a kilobyte or more. After a snapshot of 100,000 records (or its
+// decoding's temporaries) was freed, that was a pause of 15-25 ms at whatever came next: a row
+// being made while the widget scrolled. Freed small blocks are merged as they are freed instead
+// (the most recent few of each size still wait in the thread's cache for reuse).
 void tuneAllocator()
 {
     constexpr int mmapThreshold = 4 * 1024 * 1024;
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, mmapThreshold);
     mallopt(M_TRIM_THRESHOLD, 2 * mmapThreshold);
+    mallopt(M_MXFAST, 0);
 }
 
 } // namespace orv

@@ -79,6 +79,30 @@ void collectFocusChain(const QLayout *layout, QList<QWidget *> &chain)
     }
 }
 
+bool isInside(const QWidget *widget, const QWidget *container)
+{
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (parent == container)
+            return true;
+        if (parent == container->parentWidget() || parent->isWindow())
+            return false;
+    }
+    return false;
+}
+
+// Whether Tab from `first` already comes to `second`, past the widgets inside `first`. So it is
+// for nearly every pair of a long chain once set, and this sees it for far less than
+// QWidget::setTabOrder() (which looks up both widgets' windows and walks every one's ancestors).
+bool tabFollows(const QWidget *first, const QWidget *second)
+{
+    if (first->focusProxy() || second->focusProxy())
+        return false;
+    const QWidget *next = first->nextInFocusChain();
+    while (next != second && next != first && isInside(next, first))
+        next = next->nextInFocusChain();
+    return next == second;
+}
+
 } // namespace
 
 DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidget *parent)
@@ -450,8 +474,10 @@ void DesktopWidgetBoardView::fixTabOrder()
 {
     QList<QWidget *> chain;
     collectFocusChain(m_layout, chain);
-    for (qsizetype index = 1; index < chain.size(); ++index)
-        QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
+    for (qsizetype index = 1; index < chain.size(); ++index) {
+        if (!tabFollows(chain.at(index - 1), chain.at(index)))
+            QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
+    }
 }
 
 DesktopWidgetBoardView::SectionWidgets &DesktopWidgetBoardView::widgets(Section section)

@@ -214,6 +214,9 @@ DesktopWidgetRow *DesktopWidgetRowList::make(Item &item)
     if (row->parentWidget() != this)
         row->setParent(this);
     item.row = row;
+    // Shown where place() puts it, so that its layout is first done at the width it keeps: its
+    // title is laid out once, not also at a new widget's default width.
+    row->setGeometry(0, item.top, width(), item.height);
     row->show();
     m_made = true;
     return row;
