@@ -143,7 +143,7 @@ private Q_SLOTS:
         orvtest::accessible::BusReader reader;
         QVERIFY(reader.findApp());
         reader.startWalking(2);
-        const auto walked = [&] { return reader.walkOn(1); };
+        const auto walked = [&] { return reader.readOn(60); };
         const auto popover = [&] { return app.find<OrvMorePopover>(u"morePopover"_s); };
         const auto open = [&](const QString &opener) {
             app.context.header->setDesktopMoreOpen(true);

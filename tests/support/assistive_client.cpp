@@ -316,7 +316,7 @@ public:
     }
 
     std::atomic<bool> stop = false;
-    std::atomic<int> walks = 0;
+    std::atomic<int> read = 0; // elements read so far
 
     QStringList failures() const
     {
@@ -329,10 +329,8 @@ protected:
     {
         {
             const QDBusConnection bus = QDBusConnection::connectToBus(m_address, m_name);
-            while (!stop) {
-                read(bus, m_root, 0);
-                ++walks;
-            }
+            while (!stop)
+                readFrom(bus, m_root, 0);
         }
         QDBusConnection::disconnectFromBus(m_name);
     }
@@ -347,7 +345,7 @@ private:
         stop = true;
     }
 
-    void read(const QDBusConnection &bus, const Element &at, int depth)
+    void readFrom(const QDBusConnection &bus, const Element &at, int depth)
     {
         if (stop || depth > 64)
             return;
@@ -360,9 +358,10 @@ private:
             accessibleProperty(bus, at, name);
         ask(bus, at, accessibleInterface, u"GetChildAtIndex"_s, {0});
         ask(bus, at, u"org.a11y.atspi.Component"_s, u"GetExtents"_s, {QVariant::fromValue(0u)});
+        ++read;
         const QList<Element> found = elements(children);
         for (const Element &child : found)
-            read(bus, child, depth + 1);
+            readFrom(bus, child, depth + 1);
     }
 
     const QString m_address;
@@ -463,29 +462,29 @@ void BusReader::startWalking(int count)
     }
 }
 
-int BusReader::walks() const
+int BusReader::elementsRead() const
 {
-    int walks = 0;
+    int read = 0;
     for (const auto &walker : d->walkers)
-        walks += walker->walks;
-    return walks;
+        read += walker->read;
+    return read;
 }
 
-bool BusReader::walkOn(int more)
+bool BusReader::readOn(int more)
 {
-    const int until = walks() + more;
+    const int until = elementsRead() + more;
     // Not QTest::qWaitFor: it sleeps between its turns, and every question waits for a turn.
     QEventLoop loop;
     QTimer check;
     check.setInterval(1);
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (walks() >= until || !failures().isEmpty())
+        if (elementsRead() >= until || !failures().isEmpty())
             loop.quit();
     });
     QTimer::singleShot(orvtest::patienceMs, &loop, &QEventLoop::quit);
     check.start();
     loop.exec();
-    return walks() >= until && failures().isEmpty();
+    return elementsRead() >= until && failures().isEmpty();
 }
 
 QStringList BusReader::failures() const

@@ -54,12 +54,13 @@ public:
     // (every element's children, role, name, description, state, place among its parent's
     // children, relations, attributes and extents) until the reader goes.
     void startWalking(int count);
-    // Whole walks done so far, by all walkers.
-    int walks() const;
+    // Elements read so far, by all walkers (each walker goes on where it was, walk after walk).
+    int elementsRead() const;
     // Lets the app answer (runs the event loop, which answers each question as it comes) until
-    // the walkers have done `more` whole walks from now; false when they did not within the
-    // patience, or a question went unanswered.
-    bool walkOn(int more = 2);
+    // the walkers have read `more` elements from now; false when they did not within the
+    // patience, or a question went unanswered. A count of elements, not of whole walks: under a
+    // sanitizer on a loaded machine a walk of the whole tree outlasts the patience.
+    bool readOn(int more);
     // Questions the app did not answer (no reply, the app gone from the bus).
     QStringList failures() const;
     // What the reader announced: every element whose "showing" state turned on and whose role is
