@@ -24,23 +24,16 @@ const QString connectionFailed = u"暂时无法连接，请稍后重试。"_s;
 const QString accountDeleted = u"账号已删除。"_s;
 // The local service's answer to a token it does not know (any more).
 const QString expired = u"登录已过期，请重新登录。"_s;
-const QString taskID = u"t-1"_s;
+const QString taskID = orvtest::ProxiedAlice::taskID;
 const QString challengePath = u"v1/challenges"_s;
 
 enum class Op { add, rename, deleteItem, deleteAccount, signOut, reload };
 
 // Alice with one task, signed in through a proxy that loses the replies it is told to.
-struct Proxied
+struct Proxied : orvtest::ProxiedAlice
 {
     Proxied()
     {
-        if (!service.listen() || !proxy.listen())
-            qFatal("the local service or the proxy could not listen");
-        LocalService::Account &alice = service.createAccount(orvtest::ServiceFixture::account,
-                                                             orvtest::ServiceFixture::password,
-                                                             orvtest::ServiceFixture::phone);
-        alice.tasks = {QJsonObject{{"id", taskID}, {"day", "2026-03-05"}, {"title", "写周报"},
-                                   {"done", false}, {"version", 1}, {"scope", "daily"}}};
         auto memory = std::make_unique<MemorySessionStore>();
         store = memory.get();
         model = std::make_unique<OrvModel>(std::move(memory), OrvAPI(proxy.baseUrl()), orvtest::quickTiming());
@@ -78,8 +71,6 @@ struct Proxied
         QCOMPARE(proxy.count("POST", challengePath), before + 1);
     }
 
-    LocalService service;
-    orvtest::ReplyDroppingProxy proxy{service};
     MemorySessionStore *store = nullptr;
     std::unique_ptr<OrvModel> model;
 };

@@ -14,21 +14,14 @@ using orvtest::await;
 namespace {
 
 const QString tasksPath = u"v1/tasks"_s;
-const QString taskID = u"t-1"_s;
+const QString taskID = orvtest::ProxiedAlice::taskID;
 const QString connectionFailed = u"暂时无法连接，请稍后重试。"_s;
 
 // Alice with one task, reached through the proxy by a client of the test's own and by a model.
-struct Front
+struct Front : orvtest::ProxiedAlice
 {
     Front()
     {
-        if (!service.listen() || !proxy.listen())
-            qFatal("the local service or the proxy could not listen");
-        LocalService::Account &alice = service.createAccount(orvtest::ServiceFixture::account,
-                                                             orvtest::ServiceFixture::password,
-                                                             orvtest::ServiceFixture::phone);
-        alice.tasks = {QJsonObject{{"id", taskID}, {"day", "2026-03-05"}, {"title", "写周报"},
-                                   {"done", false}, {"version", 1}, {"scope", "daily"}}};
         token = service.issueToken(orvtest::ServiceFixture::account);
         api.emplace(proxy.baseUrl());
     }
@@ -58,8 +51,6 @@ struct Front
         return model;
     }
 
-    LocalService service;
-    orvtest::ReplyDroppingProxy proxy{service};
     std::optional<OrvAPI> api;
     QString token;
 };

@@ -1,6 +1,9 @@
 #include "reply_dropping_proxy.h"
 
+#include "test_support.h"
+
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -188,6 +191,16 @@ std::optional<ReplyDroppingProxy::Loss> ReplyDroppingProxy::arrived(const QByteA
     const Loss lost = *loss;
     m_losses.erase(loss);
     return lost;
+}
+
+ProxiedAlice::ProxiedAlice()
+{
+    if (!service.listen() || !proxy.listen())
+        qFatal("the local service or the proxy could not listen");
+    LocalService::Account &alice = service.createAccount(ServiceFixture::account, ServiceFixture::password,
+                                                         ServiceFixture::phone);
+    alice.tasks = {QJsonObject{{"id", taskID}, {"day", "2026-03-05"}, {"title", "写周报"},
+                               {"done", false}, {"version", 1}, {"scope", "daily"}}};
 }
 
 } // namespace orvtest

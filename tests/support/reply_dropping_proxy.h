@@ -78,4 +78,16 @@ private:
     QHash<QPair<QByteArray, QString>, QList<QByteArray>> m_requests;
 };
 
+// Alice (the test support's fixture account) with one daily task, `taskID`, on the local service
+// behind a proxy of the tests' own: both listen, or the test stops there.
+struct ProxiedAlice
+{
+    static inline const QString taskID = QStringLiteral("t-1");
+
+    ProxiedAlice();
+
+    LocalService service;
+    ReplyDroppingProxy proxy{service};
+};
+
 } // namespace orvtest
