@@ -228,14 +228,15 @@ void DesktopWidgetBoardView::refresh()
     if (!m_board)
         return;
     // Only when what the board shows changed, not for its sync flags.
-    const QString key = m_board->layoutKey() + u'\n' + QString::number(m_modelVersion);
+    const QString boardKey = m_board->layoutKey();
+    const QString key = boardKey + u'\n' + QString::number(m_modelVersion);
     if (key == m_layoutKey) {
         updateSyncButton();
         syncDialogs();
         return;
     }
     m_layoutKey = key;
-    const QString fillContext = m_board->layoutKey() + u'\n' + QString::number(m_appearanceVersion);
+    const QString fillContext = boardKey + u'\n' + QString::number(m_appearanceVersion);
     m_refillRows = fillContext != m_fillContext;
     m_fillContext = fillContext;
     updateHeader();
