@@ -1,5 +1,7 @@
 #include "model/orv_json.h"
 
+#include "model/scheduled_task_index.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -336,6 +338,8 @@ OrvTaskList readTaskList(const element &value, const char *key)
     const object o = readObject(value, key);
     OrvTaskList list;
     list.tasks = required<QList<OrvTask>>(o, "tasks", listOf<OrvTask, readTask>);
+    // Here, off the UI thread, rather than where the model's index is first read.
+    list.positions = std::make_shared<const ScheduledTaskPositions>(ScheduledTaskPositions::of(list.tasks));
     list.profile = required<OrvProfile>(o, "profile", readProfile);
     list.summaries = optional<QList<NativeSummary>>(o, "summaries", listOf<NativeSummary, readSummary>);
     list.calendars = optional<QList<NativeCalendar>>(o, "calendars", listOf<NativeCalendar, readCalendar>);

@@ -91,13 +91,22 @@ void OrvModel::setRestoringSession(bool restoring)
     Q_EMIT restoringSessionChanged();
 }
 
-void OrvModel::setTasks(QList<OrvTask> tasks)
+void OrvModel::setTasks(QList<OrvTask> tasks, std::shared_ptr<const ScheduledTaskPositions> positions)
 {
     m_appliedBytes.clear();
-    // The previous list of a large account would take most of this turn to free.
+    // The index lets go of its share of the previous list first: the list of a large account
+    // would take most of this turn to free, and is freed in pieces only once nothing else holds it.
+    m_taskIndex.clear();
     orv::releaseInPieces(std::exchange(m_tasks, std::move(tasks)));
+    m_taskPositions = std::move(positions);
     ++m_scheduleTaskRevision;
     Q_EMIT tasksChanged();
+}
+
+const ScheduledTaskIndex &OrvModel::scheduledTaskIndex() const
+{
+    m_taskIndex.refresh(m_tasks, m_scheduleTaskRevision, m_taskPositions);
+    return m_taskIndex;
 }
 
 void OrvModel::setSummaries(QList<NativeSummary> summaries)
@@ -284,7 +293,7 @@ void OrvModel::apply(const OrvTaskList &snapshot)
     }
 
     if (m_tasks != snapshot.tasks)
-        setTasks(snapshot.tasks);
+        setTasks(snapshot.tasks, snapshot.positions);
     const QList<NativeSummary> summaries = snapshot.summaries.value_or(QList<NativeSummary>());
     if (m_summaries != summaries)
         setSummaries(summaries);

@@ -11,6 +11,7 @@
 #include "model/orv_api.h"
 #include "model/orv_records.h"
 #include "model/saved_session_store.h"
+#include "model/scheduled_task_index.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -79,6 +80,10 @@ public:
 
     // Counters of assignments to the task list and to the anniversaries and their occurrences.
     qint64 scheduleTaskRevision() const { return m_scheduleTaskRevision; }
+    // The tasks grouped by plan scope and day key, for this task revision: built in one pass when
+    // first read after the list changed, for every reader of it (the calendar, the plan cards, the
+    // desktop widget's sections) rather than each going through every task.
+    const ScheduledTaskIndex &scheduledTaskIndex() const;
     qint64 anniversaryRevision() const { return m_anniversaryRevision; }
 
     NativeDesktopSyncClock *desktopSyncClock() const { return m_desktopSyncClock; }
@@ -284,7 +289,8 @@ private:
 
     void setProfile(std::optional<OrvProfile> profile);
     void setRestoringSession(bool restoring);
-    void setTasks(QList<OrvTask> tasks);
+    // `positions`, when known, are the tasks' grouping for the index.
+    void setTasks(QList<OrvTask> tasks, std::shared_ptr<const ScheduledTaskPositions> positions = {});
     void setSummaries(QList<NativeSummary> summaries);
     void setCalendars(QList<NativeCalendar> calendars);
     void setAnniversaries(QList<NativeAnniversary> anniversaries);
@@ -301,6 +307,8 @@ private:
     QList<NativeAnniversary> m_anniversaries;
     QHash<QString, NativeAnniversaryOccurrence> m_anniversaryOccurrences;
     qint64 m_scheduleTaskRevision = 0;
+    mutable ScheduledTaskIndex m_taskIndex;
+    std::shared_ptr<const ScheduledTaskPositions> m_taskPositions; // of m_tasks, when the snapshot brought them
     qint64 m_anniversaryRevision = 0;
     std::optional<NativeSchedulePreferences> m_preferences;
     NativeDesktopSyncClock *m_desktopSyncClock;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -205,10 +206,15 @@ struct NativeAnniversaryEntry
     bool remind = false;
 };
 
+struct ScheduledTaskPositions;
+
 // The full snapshot: the reply to the task list, a month range and every record change.
 struct OrvTaskList
 {
     QList<OrvTask> tasks;
+    // The tasks grouped by scope and day, made where the snapshot was decoded (off the UI thread),
+    // for the model's index; none for a list put together otherwise.
+    std::shared_ptr<const ScheduledTaskPositions> positions;
     OrvProfile profile;
     std::optional<QList<NativeSummary>> summaries;
     std::optional<QList<NativeCalendar>> calendars;

@@ -186,31 +186,14 @@ std::array<QList<OrvTask>, 4> DesktopWidgetBoard::allRows() const
     std::array<QList<OrvTask>, 4> rows;
     if (!m_model)
         return rows;
-    // The tasks may be many: each is looked at once, against the day its plan's section shows.
-    std::array<QString, 4> keys;
-    for (Section section : allSections)
-        keys.at(size_t(section)) = dayKey(dateFor(section));
-    const auto add = [&rows, &keys](Section section, const OrvTask &task) {
-        if (task.day == keys.at(size_t(section)))
-            rows.at(size_t(section)).append(task);
-    };
-    for (const OrvTask &task : m_model->tasks()) {
-        switch (task.scope.value()) {
-        case PlanScope::month:
-            add(Section::month, task);
-            break;
-        case PlanScope::week:
-            add(Section::week, task);
-            break;
-        case PlanScope::daily:
-            add(Section::today, task);
-            add(Section::tomorrow, task);
-            break;
-        }
-    }
-    for (Section section : {Section::today, Section::tomorrow}) {
-        QList<OrvTask> &day = rows.at(size_t(section));
-        day = m_model->dailyScheduleRows(dateFor(section), day);
+    // The tasks may be many: each section's come from the model's index by day.
+    const ScheduledTaskIndex &index = m_model->scheduledTaskIndex();
+    for (Section section : allSections) {
+        const QDate day = dateFor(section);
+        QList<OrvTask> items = index.tasks(scope(section), dayKey(day));
+        if (scope(section).value() == PlanScope::daily)
+            items = m_model->dailyScheduleRows(day, items);
+        rows.at(size_t(section)) = std::move(items);
     }
     return rows;
 }

@@ -132,7 +132,7 @@ public:
     // Sections and rows.
     QDate dateFor(Section section) const;
     QList<OrvTask> rows(Section section) const;
-    // The rows of every section, in the order of allSections, from one pass over the tasks.
+    // The rows of every section, in the order of allSections, from the model's index by day.
     std::array<QList<OrvTask>, 4> allRows() const;
     DraftSlot newItemSlot(Section section) const;
     static DraftSlot rowSlot(Section section, const OrvTask &task);

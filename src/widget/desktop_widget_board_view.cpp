@@ -17,6 +17,7 @@
 #include "widget/desktop_widget_sync_label.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -131,8 +134,12 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     // The scroll area paints its widget's background unless told not to, after setWidget().
     m_content->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
-    // Rows are made as they come near the part in view.
+    // Rows are made as they come near the part in view, and ahead of it in idle turns.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &DesktopWidgetBoardView::updateVisibleRows);
+    m_ahead = new QTimer(this);
+    m_ahead->setSingleShot(true);
+    m_ahead->setInterval(0);
+    connect(m_ahead, &QTimer::timeout, this, &DesktopWidgetBoardView::makeRowsAhead);
     m_scroll->viewport()->installEventFilter(this);
 
     auto *column = new QWidget;
@@ -179,8 +186,11 @@ DesktopWidgetBoardView::DesktopWidgetBoardView(DesktopWidgetBoard *board, QWidge
     if (model) {
         for (auto signal : {&OrvModel::tasksChanged, &OrvModel::calendarsChanged, &OrvModel::anniversariesChanged,
                             &OrvModel::anniversaryOccurrencesChanged, &OrvModel::preferencesChanged}) {
-            connect(model, signal, this, [this] {
+            const bool appearance = signal != &OrvModel::tasksChanged;
+            connect(model, signal, this, [this, appearance] {
                 ++m_modelVersion;
+                if (appearance)
+                    ++m_appearanceVersion;
                 scheduleRefresh();
             });
         }
@@ -218,13 +228,17 @@ void DesktopWidgetBoardView::refresh()
     if (!m_board)
         return;
     // Only when what the board shows changed, not for its sync flags.
-    const QString key = m_board->layoutKey() + u'\n' + QString::number(m_modelVersion);
+    const QString boardKey = m_board->layoutKey();
+    const QString key = boardKey + u'\n' + QString::number(m_modelVersion);
     if (key == m_layoutKey) {
         updateSyncButton();
         syncDialogs();
         return;
     }
     m_layoutKey = key;
+    const QString fillContext = boardKey + u'\n' + QString::number(m_appearanceVersion);
+    m_refillRows = fillContext != m_fillContext;
+    m_fillContext = fillContext;
     updateHeader();
     // The sections' items change only with the model's records or the board's day; the tasks may
     // be many, so a refresh for the board's own state does not go through them again.
@@ -238,12 +252,42 @@ void DesktopWidgetBoardView::refresh()
         updateSection(section, m_rows.at(size_t(section)));
     fixTabOrder();
     syncDialogs();
+    m_ahead->start();
 }
 
 void DesktopWidgetBoardView::updateVisibleRows()
 {
     for (const SectionWidgets &s : m_sections)
         s.list->updateVisibleRows();
+    m_ahead->start();
+}
+
+void DesktopWidgetBoardView::makeRowsAhead()
+{
+    // A few ms a turn: a key or a scroll that comes meanwhile waits no longer than that.
+    constexpr std::chrono::milliseconds budget{3};
+    const QDeadlineTimer deadline(budget);
+    std::array<DesktopWidgetRowList *, 4> lists;
+    for (size_t index = 0; index < lists.size(); ++index)
+        lists.at(index) = m_sections.at(index).list;
+    std::stable_sort(lists.begin(), lists.end(), [](const DesktopWidgetRowList *a, const DesktopWidgetRowList *b) {
+        return a->distanceFromVisibleArea() < b->distanceFromVisibleArea();
+    });
+    bool made = false;
+    bool left = false;
+    for (DesktopWidgetRowList *list : lists) {
+        if (deadline.hasExpired()) {
+            left = true;
+            break;
+        }
+        const DesktopWidgetRowList::Ahead ahead = list->makeRowsAhead(deadline);
+        made = made || ahead.made;
+        left = left || ahead.left;
+    }
+    if (made)
+        fixTabOrder();
+    if (left)
+        m_ahead->start();
 }
 
 bool DesktopWidgetBoardView::event(QEvent *event)
@@ -254,12 +298,15 @@ bool DesktopWidgetBoardView::event(QEvent *event)
         redrawSymbols();
         break;
     case QEvent::Show:
+        m_ahead->start();
+        [[fallthrough]];
     case QEvent::ScreenChangeInternal:
         // Another screen, maybe with another pixel ratio.
         if (!qFuzzyCompare(devicePixelRatioF(), m_symbolRatio))
             redrawSymbols();
         break;
     case QEvent::FontChange:
+        ++m_appearanceVersion;
         for (const SectionWidgets &s : m_sections)
             s.list->remeasure();
         break;
@@ -474,10 +521,24 @@ void DesktopWidgetBoardView::fixTabOrder()
 {
     QList<QWidget *> chain;
     collectFocusChain(m_layout, chain);
+    // QWidget::setTabOrder() (Qt 6.4) leaves alone a pair of which either takes no focus. The rows
+    // that are not their section's Tab stop would then keep whatever place in the chain they were
+    // made in (the window's end), and once one of them became the Tab stop, Tab would go on from
+    // there. While the order is set they are Tab stops, so that each row has its place in the
+    // order shown, whenever and in whatever order it was made.
+    QList<QWidget *> resting;
+    for (QWidget *widget : std::as_const(chain)) {
+        if (widget->focusPolicy() == Qt::NoFocus) {
+            resting.append(widget);
+            widget->setFocusPolicy(Qt::TabFocus);
+        }
+    }
     for (qsizetype index = 1; index < chain.size(); ++index) {
         if (!tabFollows(chain.at(index - 1), chain.at(index)))
             QWidget::setTabOrder(chain.at(index - 1), chain.at(index));
     }
+    for (QWidget *widget : std::as_const(resting))
+        widget->setFocusPolicy(Qt::NoFocus);
 }
 
 DesktopWidgetBoardView::SectionWidgets &DesktopWidgetBoardView::widgets(Section section)

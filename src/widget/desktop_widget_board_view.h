@@ -10,8 +10,9 @@
 // The widgets stay across refreshes and are updated in place (a row per item, an editor per
 // draft): an inline editor open through a sync that brings new data, or through a failed save,
 // keeps the keyboard, its text, its cursor and an input method's composition. A section's rows
-// are made as they come near the part in view (DesktopWidgetRowList), and a refresh goes
-// through the model's tasks only when they, or the board's day, changed. While a change runs the
+// are made as they come near the part in view, and ahead of it while the event loop is idle
+// (DesktopWidgetRowList); a refresh takes the sections' items from the model's index by day only
+// when the tasks, or the board's day, changed. While a change runs the
 // editors go on taking text: Return on an add line moves its text to a line of its own under
 // the rows, read-only until its save went through; the add line stays open for the next item,
 // and one that was not saved stays in its own line to be changed, saved again or cancelled.
@@ -56,6 +57,7 @@ class NativeFittedLabel;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 class DesktopWidgetBoardView final : public QWidget
@@ -122,6 +124,9 @@ private:
     int rowHeight(const OrvTask &task, DesktopWidgetBoard::Section section, int width) const;
     // Makes the rows that came near the part of the board in view.
     void updateVisibleRows();
+    // Makes rows ahead of the part in view for a few ms of an idle turn, the nearest section's
+    // first, and asks for another turn while any are left.
+    void makeRowsAhead();
     // A button of a row that acts on the row's item as it is when pressed.
     NativeInteractivePlainButtonStyle *rowButton(DesktopWidgetRow *row, const QString &name,
                                                  std::function<void(DesktopWidgetBoard &, const OrvTask &)> act);
@@ -178,6 +183,13 @@ private:
     std::optional<DesktopWidgetBoard::Section> m_editingAnniversaryFrom; // the editor came from a row's key
     // Counts the changes of the model's records that the board shows.
     qint64 m_modelVersion = 0;
+    // Counts the changes that reach every row's look (categories, preferences, anniversaries, the
+    // font), unlike a change of tasks, which reaches the rows of the items changed.
+    qint64 m_appearanceVersion = 0;
+    // The board's view state and that count as the rows were last filled; while they stay, a
+    // refresh fills only rows whose item changed.
+    QString m_fillContext;
+    bool m_refillRows = true;
     // The sections' items, for that count and the board's day.
     std::array<QList<OrvTask>, 4> m_rows;
     qint64 m_rowsVersion = -1;
@@ -186,4 +198,5 @@ private:
     DesktopWidgetSymbol::Cache m_symbols;
     qreal m_symbolRatio = 0; // the pixel ratio the symbols were drawn for
     CoalescedRefresh m_refresh{this, [this] { refresh(); }};
+    QTimer *m_ahead = nullptr; // an idle turn's making of rows ahead
 };

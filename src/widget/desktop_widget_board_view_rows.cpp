@@ -90,9 +90,11 @@ void DesktopWidgetBoardView::updateRows(Section section, const QList<OrvTask> &t
         s.deleteMode = deleteMode;
         s.list->remeasure();
     }
-    // Only the rows made are filled; the others are filled when they come near the part in view.
+    // Only the rows made are filled (the others are filled when they are made), and of those only
+    // the rows whose item changed unless what every row shows did.
     for (QWidget *shown : s.list->shownWidgets()) {
-        if (auto *row = qobject_cast<DesktopWidgetRow *>(shown))
+        auto *row = qobject_cast<DesktopWidgetRow *>(shown);
+        if (row && (m_refillRows || !row->isFilled()))
             fillRow(row, section);
     }
     // An item being edited shows its editor, wherever it is.
@@ -221,6 +223,7 @@ void DesktopWidgetBoardView::fillRow(DesktopWidgetRow *row, Section section)
     } else {
         delete remove;
     }
+    row->setFilled(true);
 }
 
 QFont DesktopWidgetBoardView::titleFont(const OrvTask &task, Section section) const

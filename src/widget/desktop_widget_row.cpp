@@ -88,6 +88,7 @@ DesktopWidgetRow::DesktopWidgetRow(const OrvTask &task, QWidget *parent) : QWidg
 void DesktopWidgetRow::setTask(const OrvTask &task)
 {
     m_task = task;
+    m_filled = false;
     setAccessibleName(task.title);
     setAccessibleDescription(task.done ? u"已完成"_s : u"未完成"_s);
 }

@@ -29,7 +29,11 @@ public:
     explicit DesktopWidgetRow(const OrvTask &task, QWidget *parent = nullptr);
 
     const OrvTask &task() const { return m_task; }
+    // A new item, or the same one changed: the row is no longer filled.
     void setTask(const OrvTask &task);
+    // Whether the view filled the row since its item last changed (the view's own).
+    bool isFilled() const { return m_filled; }
+    void setFilled(bool filled) { m_filled = filled; }
     // Whether this is its section's Tab stop.
     bool isCurrent() const { return focusPolicy() != Qt::NoFocus; }
     void setCurrent(bool current);
@@ -52,6 +56,7 @@ private:
     void requestMenu(const QPoint &globalPosition, bool byKeyboard);
 
     OrvTask m_task;
+    bool m_filled = false;
 };
 
 // A row's title. A double click, and the accessible action "编辑", run its edit action; its context

@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
 
 // Rows this far outside the area in view are made in the turn after it, so that scrolling by a
@@ -240,6 +242,59 @@ bool DesktopWidgetRowList::makeNearRows(bool margin)
         }
     }
     return made;
+}
+
+DesktopWidgetRowList::Ahead DesktopWidgetRowList::makeRowsAhead(const QDeadlineTimer &deadline)
+{
+    if (!m_visibleArea || !testAttribute(Qt::WA_Resized) || !isVisible())
+        return {};
+    const QRect area = m_visibleArea();
+    const int reach = aheadPages * std::max(1, area.height());
+    // The first item that reaches into the area in view or lies below it (tops grow down the list).
+    const auto below = std::partition_point(m_items.begin(), m_items.end(), [&area](const Item &item) {
+        return item.top + item.height <= area.top();
+    });
+    const qsizetype first = below - m_items.begin();
+    bool made = false;
+    bool left = false;
+    const auto makeAt = [&](qsizetype index) {
+        Item &item = m_items[index];
+        if (item.row)
+            return true;
+        if (deadline.hasExpired()) {
+            left = true;
+            return false;
+        }
+        make(item);
+        made = true;
+        return true;
+    };
+    for (qsizetype index = first; index < m_items.size() && m_items.at(index).top <= area.bottom() + reach; ++index) {
+        if (!makeAt(index))
+            break;
+    }
+    for (qsizetype index = first - 1; !left && index >= 0; --index) {
+        const Item &item = m_items.at(index);
+        if (item.top + item.height < area.top() - reach || !makeAt(index))
+            break;
+    }
+    if (made) {
+        // A row made may differ from its measure (an editor open in it): place again.
+        m_cachedWidth = -1;
+        place();
+        m_made = false;
+    }
+    return {made, left};
+}
+
+int DesktopWidgetRowList::distanceFromVisibleArea() const
+{
+    if (!m_visibleArea)
+        return 0;
+    const QRect area = m_visibleArea();
+    if (area.bottom() < 0)
+        return -area.bottom();
+    return std::max(0, area.top() - height());
 }
 
 void DesktopWidgetRowList::applyVisibleArea(bool margin)

@@ -2,14 +2,17 @@
 
 // The rows of one section of the desktop widget's board, placed by the list itself, followed by
 // the section's editor lines (its entries and its add line). A section may hold hundreds of items
-// (a busy month) while the board shows a screenful: an item gets its row widget only once it
-// comes near the part of the board in view (rows in view at once, those of a margin around it in
-// the next turn) and keeps it from then on. Until then it takes the height that its measure gives,
-// the height its row will have, so that the board's length and scrolling are right from the start.
+// (a busy month) while the board shows a screenful: an item gets its row widget once it comes near
+// the part of the board in view (rows in view at once, those of a margin around it in the next
+// turn), or earlier, a few at a time while the event loop has nothing else to do
+// (makeRowsAhead()), so that scrolling finds its rows made; it keeps it from then on. Until then
+// it takes the height that its measure gives, the height its row will have, so that the board's
+// length and scrolling are right from the start.
 
 #include "controls/coalesced_refresh.h"
 #include "model/orv_records.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -59,6 +62,19 @@ public:
     void setVisibleAreaSource(std::function<QRect()> source);
     // Makes the rows that came near the area in view (after new items, or a scroll).
     void updateVisibleRows();
+    // Makes rows not made yet that lie within `aheadPages` heights of the area in view, those
+    // below it first (nearest first), then those above it, until `deadline`; rowsMade() is not
+    // emitted for them.
+    struct Ahead
+    {
+        bool made = false; // rows were made
+        bool left = false; // rows within that reach are still to be made
+    };
+    Ahead makeRowsAhead(const QDeadlineTimer &deadline);
+    // How far the area in view is from the list (0 when they meet), for the caller to make the
+    // rows of the nearest list ahead first.
+    int distanceFromVisibleArea() const;
+    static constexpr int aheadPages = 25;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

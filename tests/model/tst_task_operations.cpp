@@ -4,15 +4,19 @@
 #include "manual_sleeps.h"
 #include "test_support.h"
 
+#include "model/scheduled_task_index.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
 #include <functional>
 #include <stop_token>
 
+using namespace Qt::StringLiterals;
 using orvtest::await;
 using orvtest::countRequests;
 using orvtest::ServiceFixture;
@@ -544,6 +548,78 @@ private Q_SLOTS:
         QCOMPARE(f.model->message(), std::nullopt);
         QCOMPARE(f.model->tasks().size(), held ? 1 : 2);
         QCOMPARE(f.model->tasks().first().id, held ? seriesID : plainID);
+    }
+
+    // The model's index by scope and day gives each period exactly what a pass over the list
+    // gives, in the list's order, with nothing for a period without items: after a snapshot
+    // (grouped where it was decoded), with a month's repeat rows, and after the local change of
+    // an update (the new title) or a deletion, whose list was put together by the model.
+    void indexByDayFollowsTheList_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("snapshot") << u"snapshot"_s;
+        QTest::newRow("repeat rows of a month") << u"month"_s;
+        QTest::newRow("update") << u"update"_s;
+        QTest::newRow("deletion") << u"deletion"_s;
+    }
+    void indexByDayFollowsTheList()
+    {
+        QFETCH(QString, change);
+        Signed f;
+        const auto item = [](const QString &id, const QString &day, const QString &scope) {
+            QJsonObject task = taskJson(id, 1);
+            task.insert("day", day);
+            task.insert("scope", scope);
+            return task;
+        };
+        // The edges of a month, of a week (Monday 2 March) and of a year, and a day of two items.
+        f.service.findAccount(ServiceFixture::account)->tasks
+            += {item(u"m-mar"_s, u"2026-03-01"_s, u"month"_s),   item(u"w-mar"_s, u"2026-03-02"_s, u"week"_s),
+                item(u"d-sun"_s, u"2026-03-01"_s, u"daily"_s),   item(u"d-mon"_s, u"2026-03-02"_s, u"daily"_s),
+                item(u"y-end"_s, u"2026-12-31"_s, u"daily"_s),   item(u"y-start"_s, u"2027-01-01"_s, u"daily"_s),
+                item(u"m-jan"_s, u"2027-01-01"_s, u"month"_s),   item(u"d-same"_s, u"2026-03-05"_s, u"daily"_s)};
+        QVERIFY(await(f.model->refresh()));
+        QVERIFY(f.model->tasks().size() >= 10);
+        const QSet<QString> keysBefore = [&f] {
+            QSet<QString> keys;
+            for (const OrvTask &task : f.model->tasks())
+                keys.insert(task.day);
+            return keys;
+        }();
+        if (change == u"month"_s) {
+            await(f.model->prepareMonth(u"2026-03-01"_s));
+            const auto rows = std::count_if(f.model->tasks().cbegin(), f.model->tasks().cend(),
+                                            [](const OrvTask &task) { return task.id.startsWith(seriesID); });
+            QVERIFY2(rows > 1, "the series has rows of its own in March");
+        } else if (change == u"update"_s) {
+            f.model->scheduledTaskIndex(); // read before the change, as a screen would
+            f.service.scriptNext("GET", "v1/tasks", failing());
+            QVERIFY(await(f.model->update(f.task(u"d-same"_s), u"改过的标题"_s, std::nullopt)));
+            QCOMPARE(f.task(u"d-same"_s).title, u"改过的标题"_s);
+        } else if (change == u"deletion"_s) {
+            f.model->scheduledTaskIndex();
+            f.service.scriptNext("GET", "v1/tasks", failing());
+            QVERIFY(await(f.model->deleteTask(f.task(plainID))));
+        }
+
+        QHash<std::pair<int, QString>, QList<OrvTask>> scanned;
+        for (const OrvTask &task : f.model->tasks())
+            scanned[{int(task.scope.value()), task.day}].append(task);
+        const ScheduledTaskIndex &index = f.model->scheduledTaskIndex();
+        QSet<QString> keys = keysBefore;
+        keys += {u"2026-03-03"_s, u"2026-02-28"_s, u"2027-01-02"_s, u"2026-04-01"_s};
+        for (const OrvTask &task : f.model->tasks())
+            keys.insert(task.day);
+        for (const auto value : PlanScope::allCases()) {
+            const PlanScope scope(value);
+            qsizetype periods = 0;
+            for (const QString &key : std::as_const(keys)) {
+                const QList<OrvTask> expected = scanned.value({int(scope.value()), key});
+                QCOMPARE(index.tasks(scope, key), expected);
+                periods += expected.isEmpty() ? 0 : 1;
+            }
+            QCOMPARE(index.scope(scope).size(), periods);
+        }
     }
 
     // A readable refusal ({"ok": false}) is a failure: the task stays, nothing is reloaded and the

@@ -30,6 +30,22 @@ QString labelText(const QWidget *parent, const QString &name)
     return label ? label->text() : QString();
 }
 
+// A month of 300 items of every length: short, wrapping, English, and one word longer than a line.
+void seedLongMonth(BoardFixture &f)
+{
+    for (int i = 0; i < 300; ++i) {
+        QString title = u"月计划 %1"_s.arg(i);
+        if (i % 7 == 3)
+            title = u"一个很长很长的标题，"_s.repeated(6) + QString::number(i);
+        else if (i % 11 == 5)
+            title = u"Review the quarterly planning notes with everyone before Friday, item %1"_s.arg(i);
+        else if (i % 13 == 9) // one word longer than a line: the label breaks inside it
+            title = u"x"_s.repeated(120) + QString::number(i);
+        f.alice->tasks.append(task(u"m%1"_s.arg(i), "2026-03-01", title, "month", i % 4 == 0));
+    }
+    f.alice->tasks.append(task("w1", "2026-03-30", "周计划", "week"));
+}
+
 } // namespace
 
 class TestDesktopWidgetBoard : public QObject
@@ -79,35 +95,28 @@ private Q_SLOTS:
         QVERIFY(!view.sectionWidget(Section::month)->findChild<QLabel *>("emptyText"));
     }
 
-    // A month of 300 items: rows are made as they come near the part in view, each at the height
-    // it was measured at (the board is as long before as after), and the keyboard reaches them all
-    // in the order shown.
+    // A month of 300 items: rows are made as they come near the part in view, the others in idle
+    // turns after it, each at the height it was measured at (the board is as long before as
+    // after), and the keyboard reaches them all in the order shown.
     void rowsAreMadeAsTheyComeIntoView()
     {
         BoardFixture f;
-        for (int i = 0; i < 300; ++i) {
-            QString title = u"月计划 %1"_s.arg(i);
-            if (i % 7 == 3)
-                title = u"一个很长很长的标题，"_s.repeated(6) + QString::number(i);
-            else if (i % 11 == 5)
-                title = u"Review the quarterly planning notes with everyone before Friday, item %1"_s.arg(i);
-            else if (i % 13 == 9) // one word longer than a line: the label breaks inside it
-                title = u"x"_s.repeated(120) + QString::number(i);
-            f.alice->tasks.append(task(u"m%1"_s.arg(i), "2026-03-01", title, "month", i % 4 == 0));
-        }
-        f.alice->tasks.append(task("w1", "2026-03-30", "周计划", "week"));
+        seedLongMonth(f);
         f.signIn();
         DesktopWidgetBoardView view(f.makeBoard().release());
         view.resize(350, 500);
         view.show();
+        QWidget *month = view.sectionWidget(Section::month);
+        auto made = [month] { return int(month->findChildren<DesktopWidgetRow *>().size()); };
+        // Shown: the rows in view, not yet the others.
+        QVERIFY2(made() < 100, qPrintable(QString::number(made())));
         view.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&view, orvtest::patienceMs));
         auto *scroll = view.findChild<QScrollArea *>(u"boardScroll"_s);
-        QWidget *month = view.sectionWidget(Section::month);
-        auto made = [month] { return int(month->findChildren<DesktopWidgetRow *>().size()); };
         QTRY_VERIFY_WITH_TIMEOUT(view.rowWidget(Section::month, "m0"), orvtest::patienceMs);
-        QVERIFY2(made() < 100, qPrintable(QString::number(made())));
         const int length = scroll->widget()->height();
+        // The others while idle, without a scroll.
+        QTRY_COMPARE_WITH_TIMEOUT(made(), 300, orvtest::patienceMs);
 
         // End on the first row: the last takes the keyboard, in view; Tab goes on to the week.
         QWidget *first = view.rowWidget(Section::month, "m0");
@@ -127,7 +136,7 @@ private Q_SLOTS:
         QScrollBar *bar = scroll->verticalScrollBar();
         for (int value = 0; value <= bar->maximum(); value += bar->pageStep())
             bar->setValue(value);
-        QTRY_COMPARE_WITH_TIMEOUT(made(), 300, orvtest::patienceMs);
+        QCOMPARE(made(), 300);
         QCOMPARE(scroll->widget()->height(), length);
         int next = 0;
         for (int i = 0; i < 300; ++i) {
@@ -135,6 +144,54 @@ private Q_SLOTS:
             QCOMPARE(row->y(), next);
             QCOMPARE(row->height(), row->heightForWidth(row->width()));
             next = row->y() + row->height() + 4;
+        }
+    }
+
+    // Rows made in any order (those near the view, one that a key moves far to, those of a scroll
+    // and those made while idle) each have their place in the Tab order: from any row that is the
+    // month's Tab stop, Tab leaves the list for the week's add button and Shift+Tab for the
+    // month's delete-mode button, as from the first rows.
+    void rowsMadeInAnyOrderKeepTheTabOrder()
+    {
+        BoardFixture f;
+        seedLongMonth(f);
+        f.signIn();
+        DesktopWidgetBoardView view(f.makeBoard().release());
+        // Short: the rows far below wait to be made until the view comes near them.
+        view.resize(350, 160);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view, orvtest::patienceMs));
+        QWidget *month = view.sectionWidget(Section::month);
+        auto made = [month] { return int(month->findChildren<DesktopWidgetRow *>().size()); };
+        QTRY_VERIFY_WITH_TIMEOUT(view.rowWidget(Section::month, "m0"), orvtest::patienceMs);
+        QWidget *first = view.rowWidget(Section::month, "m0");
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), first, orvtest::patienceMs);
+        QVERIFY2(!view.rowWidget(Section::month, "m298"), "the last rows are still to be made");
+        // The last row before those above it; then the rest, by a scroll from the top.
+        QTest::keyClick(first, Qt::Key_End);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), view.rowWidget(Section::month, "m299"),
+                                  orvtest::patienceMs);
+        QScrollBar *bar = view.findChild<QScrollArea *>(u"boardScroll"_s)->verticalScrollBar();
+        for (int value = 0; value <= bar->maximum(); value += bar->pageStep())
+            bar->setValue(value);
+        QTRY_COMPARE_WITH_TIMEOUT(made(), 300, orvtest::patienceMs);
+
+        QWidget *after = view.sectionWidget(Section::week)->findChild<QWidget *>(u"addButton"_s);
+        QWidget *before = month->findChild<QWidget *>(u"deleteModeButton"_s);
+        for (int i = 0; i < 300; i += i < 280 ? 7 : 1) {
+            QWidget *row = view.rowWidget(Section::month, u"m%1"_s.arg(i));
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+                row->setFocus(Qt::OtherFocusReason);
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), row, orvtest::patienceMs);
+                QTest::keyClick(row, key);
+                QWidget *reached = QApplication::focusWidget();
+                QVERIFY2(reached == (key == Qt::Key_Tab ? after : before),
+                         qPrintable(u"m%1 %2 → %3"_s.arg(i)
+                                        .arg(key == Qt::Key_Tab ? u"Tab"_s : u"Shift+Tab"_s)
+                                        .arg(reached ? reached->objectName() : u"none"_s)));
+            }
         }
     }
 

@@ -37,14 +37,18 @@ CalendarViewport::CalendarViewport(const OrvModel *model, Options options)
 
 void CalendarViewport::refreshScheduledTaskIndex()
 {
-    if (m_index.refresh(m_model->tasks(), m_model->scheduleTaskRevision()))
+    m_model->scheduledTaskIndex();
+    const qint64 revision = m_model->scheduleTaskRevision();
+    if (m_taskRevision != revision) {
+        m_taskRevision = revision;
         m_dayCache.clear();
+    }
 }
 
 QList<OrvTask> CalendarViewport::planTasks(PlanScope scope, const QString &periodKey)
 {
     refreshScheduledTaskIndex();
-    return m_index.tasks(scope, periodKey);
+    return m_model->scheduledTaskIndex().tasks(scope, periodKey);
 }
 
 void CalendarViewport::checkTimeZone()
@@ -72,7 +76,7 @@ CachedCalendarDay CalendarViewport::cachedCalendarDay(QDate day, const QSet<QStr
     if (cached != m_dayCache.cend())
         return cached.value();
 
-    const QList<OrvTask> scheduled = m_index.tasks(PlanScope::daily, dayKey(day));
+    const QList<OrvTask> scheduled = m_model->scheduledTaskIndex().tasks(PlanScope::daily, dayKey(day));
     CachedCalendarDay entry =
         CachedCalendarDay::fromRows(m_model->dailyScheduleRows(day, scheduled, pendingTaskDeletions));
     if (m_dayCache.size() >= dayCacheLimit)

@@ -20,7 +20,6 @@
 
 #include "main/schedule/cached_calendar_day.h"
 #include "main/schedule/calendar_week_id.h"
-#include "main/schedule/scheduled_task_index.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -62,10 +61,8 @@ public:
 
     // MARK: Scheduled-task index
 
-    // Brings the index up to date with the model's task revision.
+    // Brings the model's index up to date with its task revision, and the day cache with it.
     void refreshScheduledTaskIndex();
-    // The index as last refreshed.
-    const ScheduledTaskIndex &planTasks() const { return m_index; }
     // Refreshes the index, then gives the items of the scope whose day key is `periodKey`, in the
     // model's order (pending deletions included: callers leave them out themselves).
     QList<OrvTask> planTasks(PlanScope scope, const QString &periodKey);
@@ -87,7 +84,7 @@ public:
     // What the caches were filled under (tests and benchmarks).
     int dayCacheSize() const { return int(m_dayCache.size()); }
     int lunarCacheSize() const { return int(m_lunarCache.size()); }
-    std::optional<qint64> taskRevision() const { return m_index.revision(); }
+    std::optional<qint64> taskRevision() const { return m_taskRevision; }
     std::optional<qint64> anniversaryRevision() const { return m_anniversaryRevision; }
     const std::optional<QByteArray> &cacheTimeZone() const { return m_cacheTimeZone; }
     const QSet<QString> &cacheDeletions() const { return m_cacheDeletions; }
@@ -127,7 +124,7 @@ private:
     const OrvModel *const m_model;
     std::function<QByteArray()> m_timeZoneId;
 
-    ScheduledTaskIndex m_index;
+    std::optional<qint64> m_taskRevision; // the model's task revision the day cache was filled at
     QHash<QDate, CachedCalendarDay> m_dayCache;
     std::optional<qint64> m_anniversaryRevision;
     std::optional<QByteArray> m_cacheTimeZone;
