@@ -2,11 +2,13 @@
 
 #include "controls/native_accessible_roles.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QVariant>
 #include <QWindow>
 
@@ -117,6 +119,45 @@ private:
     std::function<bool()> m_partFocused;
 };
 
+// A scroll area: its viewport, the bars' containers while the bars show and the corner widget
+// while it shows, in Qt's order; a child past the end is none (Qt 6.4 reads past its list).
+class ScrollAreaAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea *area) : QAccessibleWidget(area, QAccessible::Client) {}
+
+    int childCount() const override { return int(parts().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QWidgetList list = parts();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(parts().indexOf(static_cast<QWidget *>(child->object())));
+    }
+
+private:
+    QWidgetList parts() const
+    {
+        const auto *area = static_cast<const QAbstractScrollArea *>(widget());
+        QWidgetList list;
+        if (QWidget *viewport = area->viewport())
+            list << viewport;
+        for (const QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+            if (bar && bar->isVisible() && bar->parentWidget())
+                list << bar->parentWidget();
+        }
+        if (QWidget *corner = area->cornerWidget(); corner && corner->isVisible())
+            list << corner;
+        return list;
+    }
+};
+
 // A scroll area's viewport: Qt makes the area its focus proxy, so it has the area's focus.
 bool lendsFocus(const QWidget *widget)
 {
@@ -145,6 +186,11 @@ QAccessibleInterface *treeFactory(const QString &className, QObject *object)
     }
     if (className == QLatin1String("QWidget") && lendsFocus(widget))
         return new FocusLenderAccessible(widget, QAccessible::Client, {});
+    // The classes Qt reads with its own scroll area's interface (its subclasses, such as text
+    // edits and item views, have interfaces of their own).
+    if ((className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea"))
+        && !NativeAccessibleRoles::isMarked(widget))
+        return new ScrollAreaAccessible(static_cast<QAbstractScrollArea *>(widget));
     // Reached only for frames of no class that Qt reads in a way of its own (a label, a scroll
     // area and a stacked widget are frames too, but are met first by their own names).
     if (className != QLatin1String("QFrame") || NativeAccessibleRoles::isMarked(widget))

@@ -9,7 +9,10 @@
 //   row's name or description already tells) is left out of what is read;
 // - a widget marked as a separator (a hairline drawn by a plain widget) reads as one;
 // - a scroll area's viewport never says it has the focus (Qt lends it the area's focus, so a
-//   focused field or list seemed to hold it twice).
+//   focused field or list seemed to hold it twice);
+// - a scroll area answers a question for a child it no longer has with none: Qt 6.4's reads
+//   past the end of its list (a screen reader that remembers how many children the area had
+//   asks for the last one after a scroll bar went), handing garbage on as a widget, a crash.
 //
 // install() takes effect for interfaces made afterwards: the app calls it (through the text
 // focus rules' install) before any window shows. Marking installs it too.

@@ -356,10 +356,13 @@ private:
             check(ask(bus, at, accessibleInterface, question), at, question);
         for (const QString &name : {u"Name"_s, u"Description"_s, u"Parent"_s, u"ChildCount"_s})
             accessibleProperty(bus, at, name);
-        ask(bus, at, accessibleInterface, u"GetChildAtIndex"_s, {0});
         ask(bus, at, u"org.a11y.atspi.Component"_s, u"GetExtents"_s, {QVariant::fromValue(0u)});
         ++read;
         const QList<Element> found = elements(children);
+        // A reader that remembers how many children an element had asks for each by its index,
+        // also after some went (a scroll bar hidden): the first, and the two past the end.
+        for (const int index : {0, int(found.size()), int(found.size()) + 1})
+            check(ask(bus, at, accessibleInterface, u"GetChildAtIndex"_s, {index}), at, u"GetChildAtIndex"_s);
         for (const Element &child : found)
             readFrom(bus, child, depth + 1);
     }

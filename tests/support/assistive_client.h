@@ -52,7 +52,8 @@ public:
     bool findApp();
     // Starts `count` walkers, each reading the whole tree from the application down over and over
     // (every element's children, role, name, description, state, place among its parent's
-    // children, relations, attributes and extents) until the reader goes.
+    // children, relations, attributes and extents, and its children by index, past the end too,
+    // as a reader asks that remembers a count from before) until the reader goes.
     void startWalking(int count);
     // Elements read so far, by all walkers (each walker goes on where it was, walk after walk).
     int elementsRead() const;
